@@ -1,0 +1,5 @@
+// The drive and path change, and the help document.
+#pragma once
+
+void ChangeDocumentDir();
+void ShowHelp();

@@ -1,0 +1,4 @@
+// The file selector over the document directory.
+#pragma once
+
+void SelectDocument();

@@ -1,0 +1,4 @@
+// The falling-block game behind the boss key.
+#pragma once
+
+void PlayGame();

@@ -1,0 +1,4 @@
+// Placeholder until the game lands.
+#include "game.h"
+
+void PlayGame() {}

@@ -1,0 +1,61 @@
+// kudel: Japanese documents into Nagoya dialect, a document viewer, and a
+// game behind the boss key.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "charset.h"
+#include "main_loop.h"
+#include "platform.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: kudel [DICTIONARY] [/S=N]\n"
+    "\n"
+    "KUDEL converts Japanese documents (Shift-JIS) into Nagoya dialect, shows\n"
+    "documents page by page, and hides a falling-block game behind the boss key.\n"
+    "\n"
+    "  DICTIONARY  the dictionary file to use (default NAGOYA.DIC; \".DIC\" is\n"
+    "              added to a name without a dot); looked for in the current\n"
+    "              directory, then along PATH, then in the installed data\n"
+    "  /S=N        the game waits N more milliseconds in every pass\n"
+    "  --help      this text\n"
+    "  --version   the version\n"
+    "\n"
+    "Needs a terminal of at least 80 x 25. F10 or ^Q, then Return, ends it.\n";
+
+// A command-line argument in Shift-JIS: UTF-8 is converted; bytes that are
+// not valid UTF-8 are taken as Shift-JIS already.
+std::string ArgumentInSjis(const char* argument) {
+  std::string_view s(argument);
+  size_t dropped = 0;
+  std::string sjis = SjisFromUtf8(s, &dropped);
+  return dropped == 0 ? sjis : std::string(s);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::fputs("kudel 1.41 (KUDEL Jr. with PILKOTA Jr. 1.19)\n", stdout);
+      return 0;
+    }
+    arguments.push_back(ArgumentInSjis(argv[i]));
+  }
+  std::string error;
+  if (!StartPlatform(PlatformMode::Terminal, error)) {
+    std::fprintf(stderr, "kudel: %s\n", error.c_str());
+    return 1;
+  }
+  RunKudel(arguments);
+  StopPlatform();
+  return 0;
+}

@@ -1,0 +1,95 @@
+// MS-DOS files on the host file system.
+//
+// Drive A: is the host's root directory: the host directory /home/kei/docs
+// is A:\HOME\KEI\DOCS. When the DOS form of the start directory does not fit
+// in 64 bytes (with its closing "\"), the start directory gets drive C: of
+// its own and the program starts in C:\. Other drives are not ready.
+//
+// Names are 8.3 and upper case. A host name that is a valid 8.3 name after
+// ASCII upper-casing (and, for Japanese names, after UTF-8 to Shift-JIS) is
+// shown as that; any other name gets a VFAT-style alias (REPORT~1.TXT),
+// assigned in byte order of the host names so that it is the same in every
+// listing, and no two entries of a directory share a DOS name. Opening a DOS
+// name finds the host entry by that name (ASCII letters in any case);
+// creating a name that matches nothing creates it as written (Shift-JIS
+// turned into UTF-8).
+//
+// Attributes: a directory is 10h; a regular file 20h, plus 01h when its owner
+// has no write permission (whoever runs the program, root included); a name
+// that begins with "." is hidden (02h, but "." and ".." are plain
+// directories); anything else (device, socket, FIFO, broken link) is a system
+// entry (04h) that is never listed or opened. Links are followed.
+//
+// Functions return 0 or an MS-DOS error number (runtime.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum : uint8_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrVolume = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+};
+
+constexpr int kErrNoMoreFiles = 18;
+
+// Takes the process's current directory as the DOS current directory and
+// sets up the drives. Called by StartPlatform; tests call it again after
+// they change the process's directory.
+void InitDosFileSystem();
+
+// The current directory as MS-DOS reports it: drive letter, colon, path
+// ("A:\WORK\DOCS", and "A:\" at the root).
+std::string DosCurrentDirectory();
+
+enum class DosOpenMode {
+  Read,       // existing file, read-only access
+  ReadWrite,  // existing file, read-write access (fails on a read-only file)
+  Create,     // create, or empty an existing file; read-write access
+};
+int DosOpen(std::string_view path, DosOpenMode mode, int& handle);
+// Reads up to count bytes; got is 0 at the end of the file.
+int DosRead(int handle, void* buffer, size_t count, size_t& got);
+// Writes all bytes or fails (101 when the disk is full).
+int DosWrite(int handle, const void* buffer, size_t count);
+int DosClose(int handle);
+int DosFileSize(int handle, uint64_t& size);
+int DosDelete(std::string_view path);
+// Fails when the target exists, as on MS-DOS.
+int DosRename(std::string_view from, std::string_view to);
+
+// Directory search. The pattern is a path whose last part may hold "*" and
+// "?"; the mask says which of the hidden, system and directory entries are
+// returned besides ordinary files (read-only and archive files always are).
+// Order: "." and ".." first (never at the root of a drive), then the other
+// entries sorted by their DOS names.
+struct DosSearchEntry {
+  std::string name;  // DOS name, Shift-JIS
+  uint8_t attribute = 0;
+  uint64_t size = 0;
+};
+struct DosSearch {
+  DosSearchEntry found;  // the entry of the last successful call
+  std::vector<DosSearchEntry> entries;
+  size_t next = 0;
+};
+int DosFindFirst(std::string_view pattern, uint8_t attributeMask, DosSearch& search);
+int DosFindNext(DosSearch& search);  // kErrNoMoreFiles at the end
+
+// The host path of a DOS path (which need not exist); false when it is on a
+// drive that is not ready.
+bool HostPathOfDos(std::string_view dosPath, std::string& hostPath);
+// The DOS path of an existing host directory or file; false when it has none.
+bool DosPathOfHost(std::string_view hostPath, std::string& dosPath);
+
+// Tests: writes fail with 101 once this many more bytes have been written
+// (-1: no limit); and the next n opens fail with the given error.
+void SetDosWriteLimit(int64_t bytes);
+void FailNextDosOpens(int count, int error);

@@ -1,0 +1,268 @@
+#include "keyboard.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+
+#include "charset.h"
+#include "clock.h"
+#include "platform.h"
+#include "renderer.h"
+#include "runtime.h"
+#include "terminal.h"
+#include "vram.h"
+
+namespace keyboard_detail {
+int keysWaiting = 0;
+int pollCountdown = 1;
+}  // namespace keyboard_detail
+
+namespace {
+
+constexpr int kPollEvery = 4096;          // PollKey calls between looks at the terminal
+constexpr int64_t kPollMinMicros = 1000;  // and at least this long between them
+constexpr int64_t kEscapeTimeoutMicros = 25000;
+
+std::deque<uint8_t> g_keys;
+KeyDecoder g_decoder;
+int64_t g_lastFeed = 0;
+int64_t g_lastLook = 0;
+FunctionKeyTable g_installed;
+bool g_installedSet = false;
+std::function<bool()> g_idleSource;
+std::function<void()> g_pollHook;
+bool g_haveCursorReport = false;
+int g_reportRow = 0;
+int g_reportColumn = 0;
+
+FunctionKeyTable MakeDefaultTable() {
+  FunctionKeyTable t{};
+  static constexpr const char* kLabels[10] = {"C1  ", "CU  ", "CA  ", "S1  ", "SU  ",
+                                              "VIOD", "NWL ", "INS ", "REP ", "^Z  "};
+  static constexpr char kLetters[10] = {'S', 'T', 'U', 'V', 'W', 'E', 'J', 'P', 'Q', 'Z'};
+  for (int i = 0; i < 10; ++i) {
+    uint8_t* e = &t[static_cast<size_t>(i) * 16];
+    e[0] = 0xFE;
+    for (int k = 0; k < 4; ++k) e[1 + k] = static_cast<uint8_t>(kLabels[i][k]);
+    e[5] = 0x1B;
+    e[6] = static_cast<uint8_t>(kLetters[i]);
+  }
+  static constexpr const char* kShift[10] = {"dir a:\r", "dir b:\r", "copy ",        "del ",  "ren ",
+                                             "chkdsk a:\r", "chkdsk b:\r", "type ", "date", "time"};
+  for (int i = 0; i < 10; ++i) {
+    std::string_view s = kShift[i];
+    for (size_t k = 0; k < s.size(); ++k) t[160 + static_cast<size_t>(i) * 16 + k] = static_cast<uint8_t>(s[k]);
+  }
+  auto put = [&t](int index, std::string_view s) {
+    for (size_t k = 0; k < s.size(); ++k) t[320 + static_cast<size_t>(index) * 6 + k] = static_cast<uint8_t>(s[k]);
+  };
+  put(2, "\x1bP");   // INS
+  put(3, "\x1b" "D");  // DEL
+  put(4, "\x0b");    // up
+  put(5, "\x08");    // left
+  put(6, "\x0c");    // right
+  put(7, "\x0a");    // down
+  put(8, "CLS\r");   // HOME/CLR
+  put(10, "\x1e");   // SHIFT+HOME/CLR
+  return t;
+}
+
+FunctionKeyTable& Installed() {
+  if (!g_installedSet) {
+    g_installed = Pc98DefaultKeyTable();
+    g_installedSet = true;
+  }
+  return g_installed;
+}
+
+void PushByte(uint8_t b) {
+  // With break checking on, ^C (and the STOP key) ends the program.
+  if (b == 0x03 && Screen().breakChecking && CurrentPlatformMode() == PlatformMode::Terminal) {
+    StopPlatform();
+    std::fputs("^C\n", stderr);
+    std::_Exit(130);
+  }
+  g_keys.push_back(b);
+  keyboard_detail::keysWaiting = static_cast<int>(g_keys.size());
+}
+
+uint8_t PopByte() {
+  uint8_t b = g_keys.front();
+  g_keys.pop_front();
+  keyboard_detail::keysWaiting = static_cast<int>(g_keys.size());
+  // Whoever empties the buffer looks at the terminal with the next PollKey.
+  if (g_keys.empty()) keyboard_detail::pollCountdown = 1;
+  return b;
+}
+
+void Deliver(const std::vector<KeyEvent>& events) {
+  for (const KeyEvent& e : events) {
+    if (e.kind == KeyEvent::Kind::Byte) {
+      PushByte(e.byte);
+    } else if (e.kind == KeyEvent::Kind::Key) {
+      for (char c : BytesOfKey(e.key)) PushByte(static_cast<uint8_t>(c));
+    } else {
+      g_haveCursorReport = true;
+      g_reportRow = e.row;
+      g_reportColumn = e.column;
+    }
+  }
+}
+
+void FlushDecoderIfTimedOut() {
+  if (KeyDecoderWaiting(g_decoder) && MonotonicMicros() - g_lastFeed >= kEscapeTimeoutMicros) FlushTerminalInput();
+}
+
+[[noreturn]] void NoMoreScriptedKeys() {
+  std::fputs("kudel: the scripted keyboard has no more keys\n", stderr);
+  std::abort();
+}
+
+}  // namespace
+
+const FunctionKeyTable& Pc98DefaultKeyTable() {
+  static const FunctionKeyTable table = MakeDefaultTable();
+  return table;
+}
+
+void ReadFunctionKeyTable(FunctionKeyTable& out) { out = Installed(); }
+
+void WriteFunctionKeyTable(const FunctionKeyTable& table) {
+  Installed() = table;
+}
+
+std::string_view BytesOfKey(Pc98Key key) {
+  const FunctionKeyTable& t = Installed();
+  auto k = static_cast<size_t>(key);
+  size_t start = k < 20 ? k * 16 : 320 + (k - 20) * 6;
+  size_t size = k < 20 ? 16 : 6;
+  size_t i = start;
+  size_t end = start + size;
+  if (k < 20 && t[i] == 0xFE) i += 5;  // the label for the function-key line
+  size_t j = i;
+  while (j < end && t[j] != 0) ++j;
+  return {reinterpret_cast<const char*>(t.data()) + i, j - i};
+}
+
+uint8_t GetKey() {
+  for (;;) {
+    if (!g_keys.empty()) return PopByte();
+    if (CurrentPlatformMode() == PlatformMode::Headless || !TerminalActive()) {
+      if (g_idleSource && g_idleSource() && !g_keys.empty()) continue;
+      if (!g_keys.empty()) continue;
+      NoMoreScriptedKeys();
+    }
+    FlushScreen();
+    int timeout = -1;
+    if (KeyDecoderWaiting(g_decoder)) {
+      int64_t left = kEscapeTimeoutMicros - (MonotonicMicros() - g_lastFeed);
+      timeout = left > 0 ? static_cast<int>((left + 999) / 1000) : 0;
+    }
+    WaitForTerminalInput(timeout);
+    FlushDecoderIfTimedOut();
+  }
+}
+
+uint8_t PollKeyFromInput() {
+  keyboard_detail::pollCountdown = kPollEvery;
+  if (g_pollHook) {
+    keyboard_detail::pollCountdown = 1;
+    g_pollHook();
+  }
+  if (g_keys.empty() && CurrentPlatformMode() == PlatformMode::Terminal && TerminalActive()) {
+    int64_t now = MonotonicMicros();
+    if (now - g_lastLook >= kPollMinMicros) {
+      g_lastLook = now;
+      ReadTerminalInputNow();
+      FlushDecoderIfTimedOut();
+    }
+    RendererTick();
+  }
+  if (g_keys.empty()) return 0;
+  return PopByte();
+}
+
+std::string ReadConsoleLine() {
+  std::string line;
+  std::vector<size_t> starts;  // where each character of the line begins
+  for (;;) {
+    uint8_t b = GetKey();
+    if (b == 0x0D) {
+      WriteLineBreak();
+      return line;
+    }
+    if (b == 0x08) {
+      if (!starts.empty()) {
+        size_t width = line.size() - starts.back();
+        line.resize(starts.back());
+        starts.pop_back();
+        for (size_t i = 0; i < width; ++i) WriteText("\x08 \x08");
+      }
+      continue;
+    }
+    if (b < 0x20) continue;
+    if (!starts.empty() && line.size() - starts.back() == 1 && IsSjisLead(static_cast<uint8_t>(line[starts.back()])) &&
+        IsSjisTrail(b)) {
+      line += static_cast<char>(b);  // the second byte of a two-byte character
+    } else {
+      starts.push_back(line.size());
+      line += static_cast<char>(b);
+    }
+    WriteText(std::string_view(reinterpret_cast<const char*>(&b), 1));
+  }
+}
+
+void FeedTerminalInput(std::string_view bytes) {
+  std::vector<KeyEvent> events;
+  FeedKeyDecoder(g_decoder, bytes, events);
+  g_lastFeed = MonotonicMicros();
+  Deliver(events);
+}
+
+void FlushTerminalInput() {
+  std::vector<KeyEvent> events;
+  FlushKeyDecoder(g_decoder, events);
+  Deliver(events);
+}
+
+bool TerminalInputPending() { return KeyDecoderWaiting(g_decoder); }
+
+void ExpectCursorReport() {
+  g_decoder.expectCursorReport = true;
+  g_haveCursorReport = false;
+}
+
+bool TakeCursorReport(int& row, int& column) {
+  if (!g_haveCursorReport) return false;
+  g_haveCursorReport = false;
+  row = g_reportRow;
+  column = g_reportColumn;
+  return true;
+}
+
+void PushKeyBytes(std::string_view bytes) {
+  for (char c : bytes) PushByte(static_cast<uint8_t>(c));
+}
+
+void PushPc98Key(Pc98Key key) {
+  for (char c : BytesOfKey(key)) PushByte(static_cast<uint8_t>(c));
+}
+
+void ClearKeyboard() {
+  g_keys.clear();
+  keyboard_detail::keysWaiting = 0;
+  keyboard_detail::pollCountdown = 1;
+  g_decoder = KeyDecoder();
+  g_installed = Pc98DefaultKeyTable();
+  g_installedSet = true;
+  g_idleSource = nullptr;
+  g_pollHook = nullptr;
+}
+
+void SetIdleKeySource(std::function<bool()> source) { g_idleSource = std::move(source); }
+
+void SetPollHook(std::function<void()> hook) {
+  g_pollHook = std::move(hook);
+  keyboard_detail::pollCountdown = 1;
+}

@@ -1,0 +1,67 @@
+// The PC-98 keyboard: a buffer of key bytes, the function-key table of the
+// emulated operating system, and the two ways the program reads keys.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "keydecoder.h"
+
+// The 386-byte table of the PC-98 function-key service: F1-F10 and
+// SHIFT+F1-F10 in 16-byte entries, then 11 six-byte entries for ROLL UP,
+// ROLL DOWN, INS, DEL, the four arrows, HOME/CLR, HELP and SHIFT+HOME/CLR.
+// A function-key entry that begins with FEh carries a four-byte label for
+// the function-key line ahead of the bytes the key sends.
+constexpr size_t kFunctionKeyTableSize = 386;
+using FunctionKeyTable = std::array<uint8_t, kFunctionKeyTableSize>;
+
+// The table the operating system holds before any program changes it.
+const FunctionKeyTable& Pc98DefaultKeyTable();
+// The function-key service (INT DCh, CL = 0Ch reads, CL = 0Dh writes).
+void ReadFunctionKeyTable(FunctionKeyTable& out);
+void WriteFunctionKeyTable(const FunctionKeyTable& table);
+// The bytes a PC-98 key sends under the installed table.
+std::string_view BytesOfKey(Pc98Key key);
+
+// Waits for a key and returns its byte (the screen is drawn first; waiting
+// uses no processor time).
+uint8_t GetKey();
+
+// Returns a waiting key's byte, or 0; never waits. The terminal itself is
+// looked at only every few thousand calls or after the program slept, so a
+// call costs next to nothing.
+namespace keyboard_detail {
+extern int keysWaiting;
+extern int pollCountdown;
+}  // namespace keyboard_detail
+uint8_t PollKeyFromInput();
+inline uint8_t PollKey() {
+  if (keyboard_detail::keysWaiting == 0 && --keyboard_detail::pollCountdown > 0) return 0;
+  return PollKeyFromInput();
+}
+// The next PollKey looks at the terminal (called after every sleep).
+inline void PollKeySoon() { keyboard_detail::pollCountdown = 1; }
+
+// Echoed line input until Return, as the console's own line input does it;
+// the line is returned in Shift-JIS.
+std::string ReadConsoleLine();
+
+// Input from the terminal (called by the terminal layer) and from tests.
+void FeedTerminalInput(std::string_view bytes);   // raw bytes through the key decoder
+void FlushTerminalInput();                        // the ESC timeout has passed
+bool TerminalInputPending();                      // the decoder waits for more bytes
+// The terminal layer's cursor probe: the next cursor position report is kept
+// instead of being read as a key.
+void ExpectCursorReport();
+bool TakeCursorReport(int& row, int& column);
+void PushKeyBytes(std::string_view bytes);        // bytes as typed keys
+void PushPc98Key(Pc98Key key);                    // a PC-98 key through the installed table
+void ClearKeyboard();                             // empty buffer, default table, no hooks
+
+// Headless tests: called when GetKey finds no key; it should push keys and
+// return true, or return false to end the test run (the program then stops
+// with a message). Called on every PollKey too when a poll hook is set.
+void SetIdleKeySource(std::function<bool()> source);
+void SetPollHook(std::function<void()> hook);

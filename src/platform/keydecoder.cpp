@@ -1,0 +1,288 @@
+#include "keydecoder.h"
+
+#include "charset.h"
+
+namespace {
+
+void EmitByte(std::vector<KeyEvent>& out, uint8_t b) {
+  KeyEvent e{KeyEvent::Kind::Byte};
+  e.byte = b;
+  out.push_back(e);
+}
+
+void EmitKey(std::vector<KeyEvent>& out, Pc98Key k) {
+  KeyEvent e{KeyEvent::Kind::Key};
+  e.key = k;
+  out.push_back(e);
+}
+
+Pc98Key Shifted(Pc98Key k, bool shift) {
+  if (!shift) return k;
+  auto n = static_cast<int>(k);
+  if (n <= static_cast<int>(Pc98Key::F10)) return static_cast<Pc98Key>(n + 10);
+  if (k == Pc98Key::HomeClr) return Pc98Key::ShiftHomeClr;
+  return k;
+}
+
+// Parameters of a CSI sequence: the first number and the modifier after ";".
+void ParseParams(std::string_view params, int& first, int& modifier) {
+  first = 0;
+  modifier = 1;
+  size_t i = 0;
+  bool any = false;
+  while (i < params.size() && params[i] >= '0' && params[i] <= '9') {
+    first = first * 10 + (params[i] - '0');
+    if (first > 100000) first = 100000;
+    any = true;
+    ++i;
+  }
+  if (!any) first = 0;
+  if (i < params.size() && params[i] == ';') {
+    ++i;
+    int m = 0;
+    bool anyMod = false;
+    while (i < params.size() && params[i] >= '0' && params[i] <= '9') {
+      m = m * 10 + (params[i] - '0');
+      if (m > 1000) m = 1000;
+      anyMod = true;
+      ++i;
+    }
+    if (anyMod) modifier = m;
+  }
+}
+
+bool ShiftOf(int modifier) { return modifier >= 2 && ((modifier - 1) & 1) != 0; }
+
+// A complete CSI sequence: params are the bytes between "[" and the final byte.
+void DecodeCsi(KeyDecoder& d, std::string_view params, char final, std::vector<KeyEvent>& out) {
+  int first = 0;
+  int modifier = 1;
+  bool privateParams = !params.empty() && (params[0] < '0' || params[0] > ';');
+  ParseParams(privateParams ? std::string_view() : params, first, modifier);
+  if (privateParams) return;  // answers and reports we did not ask for
+  bool shift = ShiftOf(modifier);
+  switch (final) {
+    case 'A': EmitKey(out, Pc98Key::Up); return;
+    case 'B': EmitKey(out, Pc98Key::Down); return;
+    case 'C': EmitKey(out, Pc98Key::Right); return;
+    case 'D': EmitKey(out, Pc98Key::Left); return;
+    case 'H': EmitKey(out, Shifted(Pc98Key::HomeClr, shift)); return;
+    case 'F': EmitKey(out, Pc98Key::Help); return;
+    case 'P': EmitKey(out, Shifted(Pc98Key::F1, shift)); return;
+    case 'Q': EmitKey(out, Shifted(Pc98Key::F2, shift)); return;
+    case 'S': EmitKey(out, Shifted(Pc98Key::F4, shift)); return;
+    case 'R':
+      if (d.expectCursorReport) {
+        KeyEvent e{KeyEvent::Kind::CursorReport};
+        e.row = first;
+        int col = 0;
+        size_t semi = params.find(';');
+        if (semi != std::string_view::npos) {
+          for (size_t i = semi + 1; i < params.size() && params[i] >= '0' && params[i] <= '9'; ++i) {
+            col = col * 10 + (params[i] - '0');
+            if (col > 100000) col = 100000;
+          }
+        }
+        e.column = col;
+        d.expectCursorReport = false;
+        out.push_back(e);
+        return;
+      }
+      EmitKey(out, Shifted(Pc98Key::F3, shift));
+      return;
+    case 'Z': EmitByte(out, 0x09); return;  // Shift+TAB
+    case '~':
+      break;
+    default:
+      return;
+  }
+  switch (first) {
+    case 1: case 7: EmitKey(out, Shifted(Pc98Key::HomeClr, shift)); return;
+    case 2: EmitKey(out, Pc98Key::Ins); return;
+    case 3: EmitKey(out, Pc98Key::Del); return;
+    case 4: case 8: EmitKey(out, Pc98Key::Help); return;
+    case 5: EmitKey(out, Pc98Key::RollDown); return;  // PageUp
+    case 6: EmitKey(out, Pc98Key::RollUp); return;    // PageDown
+    case 11: case 12: case 13: case 14: case 15:
+      EmitKey(out, Shifted(static_cast<Pc98Key>(first - 11), shift));
+      return;
+    case 17: case 18: case 19: case 20: case 21:
+      EmitKey(out, Shifted(static_cast<Pc98Key>(first - 12), shift));
+      return;
+    // rxvt sends SHIFT+F1-F10 as F11-F20.
+    case 23: EmitKey(out, Pc98Key::ShiftF1); return;
+    case 24: EmitKey(out, Pc98Key::ShiftF2); return;
+    case 25: EmitKey(out, Pc98Key::ShiftF3); return;
+    case 26: EmitKey(out, Pc98Key::ShiftF4); return;
+    case 28: EmitKey(out, Pc98Key::ShiftF5); return;
+    case 29: EmitKey(out, Pc98Key::ShiftF6); return;
+    case 31: EmitKey(out, Pc98Key::ShiftF7); return;
+    case 32: EmitKey(out, Pc98Key::ShiftF8); return;
+    case 33: EmitKey(out, Pc98Key::ShiftF9); return;
+    case 34: EmitKey(out, Pc98Key::ShiftF10); return;
+    default: return;
+  }
+}
+
+void DecodeSs3(std::string_view params, char final, std::vector<KeyEvent>& out) {
+  int first = 0;
+  int modifier = 1;
+  ParseParams(params, first, modifier);
+  // "ESC O 2 P": some terminals put the modifier straight after the O.
+  if (first > 1 && params.find(';') == std::string_view::npos) modifier = first;
+  bool shift = ShiftOf(modifier);
+  switch (final) {
+    case 'A': EmitKey(out, Pc98Key::Up); return;
+    case 'B': EmitKey(out, Pc98Key::Down); return;
+    case 'C': EmitKey(out, Pc98Key::Right); return;
+    case 'D': EmitKey(out, Pc98Key::Left); return;
+    case 'H': EmitKey(out, Shifted(Pc98Key::HomeClr, shift)); return;
+    case 'F': EmitKey(out, Pc98Key::Help); return;
+    case 'P': EmitKey(out, Shifted(Pc98Key::F1, shift)); return;
+    case 'Q': EmitKey(out, Shifted(Pc98Key::F2, shift)); return;
+    case 'R': EmitKey(out, Shifted(Pc98Key::F3, shift)); return;
+    case 'S': EmitKey(out, Shifted(Pc98Key::F4, shift)); return;
+    case 'M': EmitByte(out, 0x0D); return;  // keypad Enter
+    default:
+      if (final >= 'p' && final <= 'y') EmitByte(out, static_cast<uint8_t>('0' + (final - 'p')));
+      return;
+  }
+}
+
+// One typed character (already complete) as Shift-JIS bytes.
+void EmitCharacter(char32_t cp, std::vector<KeyEvent>& out) {
+  if (cp == 0x7F) {
+    EmitByte(out, 0x08);  // the Backspace key is the PC-98 BS
+    return;
+  }
+  if (cp < 0x80) {
+    EmitByte(out, static_cast<uint8_t>(cp));
+    return;
+  }
+  int code = Cp932FromUnicode(cp);
+  if (code < 0) return;  // no Shift-JIS form
+  if (code > 0xFF) EmitByte(out, static_cast<uint8_t>(static_cast<unsigned>(code) >> 8));
+  EmitByte(out, static_cast<uint8_t>(code & 0xFF));
+}
+
+int Utf8Length(uint8_t b) {
+  if (b < 0x80) return 1;
+  if ((b & 0xE0) == 0xC0) return 2;
+  if ((b & 0xF0) == 0xE0) return 3;
+  if ((b & 0xF8) == 0xF0) return 4;
+  return 0;
+}
+
+enum class Step { Done, NeedMore };
+
+// Decodes the sequence at the start of s. Sets used to the bytes consumed.
+Step DecodeOne(KeyDecoder& d, std::string_view s, size_t& used, std::vector<KeyEvent>& out, bool final) {
+  auto b = static_cast<uint8_t>(s[0]);
+  if (b != 0x1B) {
+    int n = Utf8Length(b);
+    if (n == 0) {
+      used = 1;  // not text: a stray continuation byte or an invalid lead
+      return Step::Done;
+    }
+    if (static_cast<size_t>(n) > s.size()) {
+      // Unfinished character: wait unless every byte so far fits.
+      for (size_t i = 1; i < s.size(); ++i) {
+        if ((static_cast<uint8_t>(s[i]) & 0xC0) != 0x80) {
+          used = 1;
+          return Step::Done;
+        }
+      }
+      if (final) {
+        used = s.size();
+        return Step::Done;
+      }
+      return Step::NeedMore;
+    }
+    size_t i = 0;
+    char32_t cp = DecodeUtf8(s.substr(0, static_cast<size_t>(n)), i);
+    if (cp == 0xFFFFFFFF) {
+      used = 1;
+      return Step::Done;
+    }
+    used = i;
+    EmitCharacter(cp, out);
+    return Step::Done;
+  }
+  // ESC
+  if (s.size() == 1) {
+    if (final) {
+      EmitByte(out, 0x1B);
+      used = 1;
+      return Step::Done;
+    }
+    return Step::NeedMore;
+  }
+  auto b1 = static_cast<uint8_t>(s[1]);
+  if (b1 == '[' || b1 == 'O') {
+    size_t i = 2;
+    // The Linux console sends F1-F5 as ESC "[[" and a letter.
+    if (b1 == '[' && i < s.size() && s[i] == '[') {
+      if (i + 1 >= s.size()) {
+        if (!final) return Step::NeedMore;
+      } else {
+        char f = s[i + 1];
+        if (f >= 'A' && f <= 'E') {
+          EmitKey(out, static_cast<Pc98Key>(f - 'A'));
+          used = i + 2;
+          return Step::Done;
+        }
+      }
+      EmitByte(out, 0x1B);
+      used = 1;
+      return Step::Done;
+    }
+    while (i < s.size()) {
+      auto c = static_cast<uint8_t>(s[i]);
+      if (c >= 0x20 && c <= 0x3F) {
+        ++i;
+        if (i - 2 > 32) break;  // far too long for a key: not a sequence
+        continue;
+      }
+      if (c >= 0x40 && c <= 0x7E) {
+        std::string_view params = s.substr(2, i - 2);
+        if (b1 == '[') {
+          DecodeCsi(d, params, static_cast<char>(c), out);
+        } else {
+          DecodeSs3(params, static_cast<char>(c), out);
+        }
+        used = i + 1;
+        return Step::Done;
+      }
+      break;  // a byte that cannot be part of the sequence
+    }
+    if (i >= s.size() && !final) return Step::NeedMore;
+    // Not a sequence after all: the ESC key, and the bytes after it as text.
+    EmitByte(out, 0x1B);
+    used = 1;
+    return Step::Done;
+  }
+  // ESC followed by anything else: the ESC key, then that byte as typed.
+  EmitByte(out, 0x1B);
+  used = 1;
+  return Step::Done;
+}
+
+void Decode(KeyDecoder& d, std::vector<KeyEvent>& out, bool final) {
+  std::string_view s = d.pending;
+  size_t pos = 0;
+  while (pos < s.size()) {
+    size_t used = 0;
+    if (DecodeOne(d, s.substr(pos), used, out, final) == Step::NeedMore) break;
+    pos += used;
+  }
+  d.pending.erase(0, pos);
+}
+
+}  // namespace
+
+void FeedKeyDecoder(KeyDecoder& decoder, std::string_view bytes, std::vector<KeyEvent>& out) {
+  decoder.pending.append(bytes.data(), bytes.size());
+  Decode(decoder, out, false);
+}
+
+void FlushKeyDecoder(KeyDecoder& decoder, std::vector<KeyEvent>& out) { Decode(decoder, out, true); }

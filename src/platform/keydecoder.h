@@ -1,0 +1,41 @@
+// Turns the bytes that a terminal sends into PC-98 keys and typed bytes.
+//
+// Key sequences (xterm, VTE, rxvt, the Linux console, tmux and screen) become
+// PC-98 keys; typed text arrives as UTF-8 and becomes Shift-JIS bytes (ASCII
+// as it is, a two-byte character as its two bytes, half-width katakana as one
+// byte; a character without a Shift-JIS form is dropped). A lone ESC is told
+// from the start of a sequence by a short timeout.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class Pc98Key : uint8_t {
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10,
+  ShiftF1, ShiftF2, ShiftF3, ShiftF4, ShiftF5, ShiftF6, ShiftF7, ShiftF8, ShiftF9, ShiftF10,
+  RollUp, RollDown, Ins, Del, Up, Left, Right, Down, HomeClr, Help, ShiftHomeClr,
+};
+constexpr int kPc98KeyCount = 31;
+
+struct KeyEvent {
+  enum class Kind : uint8_t { Byte, Key, CursorReport } kind;
+  uint8_t byte = 0;          // Kind::Byte: one byte of typed text (Shift-JIS)
+  Pc98Key key = Pc98Key::F1;  // Kind::Key
+  int row = 0, column = 0;    // Kind::CursorReport (answer to ESC "[6n")
+};
+
+struct KeyDecoder {
+  std::string pending;        // bytes of an unfinished sequence or character
+  bool expectCursorReport = false;
+};
+
+// Decodes as much of decoder.pending + bytes as is complete; an unfinished
+// escape sequence or UTF-8 character stays pending.
+void FeedKeyDecoder(KeyDecoder& decoder, std::string_view bytes, std::vector<KeyEvent>& out);
+// The timeout has passed: what is pending is taken as it stands (a lone ESC
+// becomes the ESC key; an unfinished sequence becomes ESC and the bytes
+// after it as text).
+void FlushKeyDecoder(KeyDecoder& decoder, std::vector<KeyEvent>& out);
+inline bool KeyDecoderWaiting(const KeyDecoder& decoder) { return !decoder.pending.empty(); }

@@ -1,0 +1,234 @@
+#include "renderer.h"
+
+#include <string>
+
+#include "clock.h"
+#include "glyphs.h"
+#include "terminal.h"
+#include "vram.h"
+
+namespace {
+
+constexpr int64_t kFrameMicros = 16000;  // about 60 frames a second
+
+bool g_active = false;
+Cell g_front[kScreenRows][kScreenColumns];  // what the terminal shows
+bool g_frontValid = false;                   // false: draw everything
+uint64_t g_drawnChanges = ~uint64_t{0};
+int64_t g_lastFrame = 0;
+unsigned g_tickCount = 0;
+unsigned g_bellsRung = 0;
+bool g_tooSmall = false;
+RendererStats g_stats;
+
+// The terminal's own state, so that nothing is sent twice.
+int g_termX = -1;  // 0-based column of the terminal's cursor, -1 unknown
+int g_termY = -1;
+int g_termAttr = -1;  // colour | reverse << 3
+int g_termCursorShown = -1;
+
+std::string g_out;
+
+// PC-98 colour numbers to ANSI colour numbers.
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void MoveTo(int x, int y) {
+  if (x == g_termX && y == g_termY) return;
+  g_out += "\x1b[";
+  g_out += std::to_string(y + 1);
+  g_out += ';';
+  g_out += std::to_string(x + 1);
+  g_out += 'H';
+  g_termX = x;
+  g_termY = y;
+}
+
+void SetAttr(uint8_t color, bool reverse) {
+  int attr = color | (reverse ? 8 : 0);
+  if (attr == g_termAttr) return;
+  g_termAttr = attr;
+  int ansi = kAnsi[color & 7];
+  if (reverse) {
+    // Black on the colour.
+    g_out += "\x1b[0;30;";
+    g_out += std::to_string(ansi == 0 ? 40 : 100 + ansi);
+    g_out += 'm';
+  } else {
+    g_out += "\x1b[0;";
+    g_out += std::to_string(ansi == 0 ? 30 : 90 + ansi);
+    g_out += ";40m";
+  }
+}
+
+void DrawSingle(int x, int y, const Cell& c, AmbiguousWidth aw) {
+  MoveTo(x, y);
+  SetAttr(c.color, c.reverse);
+  AppendSingleGlyph(g_out, c.code, c.graphic, aw);
+  ++g_termX;
+}
+
+void DrawWide(int x, int y, const Cell& lead, const Cell& trail, AmbiguousWidth aw) {
+  SetAttr(lead.color, lead.reverse);
+  if (trail.code == 0) {
+    // A lead byte still waiting for its second byte.
+    MoveTo(x, y);
+    g_out += "  ";
+    g_termX += 2;
+    return;
+  }
+  WideGlyph g = GlyphOfWideCell(static_cast<uint16_t>((lead.code << 8) | trail.code), aw);
+  MoveTo(x, y);
+  switch (g.draw) {
+    case WideDraw::Natural:
+      g_out += g.left;
+      g_termX += 2;
+      break;
+    case WideDraw::Pair:
+      g_out += g.left;
+      g_out += g.right;
+      g_termX += 2;
+      break;
+    case WideDraw::Robust:
+      // Right whatever width the terminal gives the glyph: blanks over both
+      // columns, the glyph from the left column, then an explicit move on.
+      g_out += "  ";
+      g_termX = -1;
+      MoveTo(x, y);
+      g_out += g.left;
+      g_termX = -1;
+      MoveTo(x + 2 < kScreenColumns ? x + 2 : x, y);
+      break;
+  }
+}
+
+void DrawTooSmallNotice(int columns, int rows) {
+  g_out += "\x1b[0m\x1b[H\x1b[2J";
+  std::string notice = "KUDEL needs a terminal of 80 x 25; this one is " + std::to_string(columns) + " x " +
+                       std::to_string(rows) + ".";
+  if (static_cast<int>(notice.size()) > columns) notice.resize(static_cast<size_t>(columns));
+  g_out += notice;
+  g_out += "\x1b[?25l";
+  g_termX = g_termY = -1;
+  g_termAttr = -1;
+  g_termCursorShown = 0;
+}
+
+void Flush() {
+  if (!g_active) return;
+  if (TakeTerminalRedrawRequest()) InvalidateTerminal();
+  TextScreen& s = Screen();
+  g_out.clear();
+  int columns = 80;
+  int rows = 25;
+  TerminalSize(columns, rows);
+  if (columns < kScreenColumns || rows < kScreenRows) {
+    if (!g_tooSmall) {
+      g_tooSmall = true;
+      DrawTooSmallNotice(columns, rows);
+    }
+  } else {
+    if (g_tooSmall) {
+      g_tooSmall = false;
+      g_frontValid = false;
+    }
+    if (!g_frontValid) {
+      g_out += "\x1b[0m\x1b[H\x1b[2J";
+      g_termX = g_termY = -1;
+      g_termAttr = -1;
+    }
+    AmbiguousWidth aw = TerminalAmbiguousWidth();
+    uint32_t rowsToLook = g_frontValid ? s.dirtyRows : (1u << kScreenRows) - 1;
+    for (int y = 0; y < kScreenRows; ++y) {
+      if (!(rowsToLook & (1u << y))) continue;
+      for (int x = 0; x < kScreenColumns; ++x) {
+        const Cell& c = s.cells[y][x];
+        if (c.kind == CellKind::Lead && x + 1 < kScreenColumns && s.cells[y][x + 1].kind == CellKind::Trail) {
+          const Cell& t = s.cells[y][x + 1];
+          if (!g_frontValid || !(g_front[y][x] == c) || !(g_front[y][x + 1] == t)) {
+            DrawWide(x, y, c, t, aw);
+            g_front[y][x] = c;
+            g_front[y][x + 1] = t;
+          }
+          ++x;
+          continue;
+        }
+        // A lone half (cannot happen on a consistent screen) shows as a blank.
+        Cell single = c;
+        if (single.kind != CellKind::Single) {
+          single.kind = CellKind::Single;
+          single.code = ' ';
+        }
+        if (!g_frontValid || !(g_front[y][x] == c)) {
+          DrawSingle(x, y, single, aw);
+          g_front[y][x] = c;
+        }
+      }
+    }
+    g_frontValid = true;
+    s.dirtyRows = 0;
+    if (s.bells != g_bellsRung) {
+      g_bellsRung = s.bells;
+      g_out += '\a';
+    }
+    bool shown = s.cursorShape != 0;
+    if (shown) MoveTo(s.cursorX - 1, s.cursorY - 1);
+    if ((shown ? 1 : 0) != g_termCursorShown) {
+      g_out += shown ? "\x1b[?25h" : "\x1b[?25l";
+      g_termCursorShown = shown ? 1 : 0;
+    }
+  }
+  g_drawnChanges = s.changes;
+  g_lastFrame = MonotonicMicros();
+  if (!g_out.empty()) {
+    ++g_stats.frames;
+    g_stats.bytes += g_out.size();
+    WriteTerminal(g_out);
+  }
+}
+
+}  // namespace
+
+void StartRenderer() {
+  g_active = true;
+  g_frontValid = false;
+  g_drawnChanges = ~uint64_t{0};
+  g_termX = g_termY = -1;
+  g_termAttr = -1;
+  g_termCursorShown = 0;
+  g_tooSmall = false;
+  g_bellsRung = Screen().bells;
+  g_stats = {};
+}
+
+void StopRenderer() { g_active = false; }
+
+bool RendererActive() { return g_active; }
+
+void RendererTick() {
+  if (!g_active) return;
+  if (Screen().changes == g_drawnChanges) {
+    if (TakeTerminalRedrawRequest()) {
+      InvalidateTerminal();
+      Flush();
+    }
+    return;
+  }
+  // Look at the clock only now and then: this is called for every write.
+  if ((++g_tickCount & 15) != 0) return;
+  if (MonotonicMicros() - g_lastFrame < kFrameMicros) return;
+  Flush();
+}
+
+void FlushScreen() {
+  if (!g_active) return;
+  if (TakeTerminalRedrawRequest()) InvalidateTerminal();
+  if (Screen().changes == g_drawnChanges) return;
+  Flush();
+}
+
+void InvalidateTerminal() {
+  g_frontValid = false;
+  ++Screen().changes;
+}
+
+RendererStats GetRendererStats() { return g_stats; }

@@ -1,0 +1,23 @@
+// Draws the text screen onto the terminal: only the cells that changed, at
+// most about 60 frames a second during long work, at once when the program
+// waits for a key or sleeps.
+#pragma once
+
+#include <cstdint>
+
+void StartRenderer();
+void StopRenderer();
+bool RendererActive();
+// Draws a frame if the screen changed and the last frame is old enough.
+// Cheap: most calls return at once.
+void RendererTick();
+// Draws a frame now if the screen changed (the program is about to wait).
+void FlushScreen();
+// Everything is drawn again with the next frame (after a resize).
+void InvalidateTerminal();
+
+struct RendererStats {
+  uint64_t frames = 0;
+  uint64_t bytes = 0;
+};
+RendererStats GetRendererStats();

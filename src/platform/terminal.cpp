@@ -1,0 +1,281 @@
+#include "terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "clock.h"
+#include "keyboard.h"
+#include "runtime.h"
+
+namespace {
+
+// Sent when the program takes the terminal: alternate screen (which also
+// saves the cursor), autowrap off, cursor hidden, screen cleared.
+constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+// Sent when it gives the terminal back. CAN first ends any sequence that a
+// signal interrupted; then attributes, autowrap and cursor as they were, and
+// the main screen with its saved cursor.
+constexpr char kLeaveSequence[] = "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+int g_in = -1;
+int g_out = -1;
+termios g_saved{};
+termios g_raw{};
+volatile sig_atomic_t g_active = 0;
+volatile sig_atomic_t g_redraw = 0;
+volatile sig_atomic_t g_gone = 0;
+int g_wakePipe[2] = {-1, -1};
+AmbiguousWidth g_ambiguous = AmbiguousWidth::Unknown;
+
+void WriteRaw(const char* s, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(g_out, s, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    s += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+// Async-signal-safe: only write(2) and tcsetattr(3).
+void GiveBackTerminal() {
+  if (!g_active) return;
+  g_active = 0;
+  if (!g_gone) WriteRaw(kLeaveSequence, sizeof kLeaveSequence - 1);
+  tcsetattr(g_in, TCSADRAIN, &g_saved);
+}
+
+void TakeTerminal() {
+  tcsetattr(g_in, TCSADRAIN, &g_raw);
+  WriteRaw(kEnterSequence, sizeof kEnterSequence - 1);
+  g_active = 1;
+}
+
+void Wake() {
+  if (g_wakePipe[1] >= 0) {
+    char c = 1;
+    ssize_t ignored = write(g_wakePipe[1], &c, 1);
+    (void)ignored;
+  }
+}
+
+void OnFatalSignal(int sig) {
+  int saved = errno;
+  if (sig == SIGHUP) g_gone = 1;
+  GiveBackTerminal();
+  signal(sig, SIG_DFL);
+  errno = saved;
+  raise(sig);
+}
+
+void OnResize(int) {
+  int saved = errno;
+  g_redraw = 1;
+  Wake();
+  errno = saved;
+}
+
+void OnStop(int) {
+  int saved = errno;
+  GiveBackTerminal();
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+  // Continued: take the terminal again and draw everything anew.
+  struct sigaction sa{};
+  sa.sa_handler = OnStop;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
+  TakeTerminal();
+  g_redraw = 1;
+  Wake();
+  errno = saved;
+}
+
+void InstallSignals() {
+  struct sigaction sa{};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = OnFatalSignal;
+  sa.sa_flags = 0;
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(sig, &sa, nullptr);
+  sa.sa_flags = SA_RESETHAND;
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &sa, nullptr);
+  sa.sa_flags = SA_RESTART;
+  sa.sa_handler = OnResize;
+  sigaction(SIGWINCH, &sa, nullptr);
+  sa.sa_handler = OnStop;
+  sigaction(SIGTSTP, &sa, nullptr);
+  sa.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &sa, nullptr);
+}
+
+void RestoreSignals() {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGWINCH, SIGTSTP,
+                  SIGPIPE}) {
+    signal(sig, SIG_DFL);
+  }
+}
+
+void DrainWakePipe() {
+  char buf[64];
+  while (read(g_wakePipe[0], buf, sizeof buf) > 0) {
+  }
+}
+
+void ReadAvailable() {
+  char buf[4096];
+  for (;;) {
+    pollfd p{g_in, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) return;
+    ssize_t n = read(g_in, buf, sizeof buf);
+    if (n > 0) {
+      FeedTerminalInput(std::string_view(buf, static_cast<size_t>(n)));
+      continue;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    // End of input or an error: the terminal went away.
+    g_gone = 1;
+    RuntimeError(kErrDiskRead, "the terminal went away");
+  }
+}
+
+// Asks the terminal where the cursor stands after an ambiguous-width glyph.
+AmbiguousWidth ProbeAmbiguousWidth() {
+  const char* forced = std::getenv("KUDEL_AMBIGUOUS_WIDTH");
+  if (forced && std::strcmp(forced, "narrow") == 0) return AmbiguousWidth::Narrow;
+  if (forced && std::strcmp(forced, "wide") == 0) return AmbiguousWidth::Wide;
+  // tmux and screen count ambiguous glyphs as one column and answer the probe
+  // themselves.
+  const char* tmux = std::getenv("TMUX");
+  const char* term = std::getenv("TERM");
+  if ((tmux && *tmux) || (term && (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0))) {
+    return AmbiguousWidth::Narrow;
+  }
+  ExpectCursorReport();
+  static constexpr char kProbe[] = "\x1b[1;1H\xe2\x96\xa1\x1b[6n";  // U+25A1, then where is the cursor?
+  WriteRaw(kProbe, sizeof kProbe - 1);
+  int64_t deadline = MonotonicMicros() + 300000;
+  int row = 0;
+  int column = 0;
+  for (;;) {
+    if (TakeCursorReport(row, column)) break;
+    int64_t left = deadline - MonotonicMicros();
+    if (left <= 0) return AmbiguousWidth::Unknown;
+    pollfd p{g_in, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>((left + 999) / 1000)) > 0) ReadAvailable();
+  }
+  WriteRaw("\x1b[1;1H  ", 8);
+  if (column == 2) return AmbiguousWidth::Narrow;
+  if (column == 3) return AmbiguousWidth::Wide;
+  return AmbiguousWidth::Unknown;
+}
+
+}  // namespace
+
+bool StartTerminal(std::string& error) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    error = "standard input and output must be a terminal";
+    return false;
+  }
+  g_in = STDIN_FILENO;
+  g_out = STDOUT_FILENO;
+  if (tcgetattr(g_in, &g_saved) != 0) {
+    error = std::string("cannot read the terminal settings: ") + std::strerror(errno);
+    return false;
+  }
+  g_raw = g_saved;
+  g_raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  g_raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  g_raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  g_raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  g_raw.c_cflag |= CS8;
+  g_raw.c_cc[VMIN] = 1;
+  g_raw.c_cc[VTIME] = 0;
+  if (pipe(g_wakePipe) != 0) {
+    error = std::string("cannot create a pipe: ") + std::strerror(errno);
+    return false;
+  }
+  for (int fd : g_wakePipe) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  g_gone = 0;
+  InstallSignals();
+  TakeTerminal();
+  g_ambiguous = ProbeAmbiguousWidth();
+  return true;
+}
+
+void StopTerminal() {
+  GiveBackTerminal();
+  RestoreSignals();
+  for (int& fd : g_wakePipe) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
+bool TerminalActive() { return g_active != 0; }
+
+void WriteTerminal(std::string_view bytes) {
+  if (!g_active) return;
+  const char* s = bytes.data();
+  size_t n = bytes.size();
+  while (n > 0) {
+    ssize_t w = write(g_out, s, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd p{g_out, POLLOUT, 0};
+        poll(&p, 1, 1000);
+        continue;
+      }
+      g_gone = 1;
+      RuntimeError(kErrDiskWrite, "the terminal went away");
+    }
+    s += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+void WaitForTerminalInput(int timeoutMs) {
+  if (!g_active) return;
+  pollfd p[2] = {{g_in, POLLIN, 0}, {g_wakePipe[0], POLLIN, 0}};
+  int r = poll(p, 2, timeoutMs);
+  if (r < 0) return;  // a signal: the caller looks again
+  if (p[1].revents & POLLIN) DrainWakePipe();
+  if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadAvailable();
+}
+
+void ReadTerminalInputNow() {
+  if (!g_active) return;
+  ReadAvailable();
+}
+
+void TerminalSize(int& columns, int& rows) {
+  winsize ws{};
+  if (g_out >= 0 && ioctl(g_out, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    columns = ws.ws_col;
+    rows = ws.ws_row;
+  } else {
+    columns = 80;
+    rows = 25;
+  }
+}
+
+bool TakeTerminalRedrawRequest() {
+  if (!g_redraw) return false;
+  g_redraw = 0;
+  return true;
+}
+
+AmbiguousWidth TerminalAmbiguousWidth() { return g_ambiguous; }

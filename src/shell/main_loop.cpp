@@ -1,0 +1,101 @@
+#include "main_loop.h"
+
+#include "charset.h"
+#include "credits.h"
+#include "dictsearch.h"
+#include "dirchange.h"
+#include "fileutil.h"
+#include "frame.h"
+#include "game.h"
+#include "keys.h"
+#include "run.h"
+#include "selector.h"
+#include "state.h"
+#include "text.h"
+#include "viewer.h"
+#include "vram.h"
+
+void RunCommand(int16_t command) {
+  switch (command) {
+    case 2:
+      SelectDocument();
+      break;
+    case 3: {
+      std::string path = DocumentDir + DocumentName;
+      if (path.find("NO NAME") != std::string::npos) {
+        ShowMessage("まずファイルを選択しにゃあかんて。"_sj, kRed);
+        break;
+      }
+      DiscardDocument();
+      RunConversion(59, DictionaryName, DocumentName);
+      DrawFrame();
+      DrawStatusLine();
+      DrawMenuItem(MenuItem);
+      ViewDocument(ChangeExtension(DocumentName, "KDL"));
+      break;
+    }
+    case 4:
+      ChooseDictionary();
+      break;
+    case 5:
+      ChangeDocumentDir();
+      DrawMainScreen();
+      break;
+    case 6:
+      ShowHelp();
+      break;
+    case 7:
+      PlayGame();
+      DrawMainScreen();
+      while (PollKey() != 0) {
+      }
+      break;
+    default:
+      break;  // 0, 1: paging happens only inside the viewer; 8: the end
+  }
+}
+
+void RunMainLoop() {
+  while (MenuItem < 8) {
+    if (MenuItem < 0) {
+      MenuItem = static_cast<int16_t>(-MenuItem);
+    } else {
+      int16_t r = SelectMenuItem(MenuItem);
+      MenuItem = static_cast<int16_t>(r < 0 ? -r : r);
+    }
+    RunCommand(MenuItem);
+  }
+}
+
+void RunKudel(const std::vector<std::string>& arguments) {
+  SetBreakChecking(false);
+  SaveFunctionKeys();
+  SetFunctionKeys(AppKeyTable);
+  ShowCredits();
+  InitApplicationState(arguments);
+  InitScreenTexts();
+  DictionaryDir = CutText(FindDictionaryDir("", DictionaryName), kDirLimit);
+  DrawMainScreen();
+  MoveCursor(11, 22);
+  SetTextColor(kWhite);
+  WriteText("まずは"_sj);
+  SetTextColor(kYellow);
+  SetReverse(kReverseOn);
+  WriteText(" 解  説 "_sj);
+  SetTextColor(kWhite);
+  SetReverse(kReverseOff);
+  WriteText("を読みゃーせ！"_sj);
+  MenuItem = 2;
+  DrawMenuBar();
+  RunMainLoop();
+  SetTextColor(kWhite);
+  SetReverse(kReverseOff);
+  DrawFrame();
+  DrawStatusLine();
+  ShowLogout(StartTime);
+  RestoreFunctionKeys();
+  SetBreakChecking(true);
+  MoveCursor(1, 1);
+  WriteDosStandardOutput("\x1b[m\x1b[2J");
+  WriteDosStandardOutput("\x1b[>1l");
+}

@@ -1,0 +1,14 @@
+// The program: start-up, the main menu loop and the shutdown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Start-up steps after the platform has started, the menu loop, and the
+// shutdown up to the reset of the console. The arguments are in Shift-JIS.
+void RunKudel(const std::vector<std::string>& arguments);
+// One command of the main loop.
+void RunCommand(int16_t command);
+// The main loop alone, until MenuItem reaches 8.
+void RunMainLoop();

@@ -1,0 +1,50 @@
+#include "state.h"
+
+#include "dosfs.h"
+#include "text.h"
+
+int16_t MenuItem = 0;
+int32_t StartTime = 0;
+CalendarDate StartDate;
+std::string DocumentDir;
+std::string DocumentName(kNoNameMarker);
+std::string DictionaryName;
+std::string DictionaryDir;
+int16_t GameDelay = 70;
+int16_t DocumentLineCount = 0;
+
+std::string DocumentDirOf(std::string_view currentDirectory) {
+  std::string dir(currentDirectory);
+  if (dir.size() >= 2 && dir[1] == '\\') dir.insert(1, ":");
+  if (dir.empty() || dir.back() != '\\') dir += '\\';
+  return CutText(dir, kDirLimit);
+}
+
+void ParseCommandLine(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) {
+    DictionaryName = "NAGOYA.DIC";
+    return;
+  }
+  for (const std::string& argument : arguments) {
+    if (UpperSJIS(argument.substr(0, 3)) == "/S=") {
+      GameDelay = ParseInt(std::string_view(argument).substr(3));
+    } else {
+      DictionaryName = CutText(argument, kFileNameLimit);
+      if (DictionaryName.find('.') == std::string::npos) {
+        DictionaryName = CutText(DictionaryName + ".DIC", kFileNameLimit);
+      }
+    }
+  }
+}
+
+void InitApplicationState(const std::vector<std::string>& arguments) {
+  TimeOfDay now = GetTimeOfDay();
+  StartDate = GetDate();
+  MenuItem = 0;
+  GameDelay = 70;
+  DocumentDir = DocumentDirOf(DosCurrentDirectory());
+  DocumentName = std::string(kNoNameMarker);
+  DictionaryName.clear();
+  ParseCommandLine(arguments);
+  StartTime = static_cast<int32_t>(now.hour) * 3600 + now.minute * 60 + now.second;
+}
