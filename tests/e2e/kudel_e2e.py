@@ -1,0 +1,226 @@
+"""End-to-end tests of kudel in tmux, a real terminal.
+
+Each session runs the built program in a private tmux server (its own
+socket, no configuration file) in a pane of the given size, in a temporary
+directory of its own. The pane runs a small shell wrapper that records the
+terminal settings (`stty -a`) before and after the program and its exit
+status, so that tests can check that the terminal was given back as it was.
+
+Environment: KUDEL_BIN (the program), KUDEL_DATA (the built data files).
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+import uuid
+
+KUDEL_BIN = os.environ.get("KUDEL_BIN", "")
+KUDEL_DATA = os.environ.get("KUDEL_DATA", "")
+
+# Longer than the program's ESC timeout (25 ms), so that a lone Escape is
+# never read as the start of a key sequence.
+ESC_PAUSE = 0.15
+
+
+def to_sjis(text):
+    """UTF-8 text as the Shift-JIS bytes the program reads (CP932)."""
+    return text.encode("cp932")
+
+
+def from_sjis(data):
+    return data.decode("cp932", errors="replace")
+
+
+class KudelSession:
+    def __init__(self, args=(), width=80, height=25, cwd=None, env=None, files=None):
+        self.server = "kudel-e2e-%d-%s" % (os.getpid(), uuid.uuid4().hex[:8])
+        self.own_dir = cwd is None
+        self.dir = cwd or tempfile.mkdtemp(prefix="kudel-e2e-")
+        self.meta = tempfile.mkdtemp(prefix="kudel-e2e-meta-")
+        if files:
+            for name, data in files.items():
+                path = os.path.join(self.dir, name)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "wb") as f:
+                    f.write(data)
+        environment = {"TERM": "xterm-256color", "LANG": "C.UTF-8"}
+        if KUDEL_DATA:
+            environment["KUDEL_DATA_DIR"] = KUDEL_DATA
+        environment.update(env or {})
+        exports = " ".join("%s=%s" % (k, shquote(v)) for k, v in environment.items())
+        command = (
+            "cd %s; stty -a > %s/stty.before; env %s %s %s; echo $? > %s/status.tmp; "
+            "mv %s/status.tmp %s/status; stty -a > %s/stty.after; exec sleep 100000"
+            % (shquote(self.dir), self.meta, exports, shquote(KUDEL_BIN),
+               " ".join(shquote(a) for a in args), self.meta, self.meta, self.meta, self.meta)
+        )
+        self.tmux("new-session", "-d", "-x", str(width), "-y", str(height), "sh", "-c", command)
+        self.tmux("set-option", "-g", "remain-on-exit", "on")
+        self.tmux("set-option", "-g", "status", "off")
+        self.tmux("resize-window", "-x", str(width), "-y", str(height))
+
+    # tmux
+    def tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-L", self.server, "-f", "/dev/null"] + list(args),
+                              check=check, capture_output=True, text=True)
+
+    def close(self):
+        self.tmux("kill-server", check=False)
+        shutil.rmtree(self.meta, ignore_errors=True)
+        if self.own_dir:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # The screen
+    def screen(self):
+        """The pane's rows as text."""
+        out = self.tmux("capture-pane", "-p").stdout
+        rows = out.split("\n")
+        if rows and rows[-1] == "":
+            rows.pop()
+        return rows
+
+    def screen_escapes(self):
+        """The pane with its colour escapes (capture-pane -e)."""
+        return self.tmux("capture-pane", "-p", "-e").stdout
+
+    def row(self, n):
+        """Row n (from 1) of the pane."""
+        rows = self.screen()
+        return rows[n - 1] if n - 1 < len(rows) else ""
+
+    def wait_for(self, text, timeout=10.0):
+        """Waits until text appears on the screen; returns the screen."""
+        deadline = time.time() + timeout
+        while True:
+            rows = self.screen()
+            if any(text in r for r in rows):
+                return rows
+            if time.time() > deadline:
+                raise AssertionError("timed out waiting for %r; screen:\n%s" % (text, "\n".join(rows)))
+            time.sleep(0.05)
+
+    def wait_until(self, predicate, timeout=10.0, what="condition"):
+        deadline = time.time() + timeout
+        while True:
+            rows = self.screen()
+            if predicate(rows):
+                return rows
+            if time.time() > deadline:
+                raise AssertionError("timed out waiting for %s; screen:\n%s" % (what, "\n".join(rows)))
+            time.sleep(0.05)
+
+    def settle(self, quiet=0.3, timeout=10.0):
+        """Waits until the screen has not changed for `quiet` seconds."""
+        deadline = time.time() + timeout
+        last = self.screen()
+        since = time.time()
+        while time.time() < deadline:
+            time.sleep(0.05)
+            now = self.screen()
+            if now != last:
+                last = now
+                since = time.time()
+            elif time.time() - since >= quiet:
+                return now
+        return last
+
+    def wait_main_menu(self, timeout=15.0):
+        """Waits for the main screen after the credits."""
+        return self.wait_until(lambda rows: len(rows) >= 25 and "NAGOYA" in "".join(rows[23:24]) or
+                               any("解  説 を読みゃーせ" in r for r in rows), timeout, "the main screen")
+
+    # Keys
+    def keys(self, *names):
+        """tmux key names (F3, Enter, Left, ...) or literal strings, sent one call each."""
+        for name in names:
+            if name == "Escape":
+                self.tmux("send-keys", "Escape")
+                time.sleep(ESC_PAUSE)
+            else:
+                self.tmux("send-keys", name)
+                time.sleep(0.05)
+
+    def type(self, text):
+        """Literal text (UTF-8; the terminal's typed text)."""
+        self.tmux("send-keys", "-l", text)
+        time.sleep(0.05)
+
+    def hex(self, *codes):
+        """Raw bytes, for example hex(0x11) for ^Q."""
+        self.tmux("send-keys", "-H", *("%02x" % c for c in codes))
+        time.sleep(0.05)
+
+    # The program
+    def pid(self):
+        out = self.tmux("list-panes", "-F", "#{pane_pid}").stdout.strip()
+        shell = int(out.splitlines()[0])
+        children = subprocess.run(["pgrep", "-P", str(shell)], capture_output=True, text=True).stdout.split()
+        for child in children:
+            try:
+                with open("/proc/%s/comm" % child) as f:
+                    if f.read().strip() == "kudel":
+                        return int(child)
+            except OSError:
+                pass
+        return None
+
+    def exit_status(self, timeout=10.0):
+        """Waits for the program to end; returns its exit status."""
+        path = os.path.join(self.meta, "status")
+        deadline = time.time() + timeout
+        while not os.path.exists(path):
+            if time.time() > deadline:
+                raise AssertionError("kudel did not end; screen:\n%s" % "\n".join(self.screen()))
+            time.sleep(0.05)
+        with open(path) as f:
+            return int(f.read().strip())
+
+    def stty(self):
+        """The terminal settings before and after the program."""
+        after = os.path.join(self.meta, "stty.after")
+        deadline = time.time() + 5
+        while not os.path.exists(after) and time.time() < deadline:
+            time.sleep(0.05)
+        with open(os.path.join(self.meta, "stty.before")) as f:
+            before = f.read()
+        with open(after) as f:
+            return before, f.read()
+
+    def file(self, name):
+        with open(os.path.join(self.dir, name), "rb") as f:
+            return f.read()
+
+
+def shquote(s):
+    return "'" + str(s).replace("'", "'\\''") + "'"
+
+
+class KudelTestCase(unittest.TestCase):
+    """A test case with a session helper that is closed afterwards."""
+
+    def setUp(self):
+        if not KUDEL_BIN or not os.path.exists(KUDEL_BIN):
+            self.fail("KUDEL_BIN does not name the built program")
+        self.sessions = []
+
+    def tearDown(self):
+        for s in self.sessions:
+            s.close()
+
+    def start(self, *args, **kwargs):
+        s = KudelSession(*args, **kwargs)
+        self.sessions.append(s)
+        return s
+
+    def assertTerminalRestored(self, session):
+        before, after = session.stty()
+        self.assertEqual(before, after, "stty -a differs after the program")
