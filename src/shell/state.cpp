@@ -11,7 +11,7 @@ std::string DocumentName(kNoNameMarker);
 std::string DictionaryName;
 std::string DictionaryDir;
 int16_t GameDelay = 70;
-int16_t DocumentLineCount = 0;
+int32_t DocumentLineCount = 0;
 
 std::string DocumentDirOf(std::string_view currentDirectory) {
   std::string dir(currentDirectory);

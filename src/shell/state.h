@@ -22,8 +22,10 @@ extern std::string DictionaryName;  // at most 13 bytes
 extern std::string DictionaryDir;   // at most 64 bytes; empty: the current directory
 // Pause of each pass of the game loop ("/S="); used as an unsigned 16-bit number.
 extern int16_t GameDelay;
-// Lines read by the latest document load (skipped lines included).
-extern int16_t DocumentLineCount;
+// Lines read by the latest document load (skipped lines included). Held in
+// 32 bits so that the countdown of a conversion stays right for documents of
+// more than 32767 lines.
+extern int32_t DocumentLineCount;
 
 constexpr size_t kDirLimit = 64;
 constexpr size_t kFileNameLimit = 13;
