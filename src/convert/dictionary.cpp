@@ -1,0 +1,174 @@
+#include "dictionary.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "errors.h"
+#include "heap.h"
+#include "text.h"
+
+DictionaryEntry* EntryList = nullptr;
+size_t EntryCount = 0;
+uint64_t DictionaryGeneration = 0;
+DictionaryEntry* BucketFirst[256] = {};
+DictionaryEntry* BucketLast[256] = {};
+
+namespace {
+
+// The load in progress: the entries in the order of their lines, put into
+// the sorted list at the end.
+struct DictionaryLoad {
+  uint8_t separator = ';';
+  bool firstLine = true;
+  std::vector<DictionaryEntry*> entries;
+};
+DictionaryLoad g_load;
+
+// The first eight key bytes as one big-endian number, zero-filled: ordering
+// by it never contradicts the byte order of the keys, and it settles most
+// comparisons without touching the entries.
+uint64_t KeyPrefix(std::string_view key) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    v <<= 8;
+    if (i < key.size()) v |= static_cast<uint8_t>(key[i]);
+  }
+  return v;
+}
+
+// Byte order of keys as unsigned values; a key before one that it begins.
+int CompareKeys(std::string_view a, std::string_view b) {
+  size_t n = std::min(a.size(), b.size());
+  int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
+  if (c != 0) return c;
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+void WriteSkippedToFile(void* context, std::string_view detail) {
+  ReportFileError(6, detail, *static_cast<TextFile*>(context));
+}
+
+}  // namespace
+
+void BeginDictionary(uint8_t separator) {
+  EntryList = nullptr;
+  EntryCount = 0;
+  ++DictionaryGeneration;
+  g_load = DictionaryLoad();
+  g_load.separator = separator;
+}
+
+void TakeDictionaryLine(std::string_view line, const SkippedEntrySink& sink) {
+  if (g_load.firstLine) {
+    g_load.firstLine = false;
+    if (line.size() == 1) {
+      g_load.separator = static_cast<uint8_t>(line[0]);
+      return;
+    }
+  }
+  if (!line.empty()) AddEntry(line, g_load.separator, sink);
+}
+
+bool AddEntry(std::string_view line, uint8_t separator, const SkippedEntrySink& sink) {
+  line = line.substr(0, std::min(line.size(), kShortStringLimit));
+  size_t p = line.find(static_cast<char>(separator));
+  std::string_view key = p == std::string_view::npos ? line : line.substr(0, p);
+  std::string_view replacement = p == std::string_view::npos ? std::string_view() : line.substr(p + 1);
+  if (HeapMaxAvail() < kEntryMemoryReserve) {
+    if (sink.report) {
+      std::string detail(key);
+      detail += "=>";
+      detail += replacement;
+      sink.report(sink.context, CutText(detail));
+    }
+    return false;
+  }
+  void* memory = HeapAlloc(sizeof(DictionaryEntry) + key.size() + replacement.size());
+  if (!memory) return false;  // cannot happen with the reserve above
+  auto* entry = static_cast<DictionaryEntry*>(memory);
+  entry->Next = nullptr;
+  entry->KeyLength = static_cast<uint8_t>(key.size());
+  entry->ReplacementLength = static_cast<uint8_t>(replacement.size());
+  char* bytes = static_cast<char*>(memory) + sizeof(DictionaryEntry);
+  if (!key.empty()) std::memcpy(bytes, key.data(), key.size());
+  if (!replacement.empty()) std::memcpy(bytes + key.size(), replacement.data(), replacement.size());
+  g_load.entries.push_back(entry);
+  return true;
+}
+
+void EndDictionary() {
+  // The order that inserting each new entry before the first entry whose
+  // key is not greater than its own gives: descending keys, and of equal
+  // keys the later line first.
+  struct Item {
+    uint64_t prefix;
+    uint32_t line;
+  };
+  std::vector<DictionaryEntry*>& entries = g_load.entries;
+  std::vector<Item> items(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) items[i] = {KeyPrefix(EntryKey(entries[i])), static_cast<uint32_t>(i)};
+  std::sort(items.begin(), items.end(), [&entries](const Item& a, const Item& b) {
+    if (a.prefix != b.prefix) return a.prefix > b.prefix;
+    int c = CompareKeys(EntryKey(entries[a.line]), EntryKey(entries[b.line]));
+    if (c != 0) return c > 0;
+    return a.line > b.line;
+  });
+  DictionaryEntry* head = nullptr;
+  for (size_t i = items.size(); i-- > 0;) {
+    DictionaryEntry* e = entries[items[i].line];
+    e->Next = head;
+    head = e;
+  }
+  EntryList = head;
+  EntryCount = entries.size();
+  ++DictionaryGeneration;
+  g_load = DictionaryLoad();
+}
+
+void LoadDictionary(TextFile& dictionary, uint8_t separator, TextFile& output) {
+  SkippedEntrySink sink{WriteSkippedToFile, &output};
+  BeginDictionary(separator);
+  std::string line;
+  ReadTextLine(dictionary, line);
+  TakeDictionaryLine(line, sink);
+  while (!TextAtEnd(dictionary)) {
+    ReadTextLine(dictionary, line);
+    TakeDictionaryLine(line, sink);
+  }
+  EndDictionary();
+}
+
+void LoadDictionaryBytes(std::string_view bytes, uint8_t separator, const SkippedEntrySink& sink) {
+  BeginDictionary(separator);
+  size_t end = bytes.find('\x1A');
+  if (end != std::string_view::npos) bytes = bytes.substr(0, end);
+  size_t i = 0;
+  bool any = false;
+  while (i < bytes.size()) {
+    size_t cr = bytes.find('\r', i);
+    size_t stop = cr == std::string_view::npos ? bytes.size() : cr;
+    std::string_view line = bytes.substr(i, std::min(stop - i, kShortStringLimit));
+    TakeDictionaryLine(line, sink);
+    any = true;
+    i = stop;
+    if (i < bytes.size()) {
+      ++i;  // the CR
+      if (i < bytes.size() && bytes[i] == '\n') ++i;
+    }
+  }
+  if (!any) TakeDictionaryLine({}, sink);
+  EndDictionary();
+}
+
+void BuildIndex() {
+  std::fill(std::begin(BucketFirst), std::end(BucketFirst), nullptr);
+  std::fill(std::begin(BucketLast), std::end(BucketLast), nullptr);
+  for (DictionaryEntry* e = EntryList; e; e = e->Next) {
+    if (e->KeyLength == 0) continue;  // an empty key belongs to no bucket
+    auto b = static_cast<uint8_t>(EntryKey(e)[0]);
+    if (!BucketFirst[b]) BucketFirst[b] = e;
+    BucketLast[b] = e;
+  }
+}

@@ -1,0 +1,69 @@
+// The conversion engine: copies a Shift-JIS document and writes the
+// replacement of the dictionary's first matching entry wherever a key
+// occurs.
+//
+// At every byte that starts a character, the entry whose key matches the
+// text's next bytes is looked for in the order of EntryList, so the longest
+// key wins and of equal keys the later line. Control bytes of the text are
+// never compared: inside a match they are skipped and written before the
+// replacement. Where no key matches, the byte is copied and the search goes
+// on at the next byte. When the input ends while a key could still match,
+// the bytes held for it are written unchanged.
+//
+// The engine finds the first matching entry directly, with a trie over the
+// keys built from EntryList, and reads and writes in blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "files.h"
+
+// Bytes of the document. read fills up to capacity bytes and sets got (0 at
+// the end of the input); it returns false on a read error.
+struct ConvertSource {
+  bool (*read)(void* context, char* buffer, size_t capacity, size_t& got) = nullptr;
+  void* context = nullptr;
+};
+
+// Where the converted bytes go. write takes every byte or does not return.
+struct ConvertSink {
+  void (*write)(void* context, const char* bytes, size_t count) = nullptr;
+  void* context = nullptr;
+};
+
+struct ConvertHooks {
+  // Called after each CR taken from the input the first time, with the
+  // number of CRs taken so far.
+  void (*lineRead)(void* context, int32_t lineCount) = nullptr;
+  void* context = nullptr;
+  // Read the keyboard (PollKey) before every byte dealt with at the top
+  // level, and stop at ESC.
+  bool pollKeyboard = false;
+};
+
+enum class ConvertResult {
+  Complete,   // the input is exhausted
+  Stopped,    // ESC: the two closing lines are written
+  ReadError,  // the input could not be read; what was converted is written
+};
+
+// Converts the whole source into the sink with the dictionary in EntryList
+// (BuildIndex done). Every byte is in the sink when it returns.
+ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink, const ConvertHooks& hooks);
+
+// The trie that ConvertStream uses, built from EntryList when it is first
+// needed after a load; ReleaseMatchIndex gives its memory back.
+void BuildMatchIndex();
+void ReleaseMatchIndex();
+
+// The engine inside the program: the document into the run's output file,
+// with the countdown of the lines still to do at column 67 of row 12 and
+// ESC to stop. A read error writes the error line of code 3 and ends the
+// program with a run-time error; a write error ends it with one too.
+void ConvertText(DataFile& input, TextFile& output);
+
+// The number of the countdown, right-aligned in 5 columns (wider when it
+// needs more).
+void ShowRemainingLines(int32_t remaining);

@@ -1,0 +1,17 @@
+// The error lines that a conversion writes into its output file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "files.h"
+
+// " #ERROR", the code, ":", the code's message and, for every code but 3,
+// the detail and "]" (for code 6 also CR LF); the message and then the
+// whole line are each cut to 255 bytes.
+std::string FileErrorLine(uint8_t code, std::string_view detail);
+
+// Writes the error line at the end of the open output file, with no line end
+// of its own. A failing write shows the red message of a write error.
+void ReportFileError(uint8_t code, std::string_view detail, TextFile& file);

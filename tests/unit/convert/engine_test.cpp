@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "charset.h"
+#include "convert_test_support.h"
+#include "dictionary.h"
+#include "engine.h"
+#include "headless.h"
+#include "keyboard.h"
+#include "reference_engine.h"
+
+namespace {
+
+struct EngineCase {
+  const char* name;
+  std::vector<std::string> dictionary;
+  std::string input;
+  std::string expected;
+};
+
+const std::string kClosing = std::string(" \r\n") + std::string("#ERROR9:変換処理中止"_sj) + "\r\n";
+
+class EngineTest : public testing::Test {
+ protected:
+  HeadlessTest headless;
+  HeapScope heap;
+};
+
+// Both engines, the fast one read in blocks of several sizes so that
+// attempts cross the blocks.
+TEST_F(EngineTest, ConvertsTheCasesOfTheRules) {
+  const std::vector<EngineCase> cases = {
+      {"longer key wins", {"A;x", "AB;y"}, "ABC", "yC"},
+      {"longer key fails, shorter matches", {"AB;y", "ABC;z"}, "ABD", "yD"},
+      {"line end inside a match goes before the replacement", {"AB;y", "ABC;z"}, "AB\r\nC", "\r\nz"},
+      {"early stop falls back to the single byte", {"AZ;u", "AB;v", "A;w"}, "AC", "wC"},
+      {"matching goes on after a byte without keys", {"BC;y"}, "ABCD", "AyD"},
+      {"failed attempt gives its bytes back", {"ABC;z"}, "ABX", "ABX"},
+      {"given-back bytes start a later match", {"ABC;z", "BX;q"}, "ABX", "Aq"},
+      {"second byte of a character never starts a match", {"A;x"}, "\x83\x41", "\x83\x41"},
+      {"second byte is copied after a failed attempt", {"\x83\x42;y", "A;x"}, "\x83\x41" "A", "\x83\x41x"},
+      {"empty replacement deletes the key", {"AB"}, "xAByAB", "xy"},
+      {"empty input", {"A;x"}, "", ""},
+      {"input ends inside a possible match", {"ABC;z"}, "xAB", "xAB"},
+      {"held bytes are written unchanged at the end although a shorter key matches", {"ABC;z", "A;w"}, "AB", "AB"},
+      {"the same without the end", {"ABC;z", "A;w"}, "ABD", "wBD"},
+      {"lead byte at the end without keys", {"A;x"}, "A\x82", "x\x82"},
+      {"lead byte at the end with keys", {"\x82\xA0;x"}, "\x82", "\x82"},
+      {"key ending with a lead byte ends inside a character", {"A\x83;x", "B;y"}, "A\x83" "B", "xy"},
+      {"later of equal keys wins", {"A;1", "A;2", "A;3", "B;4"}, "AB", "34"},
+      {"key with a control byte never matches", {"A\tB;x"}, "A\tB AB", "A\tB AB"},
+      {"key with a control byte still holds the end of the input", {"A\tB;x", "A;y"}, "yA", "yA"},
+      {"key beginning with a control byte is never looked up", {"\tA;x"}, "\tA", "\tA"},
+      {"control inside a match goes before the replacement", {"AB;y"}, "A\tB", "\ty"},
+      {"control after the match stays after it", {"AB;y"}, "AB\tC", "y\tC"},
+      {"control after a lead with keys keeps the second byte pending", {"\x82\xA0;x", "A;y"}, "\x82\r\nA", "\x82\r\nA"},
+      {"control after a lead without keys ends the character", {"A;y"}, "\x83\r\nA", "\x83\r\ny"},
+      {"a lead after a failed attempt at a lead is copied with its pair", {"\x82\xA0\x82\xA0;x"}, "\x82\xA0\x82\xA2", "\x82\xA0\x82\xA2"},
+      {"replacements of two-byte text", {"\x82\xA0\x82\xA2;\x82\xA4", "\x82\xA0;\x82\xA8"}, "\x82\xA0\x82\xA2\x82\xA0x", "\x82\xA4\x82\xA8x"},
+      {"a longer key holds the last character at the end of the input", {"\x82\xA0\x82\xA2;\x82\xA4", "\x82\xA0;\x82\xA8"}, "x\x82\xA0", "x\x82\xA0"},
+      {"empty key never matches", {";x", "A;y"}, ";A", ";y"},
+      {"long run of controls inside a match", {"AB;y"}, "A" + std::string(700, '\n') + "B", std::string(700, '\n') + "y"},
+      {"long run of controls at the end of the input", {"AB;y"}, "A" + std::string(700, '\t'), "A" + std::string(700, '\t')},
+  };
+  for (const EngineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeapScope scope;
+    LoadLines(c.dictionary);
+    EXPECT_EQ(ConvertReference(c.input).output, c.expected) << "reference";
+    for (size_t chunk : {size_t{1}, size_t{2}, size_t{3}, size_t{64}, size_t{1} << 20}) {
+      EXPECT_EQ(ConvertWithEngine(c.input, chunk).output, c.expected) << "blocks of " << chunk;
+    }
+  }
+}
+
+struct Observed {
+  std::vector<std::pair<int32_t, int>> lines;  // (count, polls before it)
+  int polls = 0;
+  int escAt = 0;  // the poll that finds ESC, 0 for none
+};
+Observed* g_observed = nullptr;
+
+void RecordLine(void*, int32_t count) { g_observed->lines.emplace_back(count, g_observed->polls); }
+
+void WatchPolls(Observed& o) {
+  g_observed = &o;
+  SetPollHook([] {
+    ++g_observed->polls;
+    if (g_observed->polls == g_observed->escAt) PushKeyBytes("\x1b");
+  });
+}
+
+TEST_F(EngineTest, CountsEachLineEndOnceWhenItIsFirstTaken) {
+  LoadLines({"ABC;z"});
+  // The attempt at A reads the first CR ahead; B, CR and LF are then taken
+  // again from the given-back bytes without counting the CR again.
+  const std::string input = "AB\r\nD\r\n";
+  const std::vector<std::pair<int32_t, int>> expected = {{1, 1}, {2, 5}};
+  Observed reference;
+  WatchPolls(reference);
+  EXPECT_EQ(ConvertReference(input, RecordLine).output, input);
+  EXPECT_EQ(reference.lines, expected);
+  for (size_t chunk : {size_t{1}, size_t{4096}}) {
+    Observed fast;
+    WatchPolls(fast);
+    EXPECT_EQ(ConvertWithEngine(input, chunk, RecordLine).output, input);
+    EXPECT_EQ(fast.lines, expected);
+    EXPECT_EQ(fast.polls, reference.polls);
+  }
+  SetPollHook(nullptr);
+}
+
+TEST_F(EngineTest, EscStopsWithTheClosingLinesAndDropsTheRest) {
+  LoadLines({"BC;y"});
+  // Polls: A, then B (the attempt at B takes C); ESC is read with D in hand.
+  for (int escAt : {1, 2, 3}) {
+    SCOPED_TRACE(escAt);
+    const std::string expected[] = {kClosing, "A" + kClosing, "Ay" + kClosing};
+    Observed reference;
+    reference.escAt = escAt;
+    WatchPolls(reference);
+    ReferenceResult r = ConvertReference("ABCDE");
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.output, expected[escAt - 1]);
+    Observed fast;
+    fast.escAt = escAt;
+    WatchPolls(fast);
+    EngineRun f = ConvertWithEngine("ABCDE", 2);
+    EXPECT_TRUE(f.stopped);
+    EXPECT_EQ(f.output, expected[escAt - 1]);
+  }
+  SetPollHook(nullptr);
+}
+
+TEST_F(EngineTest, OtherKeysAreConsumedAndIgnored) {
+  LoadLines({"B;y"});
+  PushKeyBytes("xq\r");
+  EXPECT_EQ(ConvertWithEngine("ABC").output, "AyC");
+  EXPECT_EQ(PollKey(), 0);
+}
+
+TEST_F(EngineTest, ReadErrorKeepsWhatWasConvertedBeforeIt) {
+  LoadLines({"ABC;y"});
+  // The second attempt at A fails to read: it writes nothing.
+  EngineRun run = ConvertWithEngine("ABCABD", 1, nullptr, nullptr, 5);
+  EXPECT_TRUE(run.readError);
+  EXPECT_EQ(run.output, "y");
+}
+
+// Random dictionaries and documents over a few bytes that collide often:
+// letters, control bytes, lead bytes and bytes that are also second bytes.
+TEST_F(EngineTest, FastEngineAgreesWithTheReferenceOnRandomCases) {
+  const std::string alphabet = std::string("ABCA") + "\x82\x83\xA0\xA2" + "\x41\x9F\xE0" + "\r\n\t" + std::string(1, '\0') + ";";
+  const std::string keyAlphabet = std::string("ABCA") + "\x82\x83\xA0\xA2" + "\x9F\xE0" + "\n\t";
+  std::mt19937 random(20260912);
+  auto pick = [&](const std::string& from) { return from[random() % from.size()]; };
+  auto text = [&](const std::string& from, size_t maxLength) {
+    std::string s;
+    size_t n = random() % (maxLength + 1);
+    for (size_t i = 0; i < n; ++i) s += pick(from);
+    return s;
+  };
+  for (int round = 0; round < 4000; ++round) {
+    SCOPED_TRACE(round);
+    HeapScope scope;
+    std::vector<std::string> keys;
+    std::vector<std::string> lines;
+    size_t entries = random() % 12;
+    for (size_t i = 0; i < entries; ++i) {
+      std::string key;
+      if (!keys.empty() && random() % 3 == 0) {
+        // A prefix or an extension of an earlier key, or the same key.
+        key = keys[random() % keys.size()];
+        int how = static_cast<int>(random() % 3);
+        if (how == 0 && key.size() > 1) key.resize(1 + random() % (key.size() - 1));
+        if (how == 1) key += text(keyAlphabet, 3);
+      } else {
+        key = text(keyAlphabet, 5);
+        if (key.empty()) key = "A";
+      }
+      keys.push_back(key);
+      lines.push_back(key + ";" + text("xyz\x82\xA4\t", 3));
+    }
+    if (random() % 4 == 0) lines.insert(lines.begin(), "");  // a first line that is not a separator
+    LoadLines(lines);
+    std::string input;
+    if (random() % 2 == 0) {
+      input = text(alphabet, 40);
+    } else {
+      // Keys one after another, with bytes between and a last one cut short.
+      size_t pieces = random() % 8;
+      for (size_t i = 0; i < pieces && !keys.empty(); ++i) {
+        std::string k = keys[random() % keys.size()];
+        if (random() % 3 == 0) k.insert(random() % (k.size() + 1), std::string(1, pick("\r\n\t")));
+        if (i + 1 == pieces && random() % 2 == 0) k.resize(random() % (k.size() + 1));
+        input += k + text(alphabet, 2);
+      }
+    }
+    int escAt = random() % 5 == 0 ? static_cast<int>(random() % (input.size() + 2)) : 0;
+    Observed reference;
+    reference.escAt = escAt;
+    WatchPolls(reference);
+    ReferenceResult r = ConvertReference(input, RecordLine);
+    Observed fast;
+    fast.escAt = escAt;
+    WatchPolls(fast);
+    size_t chunk = 1 + random() % 6;
+    EngineRun f = ConvertWithEngine(input, chunk, RecordLine);
+    ASSERT_EQ(f.output, r.output) << "input " << testing::PrintToString(input) << " chunk " << chunk;
+    ASSERT_EQ(f.stopped, r.stopped);
+    ASSERT_EQ(fast.lines, reference.lines);
+    ASSERT_EQ(fast.polls, reference.polls);
+  }
+  SetPollHook(nullptr);
+}
+
+}  // namespace
