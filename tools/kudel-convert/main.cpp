@@ -1,0 +1,334 @@
+// kudel-convert: converts documents into Nagoya dialect from the command
+// line, with the program's own dictionary loader and engine, and writes
+// byte for byte what the program writes into the converted file.
+//
+//   kudel-convert [-d DICTIONARY] [--utf8] [FILE...]
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dictionary.h"
+#include "engine.h"
+#include "environment.h"
+#include "errors.h"
+#include "utf8_stream.h"
+
+#ifndef KUDEL_DATADIR
+#define KUDEL_DATADIR ""
+#endif
+#ifndef KUDEL_BUILD_DATADIR
+#define KUDEL_BUILD_DATADIR ""
+#endif
+
+namespace {
+
+const char* g_program = "kudel-convert";
+
+void PrintUsage(FILE* to) {
+  std::fprintf(to,
+               "usage: %s [-d DICTIONARY] [--utf8] [FILE...]\n"
+               "Converts each FILE (standard input when there is none, or for \"-\") into\n"
+               "Nagoya dialect and writes the result to standard output.\n"
+               "\n"
+               "  -d DICTIONARY  the dictionary file (default: NAGOYA.DIC in the current\n"
+               "                 directory, along PATH, or the installed one)\n"
+               "  --utf8         documents in UTF-8 instead of Shift-JIS\n"
+               "  -h, --help     this text\n",
+               g_program);
+}
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", g_program, message.c_str());
+  std::exit(1);
+}
+
+bool IsReadableFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
+}
+
+// NAGOYA.DIC where the program finds it: the current directory, the
+// directories of PATH, then the data directory.
+std::string FindDefaultDictionary() {
+  std::vector<std::string> dirs = {"."};
+  if (const char* path = std::getenv("PATH")) {
+    std::string p = path;
+    size_t start = 0;
+    for (;;) {
+      size_t colon = p.find(':', start);
+      std::string dir = p.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+      if (!dir.empty()) dirs.push_back(dir);
+      if (colon == std::string::npos) break;
+      start = colon + 1;
+    }
+  }
+  if (!DataDirectory().empty()) dirs.push_back(DataDirectory());
+  if (const char* data = std::getenv("KUDEL_DATA_DIR")) dirs.emplace_back(data);
+  dirs.emplace_back(KUDEL_DATADIR);
+  dirs.emplace_back(KUDEL_BUILD_DATADIR);
+  for (const std::string& dir : dirs) {
+    if (dir.empty()) continue;
+    for (const char* name : {"NAGOYA.DIC", "nagoya.dic"}) {
+      std::string candidate = dir + "/" + name;
+      if (IsReadableFile(candidate)) return candidate;
+    }
+  }
+  return {};
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return true;
+}
+
+// Standard output, written in large blocks; a failing write ends the run.
+void WriteAll(const char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t n = write(STDOUT_FILENO, bytes, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(std::string("write error: ") + std::strerror(errno));
+    }
+    bytes += n;
+    count -= static_cast<size_t>(n);
+  }
+}
+
+void WriteStdout(void*, const char* bytes, size_t count) { WriteAll(bytes, count); }
+
+// The progress bar on standard error, for large files when it is a terminal.
+struct Progress {
+  bool shown = false;
+  uint64_t total = 0;
+  uint64_t done = 0;
+  int lastPercent = -1;
+  std::string name;
+};
+
+void DrawProgress(Progress& p) {
+  int percent = p.total ? static_cast<int>(p.done * 100 / p.total) : 100;
+  if (percent == p.lastPercent) return;
+  p.lastPercent = percent;
+  constexpr int kWidth = 40;
+  int filled = percent * kWidth / 100;
+  std::string bar = "\r" + p.name.substr(0, 30) + " [" + std::string(static_cast<size_t>(filled), '#') +
+                    std::string(static_cast<size_t>(kWidth - filled), ' ') + "] " + std::to_string(percent) + "%";
+  ssize_t ignored = write(STDERR_FILENO, bar.data(), bar.size());
+  (void)ignored;
+}
+
+void ClearProgress(Progress& p) {
+  if (!p.shown) return;
+  std::string blank = "\r" + std::string(80, ' ') + "\r";
+  ssize_t ignored = write(STDERR_FILENO, blank.data(), blank.size());
+  (void)ignored;
+}
+
+struct Input {
+  int fd = -1;
+  int error = 0;
+  Progress* progress = nullptr;
+};
+
+bool ReadRaw(Input& in, char* buffer, size_t capacity, size_t& got) {
+  for (;;) {
+    ssize_t n = read(in.fd, buffer, capacity);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      in.error = errno;
+      got = 0;
+      return false;
+    }
+    got = static_cast<size_t>(n);
+    if (in.progress && in.progress->shown) {
+      in.progress->done += got;
+      DrawProgress(*in.progress);
+    }
+    return true;
+  }
+}
+
+bool ReadShiftJis(void* context, char* buffer, size_t capacity, size_t& got) {
+  return ReadRaw(*static_cast<Input*>(context), buffer, capacity, got);
+}
+
+// UTF-8 documents: the bytes read are decoded into Shift-JIS before the
+// engine sees them, and the engine's bytes are encoded on their way out.
+struct Utf8Input {
+  Input raw;
+  Utf8Decoder decoder;
+  Utf8Passage* passage = nullptr;
+  std::string ready;  // Shift-JIS not yet handed to the engine
+  size_t readyAt = 0;
+  bool ended = false;
+};
+
+bool ReadUtf8(void* context, char* buffer, size_t capacity, size_t& got) {
+  auto* in = static_cast<Utf8Input*>(context);
+  while (in->readyAt == in->ready.size() && !in->ended) {
+    in->ready.clear();
+    in->readyAt = 0;
+    char block[1 << 16];
+    size_t n = 0;
+    if (!ReadRaw(in->raw, block, sizeof block, n)) return false;
+    if (n == 0) in->ended = true;
+    DecodeUtf8Piece(in->decoder, *in->passage, std::string_view(block, n), in->ended, in->ready);
+  }
+  got = std::min(capacity, in->ready.size() - in->readyAt);
+  std::memcpy(buffer, in->ready.data() + in->readyAt, got);
+  in->readyAt += got;
+  return true;
+}
+
+struct Utf8Output {
+  Utf8Encoder encoder;
+  Utf8Passage* passage = nullptr;
+  std::string encoded;
+};
+
+void WriteUtf8(void* context, const char* bytes, size_t count) {
+  auto* out = static_cast<Utf8Output*>(context);
+  out->encoded.clear();
+  EncodeUtf8Piece(out->encoder, *out->passage, std::string_view(bytes, count), false, out->encoded);
+  WriteAll(out->encoded.data(), out->encoded.size());
+}
+
+void SkippedToString(void* context, std::string_view detail) {
+  *static_cast<std::string*>(context) += FileErrorLine(6, detail);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::string dictionaryPath;
+  bool utf8 = false;
+  std::vector<std::string> files;
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (options && (a == "-h" || a == "--help")) {
+      PrintUsage(stdout);
+      return 0;
+    }
+    if (options && a == "--") {
+      options = false;
+    } else if (options && a == "-d") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s: -d needs a dictionary file\n", g_program);
+        PrintUsage(stderr);
+        return 2;
+      }
+      dictionaryPath = argv[++i];
+    } else if (options && a.rfind("-d", 0) == 0 && a.size() > 2) {
+      dictionaryPath = a.substr(2);
+    } else if (options && a == "--utf8") {
+      utf8 = true;
+    } else if (options && a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "%s: unknown option %s\n", g_program, a.c_str());
+      PrintUsage(stderr);
+      return 2;
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.empty()) files.emplace_back("-");
+
+  if (dictionaryPath.empty()) {
+    dictionaryPath = FindDefaultDictionary();
+    if (dictionaryPath.empty()) Fail("NAGOYA.DIC not found in the current directory, along PATH or in the data directory; name one with -d");
+  }
+  std::string dictionaryBytes;
+  std::string error;
+  if (!ReadWholeFile(dictionaryPath, dictionaryBytes, error)) Fail(dictionaryPath + ": " + error);
+  // Entries that find too little memory give the same error lines as in
+  // the program, at the start of each document's result.
+  std::string skippedLines;
+  LoadDictionaryBytes(dictionaryBytes, ';', {SkippedToString, &skippedLines});
+  dictionaryBytes = std::string();
+  BuildIndex();
+  BuildMatchIndex();
+
+  Utf8Passage passage;
+  if (utf8 && !ChooseUtf8Marker(passage.marker)) {
+    Fail(dictionaryPath + ": the dictionary uses the bytes FDh, FEh and FFh, which --utf8 needs");
+  }
+
+  int status = 0;
+  bool terminal = isatty(STDERR_FILENO);
+  for (const std::string& file : files) {
+    Input in;
+    std::string name = file == "-" ? "standard input" : file;
+    if (file == "-") {
+      in.fd = STDIN_FILENO;
+    } else {
+      in.fd = open(file.c_str(), O_RDONLY);
+      if (in.fd < 0) {
+        std::fprintf(stderr, "%s: %s: %s\n", g_program, file.c_str(), std::strerror(errno));
+        status = 1;
+        continue;
+      }
+    }
+    Progress progress;
+    struct stat st;
+    if (terminal && fstat(in.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= (int64_t{16} << 20)) {
+      progress.shown = true;
+      progress.total = static_cast<uint64_t>(st.st_size);
+      progress.name = name;
+      in.progress = &progress;
+    }
+    ConvertHooks hooks;
+    ConvertResult result;
+    if (utf8) {
+      Utf8Input u8in;
+      u8in.raw = in;
+      u8in.passage = &passage;
+      Utf8Output u8out;
+      u8out.passage = &passage;
+      std::string prefix;
+      EncodeUtf8Piece(u8out.encoder, passage, skippedLines, false, prefix);
+      WriteAll(prefix.data(), prefix.size());
+      result = ConvertStream({ReadUtf8, &u8in}, {WriteUtf8, &u8out}, hooks);
+      std::string rest;
+      EncodeUtf8Piece(u8out.encoder, passage, {}, true, rest);
+      WriteAll(rest.data(), rest.size());
+      passage.held.clear();
+      in.error = u8in.raw.error;
+    } else {
+      WriteAll(skippedLines.data(), skippedLines.size());
+      result = ConvertStream({ReadShiftJis, &in}, {WriteStdout, nullptr}, hooks);
+    }
+    ClearProgress(progress);
+    if (file != "-") close(in.fd);
+    if (result == ConvertResult::ReadError) {
+      std::fprintf(stderr, "%s: %s: read error: %s\n", g_program, name.c_str(), std::strerror(in.error));
+      status = 1;
+    }
+  }
+  return status;
+}
