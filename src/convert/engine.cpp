@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "charset.h"
 #include "dictionary.h"
 #include "errors.h"
@@ -46,6 +50,39 @@ struct MatchIndex {
   std::vector<uint32_t> targets;
   std::vector<uint8_t> chains;
   std::vector<EdgeBitmap> bitmaps;
+  std::vector<uint8_t> pairs;      // 256 x 256 decisions, kPair...
+  std::vector<uint32_t> pairNode;  // the node after the two bytes where pairs says kPairWalk
+  // The first four bytes of every key of four or more bytes without a
+  // control byte among them (open addressing, 0 for a free slot), and the
+  // keys of three bytes with their entries.
+  std::vector<uint32_t> fourBytes;
+  struct ThreeByteKey {
+    uint32_t key;  // 0 for a free slot
+    const DictionaryEntry* entry;
+  };
+  std::vector<ThreeByteKey> threeBytes;
+  std::vector<bool> threeByteStarts;  // by the first two bytes: a key of three bytes begins with them
+  // A filter of the four-byte beginnings: a bit for each value of their hash.
+  std::vector<uint64_t> fourFilter;
+  uint32_t fourFilterMask = 0;
+  // For passing over the characters that cannot change the output: the
+  // bytes of a character at each first byte (2 for a lead byte, else 1),
+  // and for each first byte a row of the second bytes after which the
+  // character needs no closer look (quiet[row * 256 + b] = 1). Row 0 is
+  // quiet everywhere. rowOf is for the batch run, rowOfPolled for the run
+  // that polls the keyboard and counts the CRs; twoPolls says where both
+  // bytes of a passed character are polled.
+  uint8_t charLength[256];
+  uint16_t rowOf[256];
+  uint16_t rowOfPolled[256];
+  bool twoPolls[256];
+  std::vector<uint8_t> quiet;
+  // For passing over 64 bytes at a time: bit 0 a lead byte, bit 1 a first
+  // byte whose row must be looked at, bit 2 twoPolls; for the batch run and
+  // the polled run.
+  uint8_t byteClass[256];
+  uint8_t byteClassPolled[256];
+  bool singleByteKeys = false;  // some key begins with a byte that is no lead byte
   uint64_t generation = 0;
   bool built = false;
 };
@@ -62,7 +99,9 @@ size_t CommonPrefix(std::string_view a, std::string_view b, size_t from) {
 // bytes and are at least that long.
 uint32_t BuildNode(const std::vector<const DictionaryEntry*>& list, size_t lo, size_t hi, size_t depth) {
   std::string_view first = EntryKey(list[lo]);
-  size_t length = CommonPrefix(first, EntryKey(list[hi - 1]), depth);
+  // The first byte's node has no chain, so that the node of the first two
+  // bytes is a node of its own.
+  size_t length = depth == 1 ? 1 : CommonPrefix(first, EntryKey(list[hi - 1]), depth);
   auto index = static_cast<uint32_t>(g_index.nodes.size());
   g_index.nodes.emplace_back();
   {
@@ -113,13 +152,151 @@ uint32_t BuildNode(const std::vector<const DictionaryEntry*>& list, size_t lo, s
   return index;
 }
 
+// The second bytes of the characters in 64 bytes that begin with a
+// character, given which bytes are lead bytes: a lead byte that begins a
+// character makes the next byte its second byte, whatever it is. (Runs of
+// lead bytes alternate; the sum carries each run that starts on an odd bit
+// so that the pattern flips for it.)
+inline uint64_t SecondBytes(uint64_t lead) {
+  const uint64_t even = 0x5555555555555555ULL;
+  uint64_t followsLead = lead << 1;
+  uint64_t oddStarts = lead & ~even & ~followsLead;
+  uint64_t evenRuns = oddStarts + lead;
+  return (even ^ (evenRuns << 1)) & followsLead;
+}
+
+inline int LowestBit(uint64_t v) { return __builtin_ctzll(v); }
+
+// Which of 64 bytes are lead bytes and which control bytes, as bits.
+inline void LeadAndControlBytes(const uint8_t* block, uint64_t& leads, uint64_t& controls) {
+#if defined(__SSE2__)
+  leads = 0;
+  controls = 0;
+  const __m128i flip = _mm_set1_epi8(0x20);
+  const __m128i shift = _mm_set1_epi8(0x5F);  // 81h..9Fh and E0h..FCh become 00h..3Bh
+  const __m128i leadTop = _mm_set1_epi8(0x3B);
+  const __m128i controlTop = _mm_set1_epi8(0x1F);
+  for (int k = 0; k < 4; ++k) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
+    __m128i t = _mm_add_epi8(_mm_xor_si128(x, flip), shift);
+    auto l = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, leadTop), t)));
+    auto c = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, controlTop), x)));
+    leads |= uint64_t{l} << (16 * k);
+    controls |= uint64_t{c} << (16 * k);
+  }
+#else
+  leads = 0;
+  controls = 0;
+  for (int i = 0; i < 64; ++i) {
+    leads |= uint64_t{IsLeadByte(block[i]) ? 1u : 0u} << i;
+    controls |= uint64_t{block[i] < 0x20 ? 1u : 0u} << i;
+  }
+#endif
+}
+
+// Bits set in a word (the processor's own count is not assumed).
+inline uint32_t CountBits(uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555ULL);
+  v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<uint32_t>((v * 0x0101010101010101ULL) >> 56);
+}
+
+inline size_t HashSlot(uint32_t v, size_t mask) { return (static_cast<size_t>(v) * 0x9E3779B97F4A7C15ULL >> 29) & mask; }
+
+inline uint32_t FilterBit(uint32_t four) { return static_cast<uint32_t>((four * 0x9E3779B1u) >> 7); }
+
+// False when no key begins with the four bytes (as they lie in memory).
+inline uint64_t MayBeginKey(uint32_t fourInMemory) {
+  uint32_t h = FilterBit(fourInMemory) & g_index.fourFilterMask;
+  return (g_index.fourFilter[h >> 6] >> (h & 63)) & 1;
+}
+
+inline bool HasFourBytes(uint32_t four) {
+  const std::vector<uint32_t>& table = g_index.fourBytes;
+  size_t mask = table.size() - 1;
+  for (size_t i = HashSlot(four, mask);; i = (i + 1) & mask) {
+    if (table[i] == four) return true;
+    if (table[i] == 0) return false;
+  }
+}
+
+inline const DictionaryEntry* FindThreeByteKey(uint32_t three) {
+  const std::vector<MatchIndex::ThreeByteKey>& table = g_index.threeBytes;
+  size_t mask = table.size() - 1;
+  for (size_t i = HashSlot(three, mask);; i = (i + 1) & mask) {
+    if (table[i].key == three) return table[i].entry;
+    if (table[i].key == 0) return nullptr;
+  }
+}
+
+// The tables of four-byte beginnings and three-byte keys, from the list in
+// its order (so the first of equal keys is kept).
+void BuildShortKeyTables(const std::vector<const DictionaryEntry*>& list) {
+  size_t fours = 0;
+  size_t threes = 0;
+  auto clean = [](std::string_view key, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      if (static_cast<uint8_t>(key[i]) < 0x20) return false;
+    }
+    return true;
+  };
+  for (const DictionaryEntry* e : list) {
+    std::string_view key = EntryKey(e);
+    if (key.size() >= 4 && clean(key, 4)) ++fours;
+    if (key.size() == 3 && clean(key, 3)) ++threes;
+  }
+  auto pack = [](std::string_view key, size_t n) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < n; ++i) v = (v << 8) | static_cast<uint8_t>(key[i]);
+    return v;
+  };
+  size_t size = 16;
+  while (size < 2 * fours) size *= 2;
+  g_index.fourBytes.assign(size, 0);
+  size = 16;
+  while (size < 2 * threes) size *= 2;
+  g_index.threeBytes.assign(size, MatchIndex::ThreeByteKey{0, nullptr});
+  size_t bits = size_t{1} << 16;
+  while (bits < 16 * fours) bits *= 2;
+  g_index.fourFilter.assign(bits / 64, 0);
+  g_index.fourFilterMask = static_cast<uint32_t>(bits - 1);
+  g_index.threeByteStarts.assign(size_t{1} << 16, false);
+  for (const DictionaryEntry* e : list) {
+    std::string_view key = EntryKey(e);
+    if (key.size() >= 4 && clean(key, 4)) {
+      uint32_t inMemory;
+      std::memcpy(&inMemory, key.data(), 4);
+      uint32_t h = FilterBit(inMemory) & g_index.fourFilterMask;
+      g_index.fourFilter[h >> 6] |= uint64_t{1} << (h & 63);
+    }
+    if (key.size() == 3) {
+      g_index.threeByteStarts[(static_cast<unsigned>(static_cast<uint8_t>(key[0])) << 8) | static_cast<uint8_t>(key[1])] = true;
+    }
+    if (key.size() >= 4 && clean(key, 4)) {
+      uint32_t v = pack(key, 4);
+      size_t mask = g_index.fourBytes.size() - 1;
+      size_t i = HashSlot(v, mask);
+      while (g_index.fourBytes[i] != 0 && g_index.fourBytes[i] != v) i = (i + 1) & mask;
+      g_index.fourBytes[i] = v;
+    }
+    if (key.size() == 3 && clean(key, 3)) {
+      uint32_t v = pack(key, 3);
+      size_t mask = g_index.threeBytes.size() - 1;
+      size_t i = HashSlot(v, mask);
+      while (g_index.threeBytes[i].key != 0 && g_index.threeBytes[i].key != v) i = (i + 1) & mask;
+      if (g_index.threeBytes[i].key == 0) g_index.threeBytes[i] = {v, e};
+    }
+  }
+}
+
 inline uint32_t FindChild(const TrieNode& node, uint8_t b) {
   if (node.bitmap) {
     const EdgeBitmap& map = g_index.bitmaps[node.bitmap - 1];
     uint64_t word = map.bits[b >> 6];
     uint64_t bit = uint64_t{1} << (b & 63);
     if (!(word & bit)) return kNoNode;
-    return g_index.targets[node.firstEdge + map.before[b >> 6] + static_cast<uint32_t>(std::popcount(word & (bit - 1)))];
+    return g_index.targets[node.firstEdge + map.before[b >> 6] + CountBits(word & (bit - 1))];
   }
   const uint8_t* labels = g_index.labels.data() + node.firstEdge;
   for (uint16_t i = 0; i < node.edgeCount; ++i) {
@@ -127,6 +304,20 @@ inline uint32_t FindChild(const TrieNode& node, uint8_t b) {
   }
   return kNoNode;
 }
+
+// The rows of quiet: 0 needs a look, 1 quiet, kQuietUnlessFour quiet
+// unless the four bytes from the character may begin a key (the pair has a
+// longer key and no key of one or two bytes, and the first four bytes of
+// any key of three bytes are not known, so it has none of those either).
+constexpr uint8_t kQuietUnlessFour = 2;
+
+// What the first two non-control bytes of an attempt decide, for the
+// common case that the byte after the first one is no control byte.
+enum : uint8_t {
+  kPairNoMatch = 0,      // no key goes on with this byte: no match
+  kPairSingleMatch = 1,  // the same, but the one-byte key matches
+  kPairWalk = 2,         // a longer key may match: walk the trie
+};
 
 // The converted bytes on their way to the sink.
 struct OutputBuffer {
@@ -140,16 +331,11 @@ void FlushOutput(OutputBuffer& out) {
   out.used = 0;
 }
 
-inline void PutByte(OutputBuffer& out, uint8_t b) {
-  if (out.used == out.data.size()) FlushOutput(out);
-  out.data[out.used++] = static_cast<char>(b);
-}
-
-void PutBytes(OutputBuffer& out, const char* bytes, size_t count) {
+void PutBytes(OutputBuffer& out, const void* bytes, size_t count) {
   if (count > out.data.size() - out.used) {
     FlushOutput(out);
     if (count > out.data.size()) {
-      out.sink->write(out.sink->context, bytes, count);
+      out.sink->write(out.sink->context, static_cast<const char*>(bytes), count);
       return;
     }
   }
@@ -158,9 +344,9 @@ void PutBytes(OutputBuffer& out, const char* bytes, size_t count) {
 }
 
 // The document's bytes: data[0, end) holds the input from byte number base
-// on. Bytes before the one in hand are dropped when more is read.
+// on.
 struct InputBuffer {
-  std::vector<char> data;
+  std::vector<uint8_t> data;
   size_t end = 0;
   uint64_t base = 0;
   bool atEnd = false;
@@ -170,20 +356,19 @@ struct InputBuffer {
 
 enum class Fill { More, End, Error };
 
-// Reads more input behind data[end), keeping data[keep, end) (moved to the
-// front); shift tells how far the kept bytes moved.
-Fill ReadMore(InputBuffer& in, size_t keep, size_t& shift) {
-  shift = 0;
-  if (in.atEnd) return Fill::End;
+// Reads more input behind data[end), keeping data[keep, end), which moves
+// to the front.
+Fill ReadMore(InputBuffer& in, size_t keep) {
   if (keep > 0) {
     std::memmove(in.data.data(), in.data.data() + keep, in.end - keep);
     in.end -= keep;
     in.base += keep;
-    shift = keep;
   }
+  if (in.atEnd) return Fill::End;
   if (in.end == in.data.size()) in.data.resize(in.data.size() * 2);
   size_t got = 0;
-  if (!in.source->read(in.source->context, in.data.data() + in.end, in.data.size() - in.end, got)) {
+  if (!in.source->read(in.source->context, reinterpret_cast<char*>(in.data.data()) + in.end, in.data.size() - in.end,
+                       got)) {
     in.failed = true;
     in.atEnd = true;
     return Fill::Error;
@@ -198,6 +383,362 @@ Fill ReadMore(InputBuffer& in, size_t keep, size_t& shift) {
 
 constexpr size_t kInputBlock = size_t{1} << 18;
 constexpr size_t kOutputBlock = size_t{1} << 18;
+
+enum class WalkEnd {
+  Match,     // best is the entry, matched up to bestEnd
+  NoMatch,   // no key matches here
+  NeedMore,  // the bytes in hand end while a key could still match
+  Ended,     // the input ends while a key could still match
+};
+
+struct Walk {
+  WalkEnd end;
+  const DictionaryEntry* best;
+  size_t bestEnd;
+  size_t extent;  // the bytes taken: buf[q, extent)
+};
+
+// Follows the text's non-control bytes from buf[q] down the trie and keeps
+// the deepest node where a key ends.
+Walk WalkTrie(const uint8_t* buf, size_t q, size_t end, bool atEnd) {
+  const MatchIndex& index = g_index;
+  const TrieNode* node = &index.nodes[index.root[buf[q]]];
+  const DictionaryEntry* best = nullptr;
+  size_t bestEnd = 0;
+  size_t p = q + 1;
+  if (p < end && buf[p] >= 0x20) {
+    // Straight to the node of the first two bytes.
+    unsigned pair = (static_cast<unsigned>(buf[q]) << 8) | buf[p];
+    if (index.pairs[pair] == kPairWalk) {
+      if (node->entry) {
+        best = node->entry;
+        bestEnd = p;
+      }
+      node = &index.nodes[index.pairNode[pair]];
+      ++p;
+    }
+  }
+  for (;;) {
+    const uint8_t* chain = index.chains.data() + node->chainOffset;
+    for (uint8_t k = 0; k < node->chainLength; ++k) {
+      while (p < end && buf[p] < 0x20) ++p;
+      if (p == end) return {atEnd ? WalkEnd::Ended : WalkEnd::NeedMore, nullptr, 0, p};
+      if (buf[p++] != chain[k]) return {best ? WalkEnd::Match : WalkEnd::NoMatch, best, bestEnd, p};
+    }
+    if (node->entry) {
+      best = node->entry;
+      bestEnd = p;
+    }
+    if (node->edgeCount == 0) return {best ? WalkEnd::Match : WalkEnd::NoMatch, best, bestEnd, p};
+    while (p < end && buf[p] < 0x20) ++p;
+    if (p == end) return {atEnd ? WalkEnd::Ended : WalkEnd::NeedMore, nullptr, 0, p};
+    uint32_t child = FindChild(*node, buf[p++]);
+    if (child == kNoNode) return {best ? WalkEnd::Match : WalkEnd::NoMatch, best, bestEnd, p};
+    node = &index.nodes[child];
+  }
+}
+
+// The scan of the whole input. With hooks, every top-level byte polls the
+// keyboard and every CR taken for the first time is counted.
+template <bool kHooks>
+ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks) {
+  const MatchIndex& index = g_index;
+  const uint32_t* root = index.root;
+  const uint8_t* pairs = index.pairs.data();
+  const uint8_t* buf = in.data.data();
+  size_t end = in.end;
+  size_t pos = 0;
+  size_t copyFrom = 0;   // buf[copyFrom, pos) is to be copied to the output unchanged
+  uint64_t high = 0;     // input bytes before this have been taken already
+  int32_t lineCount = 0;
+  bool trailPending = false;
+
+  auto flushCopy = [&](size_t upTo) {
+    if (upTo > copyFrom) PutBytes(out, buf + copyFrom, upTo - copyFrom);
+    copyFrom = upTo;
+  };
+  // More input, keeping the bytes from keep on; false at the end.
+  // The characters of the last 64 bytes looked at (see below).
+  size_t blockAt = SIZE_MAX;
+  uint64_t blockStarts = 0;
+  uint64_t blockLeads = 0;
+  uint64_t blockAttention = 0;
+  uint64_t blockTwice = 0;
+  uint64_t blockControls = 0;
+  auto more = [&](size_t keep) {
+    blockAt = SIZE_MAX;
+    flushCopy(keep);
+    Fill f = ReadMore(in, keep);
+    buf = in.data.data();
+    pos -= keep;
+    copyFrom -= keep;
+    end = in.end;
+    return f == Fill::More;
+  };
+  auto countLine = [&]() {
+    ++lineCount;
+    if (hooks.lineRead) hooks.lineRead(hooks.context, lineCount);
+  };
+  auto countLines = [&](size_t from, size_t to) {
+    uint64_t start = std::max<uint64_t>(high, in.base + from);
+    for (uint64_t a = start; a < in.base + to; ++a) {
+      if (buf[a - in.base] == '\r') countLine();
+    }
+    high = std::max<uint64_t>(high, in.base + to);
+  };
+  auto finish = [&](ConvertResult result) {
+    FlushOutput(out);
+    return in.failed ? ConvertResult::ReadError : result;
+  };
+  // ESC with buf[at] in hand: it and the rest are not written.
+  auto stopAt = [&](size_t at) {
+    flushCopy(at);
+    PutBytes(out, " \r\n", 3);
+    std::string_view closing = "#ERROR9:変換処理中止"_sj;
+    PutBytes(out, closing.data(), closing.size());
+    PutBytes(out, "\r\n", 2);
+    return finish(ConvertResult::Stopped);
+  };
+
+  const uint8_t* charLength = index.charLength;
+  const uint8_t* quiet = index.quiet.data();
+  for (;;) {
+    // The bytes that only go to the output as they are, 64 at a look: the
+    // characters are found from the lead bytes, and only the characters
+    // whose first byte has keys are looked at more closely.
+    if (!trailPending && (!kHooks || hooks.pollKeyboard)) {
+      const uint8_t* byteClass = kHooks ? index.byteClassPolled : index.byteClass;
+      const uint16_t* rowOf = kHooks ? index.rowOfPolled : index.rowOf;
+      size_t escAt = SIZE_MAX;
+      while (pos + 67 <= end) {
+        // The block's characters, found again only where pos is not the
+        // beginning of one of the characters found before.
+        if (!(pos >= blockAt && pos < blockAt + 64 && ((blockStarts >> (pos - blockAt)) & 1))) {
+          const uint8_t* block = buf + pos;
+          uint64_t leads = 0;
+          uint64_t controls = 0;
+          LeadAndControlBytes(block, leads, controls);
+          // Lead bytes (and, polled, control bytes) are always looked at;
+          // single bytes only where some key begins with one.
+          uint64_t look = kHooks ? leads | controls : leads;
+          if (index.singleByteKeys) {
+            for (int i = 0; i < 64; ++i) look |= uint64_t{(byteClass[block[i]] >> 1) & 1u} << i;
+          }
+          uint64_t twice = 0;
+          if constexpr (kHooks) {
+            for (uint64_t m = leads; m; m &= m - 1) {
+              int i = LowestBit(m);
+              twice |= uint64_t{(byteClass[block[i]] >> 2) & 1u} << i;
+            }
+          }
+          blockAt = pos;
+          blockControls = controls;
+          blockStarts = ~SecondBytes(leads);
+          blockLeads = leads;
+          blockTwice = twice;
+          // A character needs a closer look where its row says so, and where a
+          // longer key may begin with it and the filter of four-byte key
+          // beginnings does not rule that out (near the end of the block, and
+          // with a control byte among the four bytes, always).
+          uint64_t attention = 0;
+          uint64_t notControl = ~blockControls;
+          for (uint64_t m = blockStarts & look; m; m &= m - 1) {
+            int i = LowestBit(m);
+            uint8_t q = quiet[(static_cast<unsigned>(rowOf[block[i]]) << 8) | block[i + 1]];
+            uint32_t four;
+            std::memcpy(&four, block + i, 4);
+            uint64_t clear = (notControl >> ((i + 2) & 63)) & (notControl >> ((i + 3) & 63)) & (i < 61 ? 1 : 0);
+            uint64_t unlessFour = q == kQuietUnlessFour;
+            uint64_t closer = uint64_t{q == 0} | (unlessFour & ((clear ^ 1) | MayBeginKey(four)));
+            attention |= closer << i;
+          }
+          blockAttention = attention;
+        }
+        uint64_t starts = blockStarts & (~uint64_t{0} << (pos - blockAt));
+        uint64_t leads = blockLeads;
+        uint64_t twice = blockTwice;
+        uint64_t attention = blockAttention & starts;
+        size_t stop = attention ? static_cast<size_t>(LowestBit(attention)) : 64;
+        // A character that begins at bit 63 ends with the next block's first byte.
+        bool straddles = stop == 64 && ((starts & leads) >> 63);
+        if constexpr (kHooks) {
+          // One poll for each byte dealt with at the top level: the first
+          // byte of each character, and the second byte after a lead byte
+          // with keys.
+          uint64_t below = stop == 64 ? ~uint64_t{0} : (uint64_t{1} << stop) - 1;
+          uint64_t polled = (starts | ((starts & twice) << 1)) & below;
+          for (uint64_t m = polled; m; m &= m - 1) {
+            if (PollKey() == 0x1B) {
+              escAt = blockAt + static_cast<size_t>(LowestBit(m));
+              break;
+            }
+          }
+          if (escAt == SIZE_MAX && straddles && (twice >> 63) && PollKey() == 0x1B) escAt = blockAt + 64;
+          if (escAt != SIZE_MAX) break;
+        }
+        pos = blockAt + stop + (straddles ? 1 : 0);
+        if (stop < 64) break;
+      }
+      if (escAt != SIZE_MAX) return stopAt(escAt);
+    }
+    // Near the end of the bytes in hand, two bytes at a look.
+    if (pos + 67 > end) {
+    if constexpr (kHooks) {
+      if (hooks.pollKeyboard) {
+        size_t escAt = SIZE_MAX;
+        const uint16_t* rowOf = index.rowOfPolled;
+        while (!trailPending && pos + 1 < end) {
+          uint8_t c = buf[pos];
+          if (quiet[(static_cast<unsigned>(rowOf[c]) << 8) | buf[pos + 1]] != 1) break;
+          if (PollKey() == 0x1B) {
+            escAt = pos;
+            break;
+          }
+          if (index.twoPolls[c] && PollKey() == 0x1B) {
+            escAt = pos + 1;
+            break;
+          }
+          pos += charLength[c];
+        }
+        if (escAt != SIZE_MAX) return stopAt(escAt);
+      }
+    } else {
+      if (!trailPending) {
+        const uint16_t* rowOf = index.rowOf;
+        while (pos + 1 < end) {
+          uint8_t c = buf[pos];
+          if (quiet[(static_cast<unsigned>(rowOf[c]) << 8) | buf[pos + 1]] != 1) break;
+          pos += charLength[c];
+        }
+      }
+    }
+    }
+    if (pos == end && !more(pos)) {
+      flushCopy(pos);
+      return finish(ConvertResult::Complete);
+    }
+    uint8_t c = buf[pos];
+    if constexpr (kHooks) {
+      if (c == '\r' && in.base + pos >= high) countLine();
+      if (hooks.pollKeyboard && PollKey() == 0x1B) return stopAt(pos);
+    }
+    if (c < 0x20) {
+      ++pos;
+      continue;
+    }
+    if (trailPending) {
+      trailPending = false;
+      ++pos;
+      continue;
+    }
+    bool lead = IsLeadByte(c);
+    if (root[c] == kNoNode) {
+      ++pos;
+      if (lead) {
+        // The second byte of the character, whatever it is.
+        if (pos == end && !more(pos)) {
+          flushCopy(pos);
+          return finish(ConvertResult::Complete);
+        }
+        if constexpr (kHooks) {
+          if (buf[pos] == '\r' && in.base + pos >= high) countLine();
+        }
+        ++pos;
+      }
+      continue;
+    }
+    // A match attempt at c. Most are settled by the byte after it.
+    if (pos + 1 < end && buf[pos + 1] >= 0x20) {
+      uint8_t pair = pairs[(static_cast<unsigned>(c) << 8) | buf[pos + 1]];
+      if (pair == kPairNoMatch) {
+        if constexpr (kHooks) {
+          trailPending = lead;
+          ++pos;
+        } else {
+          pos += lead ? 2 : 1;  // the second byte is copied as it is
+        }
+        continue;
+      }
+      if (pair == kPairSingleMatch) {
+        flushCopy(pos);
+        std::string_view replacement = EntryReplacement(index.nodes[root[c]].entry);
+        PutBytes(out, replacement.data(), replacement.size());
+        copyFrom = ++pos;
+        trailPending = false;
+        continue;
+      }
+      // Most walks end by the fourth byte: unless the four bytes begin a
+      // key, the longest key of at most three bytes wins.
+      if (pos + 3 < end && buf[pos + 2] >= 0x20 && buf[pos + 3] >= 0x20) {
+        uint32_t four = (static_cast<uint32_t>(c) << 24) | (static_cast<uint32_t>(buf[pos + 1]) << 16) |
+                        (static_cast<uint32_t>(buf[pos + 2]) << 8) | buf[pos + 3];
+        if (!HasFourBytes(four)) {
+          const DictionaryEntry* best = FindThreeByteKey(four >> 8);
+          size_t bestEnd = pos + 3;
+          if (!best) {
+            const TrieNode& second = index.nodes[index.pairNode[four >> 16]];
+            best = second.chainLength == 0 ? second.entry : nullptr;  // a key of the two bytes
+            bestEnd = pos + 2;
+          }
+          if (!best) {
+            best = index.nodes[root[c]].entry;
+            bestEnd = pos + 1;
+          }
+          if (best) {
+            flushCopy(pos);
+            std::string_view replacement = EntryReplacement(best);
+            PutBytes(out, replacement.data(), replacement.size());
+            pos = copyFrom = bestEnd;
+            trailPending = false;
+          } else if constexpr (kHooks) {
+            trailPending = lead;
+            ++pos;
+          } else {
+            pos += lead ? 2 : 1;
+          }
+          continue;
+        }
+      }
+    }
+    Walk walk;
+    for (;;) {
+      walk = WalkTrie(buf, pos, end, in.atEnd);
+      if (walk.end != WalkEnd::NeedMore) break;
+      if (!more(pos)) {
+        if (in.failed) {
+          flushCopy(pos);
+          return finish(ConvertResult::ReadError);
+        }
+      }
+    }
+    if (walk.end == WalkEnd::Ended) {
+      // A key could still match: everything held is written unchanged.
+      if constexpr (kHooks) countLines(pos + 1, end);
+      flushCopy(end);
+      return finish(ConvertResult::Complete);
+    }
+    if constexpr (kHooks) countLines(pos + 1, walk.extent);
+    if (walk.end == WalkEnd::Match) {
+      flushCopy(pos);
+      for (size_t i = pos + 1; i < walk.bestEnd; ++i) {
+        if (buf[i] < 0x20) PutBytes(out, buf + i, 1);
+      }
+      std::string_view replacement = EntryReplacement(walk.best);
+      PutBytes(out, replacement.data(), replacement.size());
+      pos = copyFrom = walk.bestEnd;
+      trailPending = false;
+    } else {
+      trailPending = lead;
+      ++pos;
+      if constexpr (!kHooks) {
+        if (lead && pos < end && buf[pos] >= 0x20) {
+          trailPending = false;  // the second byte is copied as it is
+          ++pos;
+        }
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -220,6 +761,65 @@ void BuildMatchIndex() {
     g_index.root[b] = BuildNode(list, i, j, 1);
     i = j;
   }
+  // The decision of each first byte and non-control second byte.
+  g_index.pairs.assign(size_t{1} << 16, kPairNoMatch);
+  for (unsigned c = 0; c < 256; ++c) {
+    if (g_index.root[c] == kNoNode) continue;
+    const TrieNode& node = g_index.nodes[g_index.root[c]];
+    for (unsigned b = 0x20; b < 256; ++b) {
+      uint8_t decision;
+      if (node.chainLength > 0) {
+        decision = g_index.chains[node.chainOffset] == b ? kPairWalk : kPairNoMatch;
+      } else if (node.edgeCount == 0 || FindChild(node, static_cast<uint8_t>(b)) == kNoNode) {
+        decision = node.entry ? kPairSingleMatch : kPairNoMatch;
+      } else {
+        decision = kPairWalk;
+      }
+      g_index.pairs[(c << 8) | b] = decision;
+    }
+  }
+  g_index.pairNode.assign(size_t{1} << 16, kNoNode);
+  BuildShortKeyTables(list);
+  // Row 0 quiet everywhere, row 1 quiet after no control byte, row 2 never
+  // quiet, then a row for each first byte with keys.
+  g_index.quiet.assign(3 * 256, 0);
+  g_index.singleByteKeys = false;
+  std::fill_n(g_index.quiet.begin(), 256, 1);
+  std::fill_n(g_index.quiet.begin() + 256 + 0x20, 256 - 0x20, 1);
+  for (unsigned c = 0; c < 256; ++c) {
+    bool lead = IsLeadByte(static_cast<uint8_t>(c));
+    g_index.charLength[c] = lead ? 2 : 1;
+    g_index.twoPolls[c] = false;
+    g_index.byteClass[c] = lead ? 1 : 0;
+    if (g_index.root[c] == kNoNode) {
+      g_index.rowOf[c] = 0;
+      // Polled: a CR is counted on the general path, also the one that
+      // follows a lead byte as its second byte.
+      g_index.rowOfPolled[c] = c < 0x20 ? 2 : lead ? 1 : 0;
+      g_index.byteClassPolled[c] = static_cast<uint8_t>((lead ? 1 : 0) | (g_index.rowOfPolled[c] ? 2 : 0));
+      continue;
+    }
+    g_index.byteClass[c] = static_cast<uint8_t>((lead ? 1 : 0) | 2);
+    if (!lead) g_index.singleByteKeys = true;
+    g_index.byteClassPolled[c] = static_cast<uint8_t>((lead ? 1 | 4 : 0) | 2);
+    auto row = static_cast<uint16_t>(g_index.quiet.size() / 256);
+    g_index.quiet.resize(g_index.quiet.size() + 256, 0);
+    for (unsigned b = 0x20; b < 256; ++b) {
+      unsigned pair = (c << 8) | b;
+      if (g_index.pairs[pair] == kPairNoMatch) g_index.quiet[(size_t{row} << 8) | b] = 1;
+      if (g_index.pairs[pair] == kPairWalk) {
+        uint32_t second = FindChild(g_index.nodes[g_index.root[c]], static_cast<uint8_t>(b));
+        g_index.pairNode[pair] = second;
+        const TrieNode& node = g_index.nodes[second];
+        bool shortKey = g_index.nodes[g_index.root[c]].entry || (node.chainLength == 0 && node.entry) ||
+                        g_index.threeByteStarts[pair];
+        if (!shortKey) g_index.quiet[(size_t{row} << 8) | b] = kQuietUnlessFour;
+      }
+    }
+    g_index.rowOf[c] = row;
+    g_index.rowOfPolled[c] = row;
+    g_index.twoPolls[c] = lead;  // the second byte is then dealt with at the top level
+  }
   g_index.generation = DictionaryGeneration;
   g_index.built = true;
 }
@@ -230,6 +830,13 @@ void ReleaseMatchIndex() {
   g_index.targets = {};
   g_index.chains = {};
   g_index.bitmaps = {};
+  g_index.pairs = {};
+  g_index.pairNode = {};
+  g_index.quiet = {};
+  g_index.fourBytes = {};
+  g_index.threeBytes = {};
+  g_index.threeByteStarts = {};
+  g_index.fourFilter = {};
   g_index.built = false;
 }
 
@@ -241,153 +848,8 @@ ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink
   OutputBuffer out;
   out.data.resize(kOutputBlock);
   out.sink = &sink;
-
-  const MatchIndex& index = g_index;
-  int32_t lineCount = 0;
-  uint64_t high = 0;  // input bytes before this have been taken already
-  bool trailPending = false;
-  size_t pos = 0;
-  size_t shift = 0;
-
-  auto countLines = [&](size_t from, size_t to) {
-    // CRs of data[from, to) that are taken for the first time.
-    uint64_t start = std::max<uint64_t>(high, in.base + from);
-    for (uint64_t a = start; a < in.base + to; ++a) {
-      if (in.data[a - in.base] == '\r') {
-        ++lineCount;
-        if (hooks.lineRead) hooks.lineRead(hooks.context, lineCount);
-      }
-    }
-    high = std::max<uint64_t>(high, in.base + to);
-  };
-  auto finish = [&](ConvertResult result) {
-    FlushOutput(out);
-    return in.failed ? ConvertResult::ReadError : result;
-  };
-
-  for (;;) {
-    if (pos == in.end) {
-      if (ReadMore(in, pos, shift) != Fill::More) return finish(ConvertResult::Complete);
-      pos -= shift;
-    }
-    const auto* buf = reinterpret_cast<const uint8_t*>(in.data.data());
-    uint8_t c = buf[pos];
-    if (c == '\r' && in.base + pos >= high) {
-      ++lineCount;
-      if (hooks.lineRead) hooks.lineRead(hooks.context, lineCount);
-    }
-    if (hooks.pollKeyboard && PollKey() == 0x1B) {
-      PutBytes(out, " \r\n", 3);
-      std::string_view closing = "#ERROR9:変換処理中止"_sj;
-      PutBytes(out, closing.data(), closing.size());
-      PutBytes(out, "\r\n", 2);
-      return finish(ConvertResult::Stopped);
-    }
-    if (c < 0x20) {
-      PutByte(out, c);
-      ++pos;
-      continue;
-    }
-    if (trailPending) {
-      PutByte(out, c);
-      trailPending = false;
-      ++pos;
-      continue;
-    }
-    bool lead = IsLeadByte(c);
-    uint32_t start = index.root[c];
-    if (start == kNoNode) {
-      PutByte(out, c);
-      ++pos;
-      if (lead) {
-        // The second byte of the character, whatever it is.
-        if (pos == in.end) {
-          if (ReadMore(in, pos, shift) != Fill::More) return finish(ConvertResult::Complete);
-          pos -= shift;
-          buf = reinterpret_cast<const uint8_t*>(in.data.data());
-        }
-        uint8_t d = buf[pos];
-        if (d == '\r' && in.base + pos >= high) {
-          ++lineCount;
-          if (hooks.lineRead) hooks.lineRead(hooks.context, lineCount);
-        }
-        PutByte(out, d);
-        ++pos;
-      }
-      continue;
-    }
-
-    // A match attempt at c: follow the text's non-control bytes down the
-    // trie and keep the deepest node where a key ends.
-    size_t q = pos;
-    size_t p = pos + 1;
-    const DictionaryEntry* best = nullptr;
-    size_t bestEnd = 0;
-    const TrieNode* node = &index.nodes[start];
-    bool inputEnded = false;
-    // The next non-control byte at p, reading more input as needed; false
-    // at the end of the input.
-    auto nextByte = [&]() -> bool {
-      for (;;) {
-        while (p < in.end && buf[p] < 0x20) ++p;
-        if (p < in.end) return true;
-        Fill f = ReadMore(in, q, shift);
-        q -= shift;
-        p -= shift;
-        if (best) bestEnd -= shift;
-        buf = reinterpret_cast<const uint8_t*>(in.data.data());
-        if (f != Fill::More) return false;
-      }
-    };
-    for (;;) {
-      const uint8_t* chain = index.chains.data() + node->chainOffset;
-      bool mismatch = false;
-      for (uint8_t k = 0; k < node->chainLength; ++k) {
-        if (!nextByte()) {
-          inputEnded = true;
-          break;
-        }
-        if (buf[p++] != chain[k]) {
-          mismatch = true;
-          break;
-        }
-      }
-      if (inputEnded || mismatch) break;
-      if (node->entry) {
-        best = node->entry;
-        bestEnd = p;
-      }
-      if (node->edgeCount == 0) break;
-      if (!nextByte()) {
-        inputEnded = true;
-        break;
-      }
-      uint32_t child = FindChild(*node, buf[p++]);
-      if (child == kNoNode) break;
-      node = &index.nodes[child];
-    }
-    if (inputEnded) {
-      // A key could still match: everything held is written unchanged.
-      countLines(q + 1, in.end);
-      if (in.failed) return finish(ConvertResult::ReadError);
-      PutBytes(out, reinterpret_cast<const char*>(buf) + q, in.end - q);
-      return finish(ConvertResult::Complete);
-    }
-    countLines(q + 1, p);
-    if (best) {
-      for (size_t i = q + 1; i < bestEnd; ++i) {
-        if (buf[i] < 0x20) PutByte(out, buf[i]);
-      }
-      std::string_view replacement = EntryReplacement(best);
-      PutBytes(out, replacement.data(), replacement.size());
-      trailPending = false;
-      pos = bestEnd;
-    } else {
-      PutByte(out, c);
-      trailPending = lead;
-      pos = q + 1;
-    }
-  }
+  if (hooks.lineRead || hooks.pollKeyboard) return Scan<true>(in, out, hooks);
+  return Scan<false>(in, out, hooks);
 }
 
 void ShowRemainingLines(int32_t remaining) {

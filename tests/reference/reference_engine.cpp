@@ -187,7 +187,7 @@ void WriteString(void* context, const char* bytes, size_t count) { static_cast<s
 }  // namespace
 
 EngineRun ConvertWithEngine(std::string_view input, size_t chunk, void (*lineRead)(void*, int32_t), void* context,
-                            size_t failAfter) {
+                            size_t failAfter, bool pollKeyboard) {
   MemorySource memory{input, 0, chunk, failAfter};
   EngineRun run;
   ConvertSource source{ReadMemory, &memory};
@@ -195,7 +195,7 @@ EngineRun ConvertWithEngine(std::string_view input, size_t chunk, void (*lineRea
   ConvertHooks hooks;
   hooks.lineRead = lineRead;
   hooks.context = context;
-  hooks.pollKeyboard = true;
+  hooks.pollKeyboard = pollKeyboard;
   ConvertResult result = ConvertStream(source, sink, hooks);
   run.stopped = result == ConvertResult::Stopped;
   run.readError = result == ConvertResult::ReadError;

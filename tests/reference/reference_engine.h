@@ -23,7 +23,8 @@ ReferenceResult ConvertReference(std::string_view input, void (*lineRead)(void* 
                                  void* context = nullptr);
 
 // The program's engine over the same input, read at most chunk bytes at a
-// time, with the keyboard polled as in the program.
+// time, with the keyboard polled as in the program (or, without polling
+// and line hook, as the batch converter runs it).
 struct EngineRun {
   std::string output;
   bool stopped = false;
@@ -31,4 +32,4 @@ struct EngineRun {
 };
 EngineRun ConvertWithEngine(std::string_view input, size_t chunk = 1 << 16,
                             void (*lineRead)(void* context, int32_t lineCount) = nullptr, void* context = nullptr,
-                            size_t failAfter = SIZE_MAX);
+                            size_t failAfter = SIZE_MAX, bool pollKeyboard = true);

@@ -72,6 +72,8 @@ TEST_F(EngineTest, ConvertsTheCasesOfTheRules) {
     EXPECT_EQ(ConvertReference(c.input).output, c.expected) << "reference";
     for (size_t chunk : {size_t{1}, size_t{2}, size_t{3}, size_t{64}, size_t{1} << 20}) {
       EXPECT_EQ(ConvertWithEngine(c.input, chunk).output, c.expected) << "blocks of " << chunk;
+      EXPECT_EQ(ConvertWithEngine(c.input, chunk, nullptr, nullptr, SIZE_MAX, false).output, c.expected)
+          << "without polling, blocks of " << chunk;
     }
   }
 }
@@ -145,9 +147,11 @@ TEST_F(EngineTest, OtherKeysAreConsumedAndIgnored) {
 TEST_F(EngineTest, ReadErrorKeepsWhatWasConvertedBeforeIt) {
   LoadLines({"ABC;y"});
   // The second attempt at A fails to read: it writes nothing.
-  EngineRun run = ConvertWithEngine("ABCABD", 1, nullptr, nullptr, 5);
-  EXPECT_TRUE(run.readError);
-  EXPECT_EQ(run.output, "y");
+  for (bool poll : {true, false}) {
+    EngineRun run = ConvertWithEngine("ABCABD", 1, nullptr, nullptr, 5, poll);
+    EXPECT_TRUE(run.readError);
+    EXPECT_EQ(run.output, "y");
+  }
 }
 
 // Random dictionaries and documents over a few bytes that collide often:
@@ -163,7 +167,7 @@ TEST_F(EngineTest, FastEngineAgreesWithTheReferenceOnRandomCases) {
     for (size_t i = 0; i < n; ++i) s += pick(from);
     return s;
   };
-  for (int round = 0; round < 4000; ++round) {
+  for (int round = 0; round < 6000; ++round) {
     SCOPED_TRACE(round);
     HeapScope scope;
     std::vector<std::string> keys;
@@ -187,7 +191,16 @@ TEST_F(EngineTest, FastEngineAgreesWithTheReferenceOnRandomCases) {
     if (random() % 4 == 0) lines.insert(lines.begin(), "");  // a first line that is not a separator
     LoadLines(lines);
     std::string input;
-    if (random() % 2 == 0) {
+    bool longInput = round % 4 == 3;  // long enough for the engine's passes over 64 bytes at a time
+    if (longInput) {
+      while (input.size() < 200 + random() % 600) {
+        if (!keys.empty() && random() % 3 == 0) {
+          input += keys[random() % keys.size()];
+        } else {
+          input += text(alphabet, 6);
+        }
+      }
+    } else if (random() % 2 == 0) {
       input = text(alphabet, 40);
     } else {
       // Keys one after another, with bytes between and a last one cut short.
@@ -207,12 +220,17 @@ TEST_F(EngineTest, FastEngineAgreesWithTheReferenceOnRandomCases) {
     Observed fast;
     fast.escAt = escAt;
     WatchPolls(fast);
-    size_t chunk = 1 + random() % 6;
+    size_t chunk = longInput && random() % 2 ? 64 + random() % 300 : 1 + random() % 6;
     EngineRun f = ConvertWithEngine(input, chunk, RecordLine);
-    ASSERT_EQ(f.output, r.output) << "input " << testing::PrintToString(input) << " chunk " << chunk;
+    ASSERT_EQ(f.output, r.output) << "input " << testing::PrintToString(input) << " chunk " << chunk
+                                  << " dictionary " << testing::PrintToString(lines) << " esc " << escAt;
     ASSERT_EQ(f.stopped, r.stopped);
     ASSERT_EQ(fast.lines, reference.lines);
     ASSERT_EQ(fast.polls, reference.polls);
+    if (escAt == 0) {
+      EngineRun batch = ConvertWithEngine(input, chunk, nullptr, nullptr, SIZE_MAX, false);
+      ASSERT_EQ(batch.output, r.output) << "without polling, input " << testing::PrintToString(input);
+    }
   }
   SetPollHook(nullptr);
 }

@@ -1,0 +1,179 @@
+// kudel_bench_convert: helpers for bench/convert/run.sh.
+//
+//   kudel_bench_convert corpus-dictionary CORPUS N OUT   N keys taken from the corpus text
+//   kudel_bench_convert random-dictionary N OUT          N random keys of kana and kanji
+//   kudel_bench_convert load DICTIONARY                  load, index and trie: seconds and peak memory
+//   kudel_bench_convert run DOCUMENT DICTIONARY          the program's conversion run, headless
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dictionary.h"
+#include "dosfs.h"
+#include "engine.h"
+#include "heap.h"
+#include "keyboard.h"
+#include "platform.h"
+#include "run.h"
+#include "state.h"
+#include "text.h"
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+long PeakKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// Whole characters of the text from a character boundary: count of them,
+// or empty when a control byte or ';' is among them.
+std::string CharactersAt(const std::string& text, size_t at, int count) {
+  std::string out;
+  size_t i = at;
+  for (int k = 0; k < count; ++k) {
+    if (i >= text.size()) return {};
+    auto b = static_cast<uint8_t>(text[i]);
+    if (b < 0x20 || b == ';') return {};
+    size_t n = IsLeadByte(b) ? 2 : 1;
+    if (i + n > text.size()) return {};
+    out.append(text, i, n);
+    i += n;
+  }
+  return out;
+}
+
+int CorpusDictionary(const std::string& corpusPath, size_t n, const std::string& outPath) {
+  std::string corpus = ReadFile(corpusPath);
+  // Character starts of the first few MiB, so that keys are whole characters.
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < corpus.size() && i < (size_t{8} << 20);) {
+    starts.push_back(i);
+    i += IsLeadByte(static_cast<uint8_t>(corpus[i])) ? 2 : 1;
+  }
+  std::mt19937_64 random(42);
+  std::set<std::string> keys;
+  std::string out;
+  while (keys.size() < n) {
+    size_t at = starts[random() % starts.size()];
+    std::string key = CharactersAt(corpus, at, 2 + static_cast<int>(random() % 5));
+    if (key.empty() || !keys.insert(key).second) continue;
+    out += key + ";" + key + "だがや\r\n";
+  }
+  return WriteFile(outPath, out) ? 0 : 1;
+}
+
+int RandomDictionary(size_t n, const std::string& outPath) {
+  std::mt19937_64 random(7);
+  auto character = [&](std::string& s) {
+    if (random() % 2) {
+      s += '\x82';
+      s += static_cast<char>(0x9F + random() % 83);  // hiragana
+    } else {
+      s += static_cast<char>(0x88 + random() % 8);  // kanji rows
+      s += static_cast<char>(0x40 + random() % 60);
+    }
+  };
+  std::string out;
+  out.reserve(n * 24);
+  for (size_t i = 0; i < n; ++i) {
+    std::string line;
+    for (int k = 2 + static_cast<int>(random() % 6); k > 0; --k) character(line);
+    line += ';';
+    for (int k = 1 + static_cast<int>(random() % 6); k > 0; --k) character(line);
+    out += line + "\r\n";
+  }
+  return WriteFile(outPath, out) ? 0 : 1;
+}
+
+int Load(const std::string& path) {
+  long before = PeakKiB();
+  auto t0 = std::chrono::steady_clock::now();
+  std::string bytes = ReadFile(path);
+  double read = Seconds(t0);
+  auto t1 = std::chrono::steady_clock::now();
+  LoadDictionaryBytes(bytes, ';', {});
+  BuildIndex();
+  double load = Seconds(t1);
+  bytes = std::string();
+  auto t2 = std::chrono::steady_clock::now();
+  BuildMatchIndex();
+  double trie = Seconds(t2);
+  std::printf("entries %zu read %.3f s load %.3f s trie %.3f s peak %ld MiB (start %ld MiB) arena %zu MiB\n",
+              EntryCount, read, load, trie, PeakKiB() / 1024, before / 1024, HeapPeakUse() >> 20);
+  return 0;
+}
+
+// The program's conversion run as the convert command starts it, on the
+// headless screen, with the document and dictionary in the current
+// directory.
+int Run(const std::string& document, const std::string& dictionary) {
+  std::string error;
+  if (!StartPlatform(PlatformMode::Headless, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  std::filesystem::path doc = std::filesystem::absolute(document);
+  std::filesystem::path dic = std::filesystem::absolute(dictionary);
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kudel-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(dic, dir / "NAGOYA.DIC", std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::create_symlink(doc, dir / "DOC.TXT");
+  std::filesystem::current_path(dir);
+  InitDosFileSystem();
+  DocumentDir = DosCurrentDirectory();
+  if (DocumentDir.back() != '\\') DocumentDir += '\\';
+  DocumentName = "DOC.TXT";
+  DictionaryName = "NAGOYA.DIC";
+  DictionaryDir.clear();
+  DocumentLineCount = 0;
+  auto t0 = std::chrono::steady_clock::now();
+  RunConversion(';', DictionaryName, DocumentName);
+  double seconds = Seconds(t0);
+  uintmax_t size = std::filesystem::exists(dir / "DOC.KDL") ? std::filesystem::file_size(dir / "DOC.KDL") : 0;
+  std::printf("run %.3f s output %ju bytes\n", seconds, size);
+  std::filesystem::current_path("/");
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  StopPlatform();
+  return size > 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> a(argv + 1, argv + argc);
+  if (a.size() == 4 && a[0] == "corpus-dictionary") return CorpusDictionary(a[1], std::stoul(a[2]), a[3]);
+  if (a.size() == 3 && a[0] == "random-dictionary") return RandomDictionary(std::stoul(a[1]), a[2]);
+  if (a.size() == 2 && a[0] == "load") return Load(a[1]);
+  if (a.size() == 3 && a[0] == "run") return Run(a[1], a[2]);
+  std::fprintf(stderr, "usage: kudel_bench_convert corpus-dictionary CORPUS N OUT | random-dictionary N OUT | load DIC | run DOC DIC\n");
+  return 2;
+}
