@@ -14,7 +14,6 @@
 #include <fstream>
 #include <random>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,9 +41,9 @@ long PeakKiB() {
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string bytes(std::filesystem::file_size(path), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
@@ -123,11 +122,13 @@ int Load(const std::string& path) {
   BuildIndex();
   double load = Seconds(t1);
   bytes = std::string();
+  long loaded = PeakKiB();
   auto t2 = std::chrono::steady_clock::now();
   BuildMatchIndex();
   double trie = Seconds(t2);
-  std::printf("entries %zu read %.3f s load %.3f s trie %.3f s peak %ld MiB (start %ld MiB) arena %zu MiB\n",
-              EntryCount, read, load, trie, PeakKiB() / 1024, before / 1024, HeapPeakUse() >> 20);
+  std::printf("entries %zu, read %.3f s, load and index %.3f s (peak %ld MiB), trie %.3f s (peak %ld MiB), arena %zu MiB\n",
+              EntryCount, read, load, loaded / 1024, trie, PeakKiB() / 1024, HeapPeakUse() >> 20);
+  (void)before;
   return 0;
 }
 

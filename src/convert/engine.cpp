@@ -95,6 +95,11 @@ size_t CommonPrefix(std::string_view a, std::string_view b, size_t from) {
   return i;
 }
 
+struct BuildGroup {
+  uint8_t label;
+  size_t lo, hi;
+};
+
 // The node for the keys of list[lo, hi), which all share their first depth
 // bytes and are at least that long.
 uint32_t BuildNode(const std::vector<const DictionaryEntry*>& list, size_t lo, size_t hi, size_t depth) {
@@ -115,28 +120,30 @@ uint32_t BuildNode(const std::vector<const DictionaryEntry*>& list, size_t lo, s
   size_t ends = hi;
   while (ends > lo && EntryKey(list[ends - 1]).size() == length) --ends;
   if (ends < hi) g_index.nodes[index].entry = list[ends];
-  // The longer keys, grouped by their next byte (descending in the list).
-  struct Group {
-    uint8_t label;
-    size_t lo, hi;
-  };
-  std::vector<Group> groups;
+  // The longer keys, grouped by their next byte (descending in the list),
+  // on a stack shared by all levels.
+  static std::vector<BuildGroup> stack;
+  size_t base = stack.size();
   for (size_t i = lo; i < ends;) {
     auto label = static_cast<uint8_t>(EntryKey(list[i])[length]);
     size_t j = i + 1;
     while (j < ends && static_cast<uint8_t>(EntryKey(list[j])[length]) == label) ++j;
-    groups.push_back({label, i, j});
+    stack.push_back({label, i, j});
     i = j;
   }
-  std::reverse(groups.begin(), groups.end());
+  std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(base), stack.end());
+  size_t count = stack.size() - base;
   auto firstEdge = static_cast<uint32_t>(g_index.labels.size());
   g_index.nodes[index].firstEdge = firstEdge;
-  g_index.nodes[index].edgeCount = static_cast<uint16_t>(groups.size());
-  for (const Group& g : groups) g_index.labels.push_back(g.label);
+  g_index.nodes[index].edgeCount = static_cast<uint16_t>(count);
+  for (size_t k = 0; k < count; ++k) g_index.labels.push_back(stack[base + k].label);
   g_index.targets.resize(g_index.labels.size(), kNoNode);
-  if (groups.size() >= kBitmapFrom) {
+  if (count >= kBitmapFrom) {
     EdgeBitmap map{};
-    for (const Group& g : groups) map.bits[g.label >> 6] |= uint64_t{1} << (g.label & 63);
+    for (size_t k = 0; k < count; ++k) {
+      uint8_t label = stack[base + k].label;
+      map.bits[label >> 6] |= uint64_t{1} << (label & 63);
+    }
     uint16_t before = 0;
     for (int w = 0; w < 4; ++w) {
       map.before[w] = before;
@@ -145,10 +152,12 @@ uint32_t BuildNode(const std::vector<const DictionaryEntry*>& list, size_t lo, s
     g_index.bitmaps.push_back(map);
     g_index.nodes[index].bitmap = static_cast<uint32_t>(g_index.bitmaps.size());
   }
-  for (size_t k = 0; k < groups.size(); ++k) {
-    uint32_t child = BuildNode(list, groups[k].lo, groups[k].hi, length + 1);
+  for (size_t k = 0; k < count; ++k) {
+    BuildGroup g = stack[base + k];
+    uint32_t child = BuildNode(list, g.lo, g.hi, length + 1);
     g_index.targets[firstEdge + k] = child;
   }
+  stack.resize(base);
   return index;
 }
 

@@ -90,6 +90,8 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
     error = std::strerror(errno);
     return false;
   }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(static_cast<size_t>(st.st_size));
   char buffer[1 << 16];
   for (;;) {
     ssize_t n = read(fd, buffer, sizeof buffer);
