@@ -37,9 +37,13 @@ bool IsProgramOrArchive(std::string_view name) {
 
 bool AllowedInText(uint8_t b) { return (b >= 0x09 && b <= 0x0F) || (b >= 0x20 && b <= 0xF7); }
 
+// Every byte is allowed; the second byte of a two-byte character may also
+// be F8h-FCh (as in "日", 93h FAh).
 bool AllAllowed(std::string_view line) {
-  for (char c : line) {
-    if (!AllowedInText(static_cast<uint8_t>(c))) return false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    auto b = static_cast<uint8_t>(line[i]);
+    if (!AllowedInText(b)) return false;
+    if (IsLeadByte(b) && i + 1 < line.size() && IsSjisTrail(static_cast<uint8_t>(line[i + 1]))) ++i;
   }
   return true;
 }

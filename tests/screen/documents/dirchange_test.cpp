@@ -83,7 +83,7 @@ TEST_F(DirChangeTest, DialogLayout) {
   EXPECT_EQ(open.screen.cursorX, 26);
   EXPECT_EQ(open.screen.cursorY, 13);
   EXPECT_NE(open.screen.cursorShape, 0);
-  EXPECT_EQ(open.Row(13).substr(11, 21), "新しいパス名：");
+  EXPECT_EQ(RowText(13, 12, 14), "新しいパス名：");
   // Typed text is echoed there; afterwards the status line shows the path.
   EXPECT_EQ(RowText(13, 26, 4), "C:\\X");
   EXPECT_EQ(Screen().cursorShape, 0);

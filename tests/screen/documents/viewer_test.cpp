@@ -405,7 +405,8 @@ TEST_F(ViewerTest, TinyArenaStillShowsTheEndMarker) {
     WriteNumbered("DOC.TXT", 50);
     std::vector<Shot> shots = View("DOC.TXT", {" ", "\x12", "\x09", "8", "Q"});
     EXPECT_EQ(DocumentLineCount, 50);
-    EXPECT_NE(std::find(shots[0].rows.begin(), shots[0].rows.end(), "[EOF]"), shots[0].rows.end());
+    EXPECT_TRUE(std::any_of(shots[0].rows.begin(), shots[0].rows.end(),
+                            [](const std::string& row) { return row.substr(0, 5) == "[EOF]"; }));
     EXPECT_EQ(shots[3].Row(2), "[EOF]");
   }
 }

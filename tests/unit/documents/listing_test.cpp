@@ -44,6 +44,8 @@ TEST_F(ListingTest, FirstLineDecidesWhetherAFileLooksLikeText) {
   const Case cases[] = {
       {"plain text", "Hello\r\nworld\r\n", true},
       {"Shift-JIS", SJ("名古屋の文書です。\r\n"), true},
+      {"second bytes F8h-FCh", SJ("日曜日、\r\n"), true},
+      {"F8h as a single byte after a character", SJ("日") + "\xF8\r\n", false},
       {"TAB and form feed", "a\tb\fc\r\n", true},
       {"format controls 09h-0Fh", "\x09\x0A\x0B\x0C\x0E\x0F\r\n", true},
       {"DEL and bytes up to F7h", "\x7F\x80\xA0\xF7\r\n", true},
