@@ -5,7 +5,8 @@
 Steps, run in order: "wait:TEXT" waits until TEXT (UTF-8) has been written
 to the terminal since the previous step, "send:HEX" types bytes,
 "mark:NAME" notes the time under NAME. Prints "NAME seconds" for every mark
-(counted from the start of the command) and the child's peak resident memory.
+(counted from the start of the command) and the program's peak resident
+memory (VmHWM, read before it is ended).
 A cursor-position question is answered as a terminal that draws ambiguous
 characters one column wide.
 """
@@ -59,6 +60,14 @@ def main():
             os.write(fd, bytes.fromhex(arg))
         elif kind == "mark":
             marks.append((arg, time.monotonic() - start))
+    peak_kib = 0
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    peak_kib = int(line.split()[1])
+    except OSError:
+        pass
     os.kill(pid, signal.SIGTERM)
     end = time.monotonic() + 5
     while time.monotonic() < end:
@@ -71,7 +80,7 @@ def main():
         done, status, usage = os.wait4(pid, 0)
     for name, t in marks:
         print("%s %.3f" % (name, t))
-    print("peak_rss_mib %.1f" % (usage.ru_maxrss / 1024))
+    print("peak_rss_mib %.1f" % (peak_kib / 1024))
 
 
 if __name__ == "__main__":

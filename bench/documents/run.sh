@@ -13,24 +13,33 @@ size_mib="${KUDEL_BENCH_DOC_MIB:-100}"
 work="$(mktemp -d /tmp/kudel-bench-docs-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
-# The text: every Japanese manual page in Shift-JIS with CR LF line ends.
+# The text: every Japanese manual page in Shift-JIS with CR LF line ends
+# (without the NUL and Ctrl-Z bytes, one of which would end the file).
 if [ -d /usr/share/man/ja ]; then
   find /usr/share/man/ja -name '*.gz' -type f -print0 | sort -z | xargs -0 zcat -f 2>/dev/null |
-    iconv -c -f UTF-8 -t CP932//TRANSLIT 2>/dev/null | perl -pe 's/\r?\n/\r\n/' > "$work/base.txt" || true
+    iconv -c -f UTF-8 -t CP932//TRANSLIT 2>/dev/null | tr -d '\000\032' | perl -pe 's/\r?\n/\r\n/' > "$work/base.txt" || true
 fi
 if [ ! -s "$work/base.txt" ]; then
   echo "documents: the Japanese manual pages (manpages-ja) are missing" >&2
   exit 1
 fi
 doc="$work/BIG.TXT"
-printf 'KUDEL-BENCH-BEGIN\r\n' > "$doc"
-target=$((size_mib * 1024 * 1024))
-while [ "$(stat -c %s "$doc")" -lt "$target" ]; do cat "$work/base.txt" >> "$doc"; done
-truncate -s "$target" "$doc"
-# End on a whole line, then a last line to look for.
-perl -e 'open(F, "+<", $ARGV[0]) or die; binmode F; seek(F, -4096, 2); read(F, $b, 4096);
-         $i = rindex($b, "\r\n"); truncate(F, -s($ARGV[0]) - 4096 + $i + 2);' "$doc"
-printf 'KUDEL-BENCH-END\r\n' >> "$doc"
+# The text repeated to the size, ending on a whole line, between a first and
+# a last line to look for.
+python3 - "$work/base.txt" "$doc" "$size_mib" <<'PY'
+import sys
+base = open(sys.argv[1], "rb").read()
+target = int(sys.argv[3]) << 20
+with open(sys.argv[2], "wb") as out:
+    out.write(b"KUDEL-BENCH-BEGIN\r\n")
+    written = 0
+    while written + len(base) <= target:
+        out.write(base)
+        written += len(base)
+    rest = base[: target - written]
+    out.write(rest[: rest.rfind(b"\r\n") + 2])
+    out.write(b"KUDEL-BENCH-END\r\n")
+PY
 bytes=$(stat -c %s "$doc")
 lines=$(tr -cd '\r' < "$doc" | wc -c)
 echo "document: $(awk "BEGIN{printf \"%.1f\", $bytes/1048576}") MiB, $lines lines of Shift-JIS"

@@ -54,7 +54,7 @@ LineRecord* AllocateRecord(std::string_view text) {
     g_blockLeft = want;
   }
   auto* record = new (g_block) LineRecord{nullptr, nullptr, static_cast<uint8_t>(text.size())};
-  std::memcpy(g_block + offsetof(LineRecord, Length) + 1, text.data(), text.size());
+  if (!text.empty()) std::memcpy(g_block + offsetof(LineRecord, Length) + 1, text.data(), text.size());
   g_block += size;
   g_blockLeft -= size;
   return record;
