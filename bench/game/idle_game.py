@@ -42,6 +42,7 @@ def main():
         time.sleep(0.2)
         start_bytes = os.path.getsize(out.name)
         t0 = time.monotonic()
+        tick = os.sysconf("SC_CLK_TCK")
         c0 = cpu_ticks(pid)
         time.sleep(seconds)
         c1 = cpu_ticks(pid)
@@ -49,11 +50,21 @@ def main():
         total = os.path.getsize(out.name) - start_bytes
         s.tmux("pipe-pane")
         rows = s.screen()
-        tick = os.sysconf("SC_CLK_TCK")
         cpu = (c1 - c0) / tick
         print("game left alone for %.1f s in tmux" % elapsed)
         print("  CPU time   %.2f s  (%.2f%% of one core)" % (cpu, 100.0 * cpu / elapsed))
         print("  terminal   %d bytes  (%.0f bytes/s)" % (total, total / elapsed))
+        # The same while the game is paused.
+        s.keys("1")
+        s.wait_for("ちょっと待ったー")
+        pause_seconds = max(5.0, seconds / 6)
+        p0 = cpu_ticks(pid)
+        t1 = time.monotonic()
+        time.sleep(pause_seconds)
+        paused_cpu = (cpu_ticks(pid) - p0) / tick
+        paused_elapsed = time.monotonic() - t1
+        print("  paused     %.2f s CPU in %.1f s  (%.2f%% of one core)"
+              % (paused_cpu, paused_elapsed, 100.0 * paused_cpu / paused_elapsed))
         shown = re.search(r"TIEMPO\s+(-?\d+)", rows[22])
         print("  TIEMPO at the end: %s" % (shown.group(1) if shown else "?"))
     finally:
