@@ -105,8 +105,8 @@ std::string BoxBottom(uint8_t edges) {
   return s;
 }
 
-// A box of edges top edges at a column from a top row to a bottom row, its
-// side lines blank inside.
+// A box of the given number of edge pieces at a column, from a top row to a
+// bottom row, its side lines blank inside.
 void DrawBox(int column, int top, int bottom, uint8_t edges) {
   WriteAt(column, top, BoxTop(edges));
   std::string side = BoxSide(Blanks(static_cast<uint8_t>(2 * edges)));
