@@ -9,6 +9,7 @@
 #include "keyboard.h"
 #include "listing.h"
 #include "pathtext.h"
+#include "renderer.h"
 #include "state.h"
 #include "text.h"
 #include "viewer.h"
@@ -37,8 +38,9 @@ bool IsProgramOrArchive(std::string_view name) {
 
 bool AllowedInText(uint8_t b) { return (b >= 0x09 && b <= 0x0F) || (b >= 0x20 && b <= 0xF7); }
 
-// Every byte is allowed; the second byte of a two-byte character may also
-// be F8h-FCh (as in "日", 93h FAh).
+// No byte of the line lies outside the allowed ranges, except that the
+// second byte of a two-byte character may also be F8h-FCh (as in "日",
+// 93h FAh).
 bool AllAllowed(std::string_view line) {
   for (size_t i = 0; i < line.size(); ++i) {
     auto b = static_cast<uint8_t>(line[i]);
@@ -146,6 +148,7 @@ void SelectDocument() {
   for (;;) {
     if (FileListStale) {
       ShowMessage("文書ファイル検索中"_sj, kGreen);
+      FlushScreen();
       FileListCount = ListDirectory(DocumentDir, "*.*");
       FileListStale = false;
     }

@@ -15,6 +15,7 @@
 #include "game.h"
 #include "heap.h"
 #include "keyboard.h"
+#include "renderer.h"
 #include "state.h"
 #include "text.h"
 #include "vram.h"
@@ -281,6 +282,8 @@ int32_t LoadDocument(TextFile& file) {
   DrawStatusLine();
   CursorOff();
   ShowMessage("只今文書ファイルの読込み中"_sj, kGreen);
+  // Reading writes nothing to the screen: the note is drawn now.
+  FlushScreen();
   if (FirstLoad) {
     FirstLoad = false;
   } else {
@@ -296,6 +299,7 @@ int32_t LoadDocument(TextFile& file) {
   while (!TextAtEnd(file)) {
     if (FreeForRecords() < kLoadMargin) {
       ShowMessage(kTooBigMessage, kYellow);
+      FlushScreen();
       g_documentCut = true;
       while (!TextAtEnd(file)) {
         ReadTextLine(file, line);
