@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
@@ -54,6 +55,9 @@ struct DirMap {
   struct timespec modified = {};
   struct timespec changed = {};
   off_t size = 0;
+  // Built so soon after a change that a further change could leave the time
+  // stamps as they were: not trusted, built again at the next use.
+  bool racy = false;
   std::vector<DirEntry> entries;  // sorted by DOS name
   std::unordered_map<std::string, size_t> byDos;
   std::unordered_map<std::string, size_t> byHost;
@@ -120,6 +124,21 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+int64_t Nanos(const struct timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
+
+// True when a directory changed so recently that another change within the
+// file system's time-stamp granularity would not show. File systems with
+// sub-second stamps step them at the kernel's tick (a few milliseconds);
+// the others in whole seconds or two.
+bool ChangedRecently(const struct stat& st) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  bool fine = st.st_mtim.tv_nsec != 0 || st.st_ctim.tv_nsec != 0;
+  int64_t window = fine ? int64_t{50} * 1000000 : int64_t{2} * 1000000000;
+  int64_t last = std::max(Nanos(st.st_mtim), Nanos(st.st_ctim));
+  return Nanos(now) - last < window;
+}
+
 // Regular files and directories take part in the DOS names of a directory;
 // devices, sockets, FIFOs and broken links do not.
 bool IsListedType(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode); }
@@ -165,7 +184,7 @@ const DirMap* GetDirMap(const std::string& dir) {
   auto it = fs.cache.find(dir);
   if (it != fs.cache.end()) {
     const DirMap& m = it->second;
-    if (m.device == st.st_dev && m.inode == st.st_ino && SameTime(m.modified, st.st_mtim) &&
+    if (!m.racy && m.device == st.st_dev && m.inode == st.st_ino && SameTime(m.modified, st.st_mtim) &&
         SameTime(m.changed, st.st_ctim) && m.size == st.st_size) {
       return &m;
     }
@@ -179,6 +198,7 @@ const DirMap* GetDirMap(const std::string& dir) {
   m.modified = st.st_mtim;
   m.changed = st.st_ctim;
   m.size = st.st_size;
+  m.racy = ChangedRecently(st);
   BuildDirMap(dir, m);
   return &m;
 }
@@ -487,7 +507,7 @@ void InitDosFileSystem() {
   fs.cache.clear();
   for (Drive& d : fs.drives) d = Drive();
   fs.drives[kDriveA].ready = true;
-  fs.drives[kDriveA].root = "/";
+  fs.drives[kDriveA].root.assign(1, '/');
   SetUpCurrentDirectory();
   SetUpDataDrive();
   ++fs.generation;
