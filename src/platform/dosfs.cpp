@@ -30,9 +30,9 @@ constexpr int kDriveD = 3;
 constexpr size_t kDosDirectoryLimit = 64;
 constexpr int kFirstHandle = 5;  // 0-4 are the standard handles on MS-DOS
 constexpr size_t kMaxHandles = 250;
-// Directories whose name mapping is kept; more are rare, and then the cache
-// starts again.
-constexpr size_t kCachedDirectories = 64;
+// Directories whose name mapping is kept; past that, the one unused longest
+// is dropped.
+constexpr size_t kCachedDirectories = 256;
 
 struct Drive {
   bool ready = false;
@@ -58,6 +58,10 @@ struct DirMap {
   // Built so soon after a change that a further change could leave the time
   // stamps as they were: not trusted, built again at the next use.
   bool racy = false;
+  // This program changed the directory: built again, whatever the time
+  // stamps say.
+  bool stale = false;
+  uint64_t lastUse = 0;
   std::vector<DirEntry> entries;  // sorted by DOS name
   std::unordered_map<std::string, size_t> byDos;
   std::unordered_map<std::string, size_t> byHost;
@@ -77,6 +81,7 @@ struct FileSystem {
   int failOpens = 0;
   int failError = 0;
   uint64_t generation = 0;
+  uint64_t uses = 0;
   void (*beforeOpen)(const std::string&) = nullptr;
 };
 
@@ -143,7 +148,15 @@ bool ChangedRecently(const struct stat& st) {
 // devices, sockets, FIFOs and broken links do not.
 bool IsListedType(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode); }
 
-void BuildDirMap(const std::string& dir, DirMap& map) {
+// Lists a directory and names its entries. The names it had before are kept
+// for the entries still there, so that a name stays with its entry while
+// others come and go.
+void BuildDirMap(const std::string& dir, DirMap& map, bool keepNames) {
+  std::unordered_map<std::string, std::string> kept;
+  if (keepNames) {
+    kept.reserve(map.entries.size());
+    for (DirEntry& e : map.entries) kept.emplace(std::move(e.host), std::move(e.dos));
+  }
   map.entries.clear();
   map.byDos.clear();
   map.byHost.clear();
@@ -162,7 +175,7 @@ void BuildDirMap(const std::string& dir, DirMap& map) {
     if (listed) hostNames.emplace_back(name);
   }
   closedir(d);
-  std::vector<std::string> dosNames = AssignDosNames(hostNames);
+  std::vector<std::string> dosNames = AssignDosNames(hostNames, kept);
   for (size_t i = 0; i < hostNames.size(); ++i) {
     if (!dosNames[i].empty()) map.entries.push_back({std::move(hostNames[i]), std::move(dosNames[i])});
   }
@@ -182,15 +195,25 @@ const DirMap* GetDirMap(const std::string& dir) {
   if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
   FileSystem& fs = Fs();
   auto it = fs.cache.find(dir);
+  bool sameDirectory = false;
   if (it != fs.cache.end()) {
-    const DirMap& m = it->second;
-    if (!m.racy && m.device == st.st_dev && m.inode == st.st_ino && SameTime(m.modified, st.st_mtim) &&
+    DirMap& m = it->second;
+    m.lastUse = ++fs.uses;
+    sameDirectory = m.device == st.st_dev && m.inode == st.st_ino;
+    if (sameDirectory && !m.racy && !m.stale && SameTime(m.modified, st.st_mtim) &&
         SameTime(m.changed, st.st_ctim) && m.size == st.st_size) {
       return &m;
     }
   } else {
-    if (fs.cache.size() >= kCachedDirectories) fs.cache.clear();
+    if (fs.cache.size() >= kCachedDirectories) {
+      auto oldest = fs.cache.begin();
+      for (auto i = fs.cache.begin(); i != fs.cache.end(); ++i) {
+        if (i->second.lastUse < oldest->second.lastUse) oldest = i;
+      }
+      fs.cache.erase(oldest);
+    }
     it = fs.cache.emplace(dir, DirMap()).first;
+    it->second.lastUse = ++fs.uses;
   }
   DirMap& m = it->second;
   m.device = st.st_dev;
@@ -199,13 +222,17 @@ const DirMap* GetDirMap(const std::string& dir) {
   m.changed = st.st_ctim;
   m.size = st.st_size;
   m.racy = ChangedRecently(st);
-  BuildDirMap(dir, m);
+  m.stale = false;
+  BuildDirMap(dir, m, sameDirectory);
   return &m;
 }
 
 // This program changed the directory: its mapping is built again, whatever
 // the time stamps say.
-void ForgetDirMap(const std::string& dir) { Fs().cache.erase(dir); }
+void ForgetDirMap(const std::string& dir) {
+  auto it = Fs().cache.find(dir);
+  if (it != Fs().cache.end()) it->second.stale = true;
+}
 
 // The host entry of a DOS name in a host directory: by its DOS name (letters
 // in any case), or else by the name as written.
@@ -268,7 +295,7 @@ struct DosPathParts {
 
 // Drive, "\" or "/" separators (a byte 5Ch behind a lead byte belongs to its
 // character), parts. False for an empty part between two separators; a
-// closing separator is dropped.
+// closing separator is dropped, and so is the closing dot of a part.
 bool ParseDosPath(std::string_view path, DosPathParts& out) {
   out = DosPathParts();
   out.drive = Fs().currentDrive;
@@ -285,18 +312,23 @@ bool ParseDosPath(std::string_view path, DosPathParts& out) {
     ++i;
   }
   std::string part;
+  auto take = [&] {
+    // "NAME." is NAME, as MS-DOS reads it.
+    if (part.size() > 1 && part.back() == '.' && part != "..") part.pop_back();
+    out.parts.push_back(std::move(part));
+    part.clear();
+  };
   for (; i < path.size(); ++i) {
     auto b = static_cast<unsigned char>(path[i]);
     if (IsSeparator(path[i])) {
       if (part.empty()) return false;
-      out.parts.push_back(std::move(part));
-      part.clear();
+      take();
       continue;
     }
     part += path[i];
     if (IsSjisLead(b) && i + 1 < path.size()) part += path[++i];
   }
-  if (!part.empty()) out.parts.push_back(std::move(part));
+  if (!part.empty()) take();
   return true;
 }
 
@@ -504,7 +536,9 @@ bool StartsWith(const std::vector<std::string>& parts, const std::vector<std::st
 
 void InitDosFileSystem() {
   FileSystem& fs = Fs();
-  fs.cache.clear();
+  // The names given so far stay: a path the program was shown keeps naming
+  // the same entry.
+  for (auto& [dir, map] : fs.cache) map.stale = true;
   for (Drive& d : fs.drives) d = Drive();
   fs.drives[kDriveA].ready = true;
   fs.drives[kDriveA].root.assign(1, '/');

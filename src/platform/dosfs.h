@@ -9,7 +9,9 @@
 // ASCII upper-casing (and, for Japanese names, after UTF-8 to Shift-JIS) is
 // shown as that; any other name gets a VFAT-style alias (REPORT~1.TXT),
 // assigned in byte order of the host names so that it is the same in every
-// listing, and no two entries of a directory share a DOS name. Opening a DOS
+// listing, and no two entries of a directory share a DOS name (dosnames.h).
+// Once given, a name stays with its entry for the rest of the run, while
+// other entries come and go. Opening a DOS
 // name finds the host entry by that name (ASCII letters in any case);
 // creating a name that matches nothing creates it as written (Shift-JIS
 // turned into UTF-8).

@@ -191,6 +191,11 @@ bool IsCreatableName(std::string_view sjis) {
 }
 
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostNames) {
+  return AssignDosNames(hostNames, {});
+}
+
+std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostNames,
+                                        const std::unordered_map<std::string, std::string>& kept) {
   std::vector<size_t> order(hostNames.size());
   std::iota(order.begin(), order.end(), size_t{0});
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return hostNames[a] < hostNames[b]; });
@@ -199,7 +204,16 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostName
   std::vector<size_t> needAlias;
   std::unordered_set<std::string> taken;
   taken.reserve(hostNames.size() * 2);
+  if (!kept.empty()) {
+    for (size_t index : order) {
+      auto it = kept.find(hostNames[index]);
+      if (it != kept.end() && IsValidDosName(it->second) && taken.insert(it->second).second) {
+        names[index] = it->second;
+      }
+    }
+  }
   for (size_t index : order) {
+    if (!names[index].empty()) continue;
     std::string plain = PlainDosName(hostNames[index]);
     if (!plain.empty() && taken.insert(plain).second) {
       names[index] = std::move(plain);

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Shift-JIS text with the ASCII letters a-z turned to upper case; the second
@@ -44,6 +45,11 @@ bool IsCreatableName(std::string_view sjis);
 // host names, not on their order in hostNames. (An entry gets an empty name
 // only when ten million aliases of one prefix are already taken.)
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostNames);
+// The same, where the names of an earlier assignment (host name to DOS name)
+// are kept for the host names that are still there and claim first, so that
+// an entry keeps its DOS name while other entries come and go.
+std::vector<std::string> AssignDosNames(const std::vector<std::string>& hostNames,
+                                        const std::unordered_map<std::string, std::string>& kept);
 
 // The 11-byte form of a name or of a search pattern as MS-DOS compares them:
 // the base padded with blanks to 8 bytes, the extension to 3. In a pattern,

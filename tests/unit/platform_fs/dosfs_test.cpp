@@ -180,6 +180,8 @@ TEST_F(DosFsTest, NamesAreFoundInAnyCaseAndByAlias) {
       {lowerCwd + "\\zeta.txt", "zeta"},
       {cwd.substr(2) + "\\SUB\\INNER.TXT", "inner"},  // the root of the current drive
       {"A:README", "read me"},                        // the current directory of drive A
+      {"README.", "read me"},                         // a closing dot counts for nothing
+      {"SUB.\\INNER.TXT", "inner"},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadDos(c.path), c.content) << c.path;
 }
@@ -321,12 +323,29 @@ TEST_F(DosFsTest, ListingsFollowEveryChangeAtOnce) {
   dir.Write("ext.txt", "e");
   EXPECT_EQ(ListNames("E*.*", 0), (std::vector<std::string>{"EXT.TXT"}));
   EXPECT_EQ(ReadDos("EXT.TXT"), "e");
-  // A new host entry can take a DOS name over: "FOO.TXT" sorts before "foo.txt".
+}
+
+TEST_F(DosFsTest, AnEntryKeepsItsNameWhileOthersComeAndGo) {
   dir.Write("foo.txt", "lower");
+  dir.Write("longname_b.txt", "b");
   EXPECT_EQ(ReadDos("FOO.TXT"), "lower");
+  EXPECT_EQ(ReadDos("LONGNA~1.TXT"), "b");
+  // Both new names sort first and would take the names over in a fresh
+  // listing.
   dir.Write("FOO.TXT", "upper");
-  EXPECT_EQ(ReadDos("FOO.TXT"), "upper");
-  EXPECT_EQ(ReadDos("FOO~1.TXT"), "lower");
+  dir.Write("longname_a.txt", "a");
+  EXPECT_EQ(ReadDos("FOO.TXT"), "lower");
+  EXPECT_EQ(ReadDos("FOO~1.TXT"), "upper");
+  EXPECT_EQ(ReadDos("LONGNA~1.TXT"), "b");
+  EXPECT_EQ(ReadDos("LONGNA~2.TXT"), "a");
+  // So does the start directory, whose parent changes all the time.
+  std::string cwd = DosCurrentDirectory();
+  InitDosFileSystem();
+  EXPECT_EQ(DosCurrentDirectory(), cwd);
+  // A name that goes is given again.
+  ASSERT_EQ(DosDelete("LONGNA~1.TXT"), 0);
+  dir.Write("longname_c.txt", "c");
+  EXPECT_EQ(ReadDos("LONGNA~1.TXT"), "c");
 }
 
 TEST_F(DosFsTest, RenameNeverReplacesAnExistingEntry) {

@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "headless.h"
@@ -86,6 +87,16 @@ TEST(DosNames, NamesOfOneDirectoryNeverCollide) {
     std::vector<std::string> names = AssignDosNames(c.hosts);
     EXPECT_EQ(names, c.dos) << c.hosts[0];
   }
+}
+
+TEST(DosNames, KeptNamesClaimFirst) {
+  std::unordered_map<std::string, std::string> kept = {
+      {"foo.txt", "FOO.TXT"}, {"longname_b.txt", "LONGNA~1.TXT"}, {"gone.txt", "GONE.TXT"}};
+  std::vector<std::string> hosts = {"FOO.TXT", "foo.txt", "longname_a.txt", "longname_b.txt", "GONE~1.TXT"};
+  EXPECT_EQ(AssignDosNames(hosts, kept),
+            (std::vector<std::string>{"FOO~1.TXT", "FOO.TXT", "LONGNA~2.TXT", "LONGNA~1.TXT", "GONE~1.TXT"}));
+  EXPECT_EQ(AssignDosNames(hosts),
+            (std::vector<std::string>{"FOO.TXT", "FOO~1.TXT", "LONGNA~1.TXT", "LONGNA~2.TXT", "GONE~1.TXT"}));
 }
 
 TEST(DosNames, MoreThanNineAliasesShortenThePrefix) {
