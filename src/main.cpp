@@ -1,6 +1,7 @@
 // kudel: Japanese documents into Nagoya dialect, a document viewer, and a
 // game behind the boss key.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "charset.h"
 #include "main_loop.h"
 #include "platform.h"
+#include "renderer.h"
 
 namespace {
 
@@ -56,6 +58,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   RunKudel(arguments);
+  RendererStats stats = GetRendererStats();
   StopPlatform();
+  // KUDEL_STATS=1: how much was drawn, for measurements.
+  if (const char* want = std::getenv("KUDEL_STATS"); want && *want) {
+    std::fprintf(stderr, "kudel: %llu frames, %llu bytes written to the terminal\n",
+                 static_cast<unsigned long long>(stats.frames), static_cast<unsigned long long>(stats.bytes));
+  }
   return 0;
 }

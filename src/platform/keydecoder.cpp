@@ -142,9 +142,7 @@ void DecodeSs3(std::string_view params, char final, std::vector<KeyEvent>& out) 
     case 'Q': EmitKey(out, Shifted(Pc98Key::F2, shift)); return;
     case 'R': EmitKey(out, Shifted(Pc98Key::F3, shift)); return;
     case 'S': EmitKey(out, Shifted(Pc98Key::F4, shift)); return;
-    case 'M': EmitByte(out, 0x0D); return;  // keypad Enter
     default:
-      if (final >= 'p' && final <= 'y') EmitByte(out, static_cast<uint8_t>('0' + (final - 'p')));
       return;
   }
 }

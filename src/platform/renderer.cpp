@@ -29,6 +29,31 @@ int g_termCursorShown = -1;
 
 std::string g_out;
 
+// Set by tests instead of a terminal.
+std::string* g_testSink = nullptr;
+int g_testColumns = 80;
+int g_testRows = 25;
+AmbiguousWidth g_testAmbiguous = AmbiguousWidth::Narrow;
+
+void SizeOfTerminal(int& columns, int& rows) {
+  if (g_testSink) {
+    columns = g_testColumns;
+    rows = g_testRows;
+  } else {
+    TerminalSize(columns, rows);
+  }
+}
+
+AmbiguousWidth AmbiguousOfTerminal() { return g_testSink ? g_testAmbiguous : TerminalAmbiguousWidth(); }
+
+void Send(const std::string& bytes) {
+  if (g_testSink) {
+    *g_testSink += bytes;
+  } else {
+    WriteTerminal(bytes);
+  }
+}
+
 // PC-98 colour numbers to ANSI colour numbers.
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -115,12 +140,12 @@ void DrawTooSmallNotice(int columns, int rows) {
 
 void Flush() {
   if (!g_active) return;
-  if (TakeTerminalRedrawRequest()) InvalidateTerminal();
+  if (!g_testSink && TakeTerminalRedrawRequest()) InvalidateTerminal();
   TextScreen& s = Screen();
   g_out.clear();
   int columns = 80;
   int rows = 25;
-  TerminalSize(columns, rows);
+  SizeOfTerminal(columns, rows);
   if (columns < kScreenColumns || rows < kScreenRows) {
     if (!g_tooSmall) {
       g_tooSmall = true;
@@ -136,7 +161,7 @@ void Flush() {
       g_termX = g_termY = -1;
       g_termAttr = -1;
     }
-    AmbiguousWidth aw = TerminalAmbiguousWidth();
+    AmbiguousWidth aw = AmbiguousOfTerminal();
     uint32_t rowsToLook = g_frontValid ? s.dirtyRows : (1u << kScreenRows) - 1;
     for (int y = 0; y < kScreenRows; ++y) {
       if (!(rowsToLook & (1u << y))) continue;
@@ -182,7 +207,7 @@ void Flush() {
   if (!g_out.empty()) {
     ++g_stats.frames;
     g_stats.bytes += g_out.size();
-    WriteTerminal(g_out);
+    Send(g_out);
   }
 }
 
@@ -200,14 +225,25 @@ void StartRenderer() {
   g_stats = {};
 }
 
-void StopRenderer() { g_active = false; }
+void StopRenderer() {
+  g_active = false;
+  g_testSink = nullptr;
+}
+
+void StartRendererForTest(int columns, int rows, AmbiguousWidth aw, std::string* sink) {
+  StartRenderer();
+  g_testSink = sink;
+  g_testColumns = columns;
+  g_testRows = rows;
+  g_testAmbiguous = aw;
+}
 
 bool RendererActive() { return g_active; }
 
 void RendererTick() {
   if (!g_active) return;
   if (Screen().changes == g_drawnChanges) {
-    if (TakeTerminalRedrawRequest()) {
+    if (!g_testSink && TakeTerminalRedrawRequest()) {
       InvalidateTerminal();
       Flush();
     }
@@ -221,7 +257,7 @@ void RendererTick() {
 
 void FlushScreen() {
   if (!g_active) return;
-  if (TakeTerminalRedrawRequest()) InvalidateTerminal();
+  if (!g_testSink && TakeTerminalRedrawRequest()) InvalidateTerminal();
   if (Screen().changes == g_drawnChanges) return;
   Flush();
 }

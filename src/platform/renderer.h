@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+#include "glyphs.h"
 
 void StartRenderer();
 void StopRenderer();
@@ -15,6 +18,10 @@ void RendererTick();
 void FlushScreen();
 // Everything is drawn again with the next frame (after a resize).
 void InvalidateTerminal();
+
+// Tests: the renderer draws into a string as onto a terminal of the given
+// size and kind, instead of onto the real terminal. StopRenderer ends it.
+void StartRendererForTest(int columns, int rows, AmbiguousWidth aw, std::string* sink);
 
 struct RendererStats {
   uint64_t frames = 0;

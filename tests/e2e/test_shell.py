@@ -97,3 +97,29 @@ class TerminalSizeTest(KudelTestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class MenuKeysTest(KudelTestCase):
+    def test_keys_and_raw_bytes_in_the_menu(self):
+        s = self.start()
+        s.wait_for("を読みゃーせ")
+        # ^C is an ordinary key here: break checking is off.
+        s.hex(0x03)
+        # Escape runs the boss key; the menu comes back at the boss-key item.
+        s.keys("Escape")
+        rows = s.settle()
+        if any("ＰＩＬＫＯＴＡ" in r for r in rows):
+            s.keys("Escape")
+        s.wait_for("NAGOYA.DIC")
+        escapes = s.screen_escapes().split("\n")
+        self.assertIn("\x1b[30m\x1b[103mエラぇー", escapes[24])
+        # ^Q by raw byte, Left back to the boss key, Right and Return: the end.
+        s.hex(0x11)
+        s.keys("Left")
+        escapes = s.screen_escapes().split("\n")
+        self.assertIn("\x1b[30m\x1b[103mエラぇー", escapes[24])
+        s.keys("Right", "Enter")
+        s.wait_for("A>CLS")
+        s.keys("Enter")
+        self.assertEqual(s.exit_status(), 0)
+        self.assertTerminalRestored(s)

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "headless.h"
+#include "keydecoder.h"
+#include "keyboard.h"
+#include "keys.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// What the decoder makes of the bytes, with keys written as <name>.
+std::string Decode(const std::vector<std::string>& reads, bool timeout = true) {
+  KeyDecoder d;
+  std::vector<KeyEvent> events;
+  for (const std::string& r : reads) FeedKeyDecoder(d, r, events);
+  if (timeout) FlushKeyDecoder(d, events);
+  static const char* kNames[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10",
+                                 "S-F1", "S-F2", "S-F3", "S-F4", "S-F5", "S-F6", "S-F7", "S-F8", "S-F9", "S-F10",
+                                 "RollUp", "RollDown", "Ins", "Del", "Up", "Left", "Right", "Down", "Home",
+                                 "Help", "S-Home"};
+  std::string out;
+  for (const KeyEvent& e : events) {
+    if (e.kind == KeyEvent::Kind::Byte) {
+      out += static_cast<char>(e.byte);
+    } else if (e.kind == KeyEvent::Kind::Key) {
+      out += "<" + std::string(kNames[static_cast<int>(e.key)]) + ">";
+    } else {
+      out += "<report " + std::to_string(e.row) + "," + std::to_string(e.column) + ">";
+    }
+  }
+  return out;
+}
+
+TEST(KeyDecoder, TerminalSequencesBecomePc98Keys) {
+  struct Case {
+    std::string bytes;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"\x1bOP", "<F1>"},          {"\x1b[11~", "<F1>"},       {"\x1b[[A", "<F1>"},
+      {"\x1bOS", "<F4>"},          {"\x1b[15~", "<F5>"},       {"\x1b[17~", "<F6>"},
+      {"\x1b[21~", "<F10>"},       {"\x1b[1;2P", "<S-F1>"},    {"\x1bO2Q", "<S-F2>"},
+      {"\x1b[15;2~", "<S-F5>"},    {"\x1b[23~", "<S-F1>"},     {"\x1b[34~", "<S-F10>"},
+      {"\x1b[6~", "<RollUp>"},     {"\x1b[5~", "<RollDown>"},  {"\x1b[2~", "<Ins>"},
+      {"\x1b[3~", "<Del>"},        {"\x1b[A", "<Up>"},         {"\x1bOB", "<Down>"},
+      {"\x1b[1;5C", "<Right>"},    {"\x1b[D", "<Left>"},       {"\x1b[H", "<Home>"},
+      {"\x1b[1~", "<Home>"},       {"\x1b[7~", "<Home>"},      {"\x1bOH", "<Home>"},
+      {"\x1b[1;2H", "<S-Home>"},   {"\x1b[F", "<Help>"},       {"\x1b[4~", "<Help>"},
+      {"\x1b[1;2R", "<S-F3>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode({c.bytes}), c.keys) << c.bytes.substr(1);
+}
+
+TEST(KeyDecoder, TypedText) {
+  EXPECT_EQ(Decode({"aZ\r\t"}), "aZ\r\t");
+  EXPECT_EQ(Decode({"\x7f"}), "\x08");  // the Backspace key is the PC-98 BS
+  EXPECT_EQ(Decode({"あ"}), "\x82\xa0"s);
+  EXPECT_EQ(Decode({"ｱ"}), "\xb1"s);    // half-width katakana: one byte
+  EXPECT_EQ(Decode({"x😀y"}), "xy");    // no Shift-JIS form: dropped
+  EXPECT_EQ(Decode({"\xe3\x81", "\x82"}), "\x82\xa0"s);  // split between reads
+  EXPECT_EQ(Decode({"\x80\xffq"}), "q");  // not UTF-8
+  EXPECT_EQ(Decode({"\x03\x11"s}), "\x03\x11"s);
+}
+
+TEST(KeyDecoder, EscapeAloneAndEscapeThenText) {
+  EXPECT_EQ(Decode({"\x1b"}, false), "");  // waits for the timeout
+  EXPECT_EQ(Decode({"\x1b"}), "\x1b");
+  EXPECT_EQ(Decode({"\x1bx"}), "\x1bx");
+  EXPECT_EQ(Decode({"\x1b\x1b[A"}), "\x1b<Up>");
+  EXPECT_EQ(Decode({"\x1b["}), "\x1b[");  // unfinished at the timeout: ESC and text
+  EXPECT_EQ(Decode({"\x1b[", "A"}), "<Up>");  // split between reads
+  EXPECT_EQ(Decode({"\x1b[1;2", "P"}), "<S-F1>");
+}
+
+TEST(KeyDecoder, SequencesThatAreNotKeysLoseNoText) {
+  EXPECT_EQ(Decode({"\x1b[200~hi\x1b[201~"}), "hi");  // bracketed paste markers
+  EXPECT_EQ(Decode({"\x1b[?1;2c" "a"}), "a");          // a device attribute report
+  EXPECT_EQ(Decode({"\x1b[99~b"}), "b");
+  EXPECT_EQ(Decode({"\x1b[1\x01z"}), "\x1b[1\x01z");  // broken off: nothing is lost
+}
+
+TEST(KeyDecoder, CursorReportOnlyWhenAskedFor) {
+  KeyDecoder d;
+  d.expectCursorReport = true;
+  std::vector<KeyEvent> events;
+  FeedKeyDecoder(d, "q\x1b[1;3R\x1b[1;3R", events);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[1].kind, KeyEvent::Kind::CursorReport);
+  EXPECT_EQ(events[1].column, 3);
+  EXPECT_EQ(events[2].kind, KeyEvent::Kind::Key);  // the next one is SHIFT+F3 again
+}
+
+class FunctionKeyTableTest : public ::testing::Test {
+ protected:
+  HeadlessTest headless;
+};
+
+TEST_F(FunctionKeyTableTest, ThePc98DefaultTable) {
+  EXPECT_EQ(BytesOfKey(Pc98Key::F1), "\x1bS");
+  EXPECT_EQ(BytesOfKey(Pc98Key::F10), "\x1bZ");
+  EXPECT_EQ(BytesOfKey(Pc98Key::ShiftF1), "dir a:\r");
+  EXPECT_EQ(BytesOfKey(Pc98Key::ShiftF10), "time");
+  EXPECT_EQ(BytesOfKey(Pc98Key::RollUp), "");
+  EXPECT_EQ(BytesOfKey(Pc98Key::Ins), "\x1bP");
+  EXPECT_EQ(BytesOfKey(Pc98Key::HomeClr), "CLS\r");
+  EXPECT_EQ(BytesOfKey(Pc98Key::ShiftHomeClr), "\x1e");
+  const FunctionKeyTable& t = Pc98DefaultKeyTable();
+  EXPECT_EQ(t[0], 0xFE);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&t[1]), 4), "C1  ");
+}
+
+TEST_F(FunctionKeyTableTest, TheProgramsTableAndBack) {
+  SaveFunctionKeys();
+  SetFunctionKeys(AppKeyTable);
+  struct Case {
+    Pc98Key key;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {Pc98Key::F1, "\x12"},      {Pc98Key::F2, "\x03"},      {Pc98Key::F3, "\x06"},      {Pc98Key::F4, "\x18"},
+      {Pc98Key::F5, "\x0e"},      {Pc98Key::F6, "\x0e"},      {Pc98Key::F7, "\x04"},      {Pc98Key::F8, "\x07"},
+      {Pc98Key::F9, "\x10"},      {Pc98Key::F10, "\x11"},     {Pc98Key::ShiftF3, ""},     {Pc98Key::RollUp, "\x03"},
+      {Pc98Key::RollDown, "\x12"}, {Pc98Key::Ins, "\x0a"},    {Pc98Key::Del, "\x0b"},     {Pc98Key::Up, "\x0b"},
+      {Pc98Key::Left, "\x08"},    {Pc98Key::Right, "\x0c"},   {Pc98Key::Down, "\x0a"},    {Pc98Key::HomeClr, "\x14"},
+      {Pc98Key::Help, "\x08"},    {Pc98Key::ShiftHomeClr, "\x1e"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BytesOfKey(c.key), c.bytes) << static_cast<int>(c.key);
+  // Terminal input goes through the installed table.
+  FeedTerminalInput("\x1b[15~\x1b[17~");
+  EXPECT_EQ(GetKey(), 0x0e);
+  EXPECT_EQ(GetKey(), 0x0e);
+  RestoreFunctionKeys();
+  EXPECT_EQ(BytesOfKey(Pc98Key::F1), "\x1bS");
+  EXPECT_EQ(BytesOfKey(Pc98Key::HomeClr), "CLS\r");
+}
+
+TEST_F(FunctionKeyTableTest, PollKeyUntilZeroEmptiesTheBuffer) {
+  PushKeyBytes("abc");
+  EXPECT_EQ(PollKey(), 'a');
+  while (PollKey() != 0) {
+  }
+  EXPECT_EQ(keyboard_detail::keysWaiting, 0);
+  EXPECT_EQ(PollKey(), 0);
+}
+
+}  // namespace

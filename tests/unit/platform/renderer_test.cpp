@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "headless.h"
+#include "random.h"
+#include "renderer.h"
+#include "vram.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// A small terminal: cursor positioning, clearing, attributes and UTF-8 text
+// with the widths of the C library (ambiguous characters narrow, as in most
+// terminals and in tmux). It rejects anything else the renderer might send.
+struct MiniTerminal {
+  struct Glyph {
+    std::string text = " ";
+    int attr = 0;
+  };
+  std::vector<std::vector<Glyph>> cells;
+  int x = 0, y = 0;
+  int attr = 0;
+  std::string errors;
+
+  MiniTerminal() : cells(25, std::vector<Glyph>(80)) {}
+
+  void Feed(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size()) {
+      auto b = static_cast<unsigned char>(s[i]);
+      if (b == 0x1b) {
+        if (i + 1 >= s.size() || s[i + 1] != '[') {
+          errors += "bare ESC; ";
+          return;
+        }
+        size_t j = i + 2;
+        while (j < s.size() && (static_cast<unsigned char>(s[j]) < 0x40 || static_cast<unsigned char>(s[j]) > 0x7e)) ++j;
+        std::string params = s.substr(i + 2, j - i - 2);
+        char final = s[j];
+        if (final == 'H') {
+          int row = 1, col = 1;
+          if (!params.empty()) sscanf(params.c_str(), "%d;%d", &row, &col);
+          y = row - 1;
+          x = col - 1;
+        } else if (final == 'J' && params == "2") {
+          for (auto& r : cells)
+            for (auto& c : r) c = Glyph();
+        } else if (final == 'm') {
+          attr = static_cast<int>(std::hash<std::string>()(params) & 0xffff);
+        } else if (params + final != "?25h" && params + final != "?25l") {
+          errors += "unexpected sequence " + params + final + "; ";
+        }
+        i = j + 1;
+        continue;
+      }
+      if (b == 0x07) {
+        ++i;
+        continue;
+      }
+      if (b < 0x20) {
+        errors += "raw control byte " + std::to_string(b) + "; ";
+        ++i;
+        continue;
+      }
+      size_t start = i;
+      char32_t cp = DecodeUtf8(s, i);
+      std::string text = s.substr(start, i - start);
+      int w = wcwidth(static_cast<wchar_t>(cp));
+      if (w < 1) w = 1;
+      if (y < 25 && x < 80) {
+        cells[y][x] = {text, attr};
+        if (w == 2 && x + 1 < 80) cells[y][x + 1] = {"", attr};
+      }
+      x += w;
+      if (x > 79) x = 79;  // autowrap is off: the last column is written over
+    }
+  }
+};
+
+class RendererTest : public ::testing::Test {
+ protected:
+  HeadlessTest headless;
+  std::string out;
+  void SetUp() override {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    StartRendererForTest(80, 25, AmbiguousWidth::Narrow, &out);
+  }
+  void TearDown() override { StopRenderer(); }
+};
+
+void FillWithEverything() {
+  MoveCursor(1, 1);
+  SetTextColor(3);
+  SetReverse(32);
+  WriteText("KUDELJr. 名古屋 ☆ＰＩＬＫＯＴＡ☆ □■★※ αβ"_sj);
+  SetReverse(0);
+  MoveCursor(1, 3);
+  std::string all;
+  for (int b = 1; b < 0x100; ++b) {
+    if (b == 0x07 || b == 0x08 || b == 0x0a || b == 0x0d) continue;
+    if ((b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xfc)) continue;
+    all += static_cast<char>(b);
+  }
+  WriteText(all);
+  MoveCursor(1, 10);
+  WriteText("\x86\xae\x86\xa2\x86\xa2\x86\xb4\x86\xa4\x86\xa5\x86\xb7\x86\xa3\x86\xbd"s);
+  SetTwoByteOutput(false);
+  WriteText("\x86\x87\xe0\xf1\xfe");
+  SetTwoByteOutput(true);
+  MoveCursor(1, 12);
+  WriteText("\x1b]52;c;aGVsbG8=\x07\x1b[2J\x1b]0;title\x07");  // a clipboard write and a title change as text
+}
+
+TEST_F(RendererTest, NoControlByteOfTheScreenReachesTheTerminal) {
+  FillWithEverything();
+  FlushScreen();
+  MiniTerminal t;
+  t.Feed(out);
+  EXPECT_EQ(t.errors, "");
+  EXPECT_EQ(out.find("\x1b]"), std::string::npos);
+}
+
+TEST_F(RendererTest, WideGlyphsStandOnTheirCells) {
+  FillWithEverything();
+  FlushScreen();
+  MiniTerminal t;
+  t.Feed(out);
+  // Row 1: "名" in columns 10-11 and "☆" (ambiguous: narrow, then a blank) in 17-18.
+  EXPECT_EQ(t.cells[0][9].text, "名");
+  EXPECT_EQ(t.cells[0][10].text, "");
+  EXPECT_EQ(t.cells[0][15].text, " ");
+  EXPECT_EQ(t.cells[0][16].text, "☆");
+  EXPECT_EQ(t.cells[0][17].text, " ");
+  EXPECT_EQ(t.cells[0][18].text, "Ｐ");
+  // The ruled lines join: corner and edge pieces in both halves of a cell.
+  std::string frame;
+  for (int c = 0; c < 18; ++c) frame += t.cells[9][c].text;
+  EXPECT_EQ(frame, "┌──────┒│  ┃┕━━━━┛");
+}
+
+TEST_F(RendererTest, OnlyChangesAreSent) {
+  FillWithEverything();
+  FlushScreen();
+  out.clear();
+  FlushScreen();
+  EXPECT_EQ(out, "");  // nothing changed, nothing sent
+  MoveCursor(40, 20);
+  WriteText("x");
+  FlushScreen();
+  EXPECT_LT(out.size(), 40u);
+  EXPECT_NE(out.find('x'), std::string::npos);
+}
+
+// Drawing change after change gives the same terminal as drawing everything once.
+TEST_F(RendererTest, IncrementalFramesEqualAFullDrawing) {
+  MiniTerminal incremental;
+  SetFixedRandomSeed(7);
+  const std::string_view pieces[] = {"あ"_sj, "漢字"_sj, "ab", "\x1b", "ｱ"_sj, "□"_sj, "\x86\xa2", "\x82", "  ", "x\r\n"};
+  for (int round = 0; round < 300; ++round) {
+    MoveCursor(static_cast<int>(Random(80)) + 1, static_cast<int>(Random(24)) + 1);
+    SetTextColor(static_cast<int>(Random(8)));
+    SetReverse(Random(2) ? 32 : 0);
+    WriteText(pieces[Random(std::size(pieces))]);
+    if (Random(20) == 0) ClearToEndOfRow();
+    if (Random(7) == 0) {
+      FlushScreen();
+      incremental.Feed(out);
+      out.clear();
+    }
+  }
+  FlushScreen();
+  incremental.Feed(out);
+  out.clear();
+  InvalidateTerminal();
+  FlushScreen();
+  MiniTerminal full;
+  full.Feed(out);
+  EXPECT_EQ(incremental.errors, "");
+  for (int r = 0; r < 25; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      EXPECT_EQ(incremental.cells[r][c].text, full.cells[r][c].text) << r + 1 << "," << c + 1;
+      EXPECT_EQ(incremental.cells[r][c].attr, full.cells[r][c].attr) << r + 1 << "," << c + 1;
+    }
+  }
+}
+
+TEST_F(RendererTest, AmbiguousGlyphsAreRepositionedWhenTheWidthIsUnknown) {
+  StopRenderer();
+  StartRendererForTest(80, 25, AmbiguousWidth::Unknown, &out);
+  FlushScreen();
+  MoveCursor(5, 2);
+  WriteText("□"_sj);
+  out.clear();
+  FlushScreen();
+  // Blanks over both columns, the glyph from the left column, then a move on.
+  EXPECT_NE(out.find("\x1b[2;5H  \x1b[2;5H□\x1b[2;7H"), std::string::npos) << out;
+}
+
+TEST_F(RendererTest, ASmallTerminalGetsANotice) {
+  StopRenderer();
+  StartRendererForTest(40, 10, AmbiguousWidth::Narrow, &out);
+  WriteText("hello");
+  FlushScreen();
+  EXPECT_NE(out.find("needs a terminal of 80 x 25"), std::string::npos);
+  EXPECT_EQ(out.find("hello"), std::string::npos);
+}
+
+}  // namespace
