@@ -3,7 +3,9 @@
 // Drive A: is the host's root directory: the host directory /home/kei/docs
 // is A:\HOME\KEI\DOCS. When the DOS form of the start directory does not fit
 // in 64 bytes (with its closing "\"), the start directory gets drive C: of
-// its own and the program starts in C:\. Other drives are not ready.
+// its own and the program starts in C:\. In the same way the program's data
+// directory (environment.h) gets drive D: when its DOS form does not fit, so
+// that the bundled dictionary is always found. Other drives are not ready.
 //
 // Names are 8.3 and upper case. A host name that is a valid 8.3 name after
 // ASCII upper-casing (and, for Japanese names, after UTF-8 to Shift-JIS) is
@@ -11,10 +13,11 @@
 // assigned in byte order of the host names so that it is the same in every
 // listing, and no two entries of a directory share a DOS name (dosnames.h).
 // Once given, a name stays with its entry for the rest of the run, while
-// other entries come and go. Opening a DOS
-// name finds the host entry by that name (ASCII letters in any case);
-// creating a name that matches nothing creates it as written (Shift-JIS
-// turned into UTF-8).
+// other entries come and go. Opening a DOS name finds the host entry by that
+// name (ASCII letters in any case), or else the host entry of exactly that
+// name (so that a long name the program created opens again); creating a
+// name that matches nothing creates it as written (Shift-JIS turned into
+// UTF-8), unless it holds a control byte or one of "*/:<>?\|.
 //
 // Attributes: a directory is 10h; a regular file 20h, plus 01h when its owner
 // has no write permission (whoever runs the program, root included); a name
