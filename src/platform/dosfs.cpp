@@ -314,7 +314,7 @@ bool ParseDosPath(std::string_view path, DosPathParts& out) {
   std::string part;
   auto take = [&] {
     // "NAME." is NAME, as MS-DOS reads it.
-    if (part.size() > 1 && part.back() == '.' && part != "..") part.pop_back();
+    if (part.back() == '.' && part.find_first_not_of('.') != std::string::npos) part.pop_back();
     out.parts.push_back(std::move(part));
     part.clear();
   };

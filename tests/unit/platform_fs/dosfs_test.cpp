@@ -240,6 +240,7 @@ TEST_F(DosFsTest, OpenFollowsTheAttributeRules) {
       {"B:X.TXT", DosOpenMode::Read, kErrDriveNotReady},
       {"b:\\X.TXT", DosOpenMode::Create, kErrDriveNotReady},
       {"A:\\..\\X.TXT", DosOpenMode::Read, kErrPathNotFound},
+      {"SUB\\...\\README", DosOpenMode::Read, kErrPathNotFound},  // "..." is no way up
   };
   for (const Case& c : cases) {
     int handle = 99;
