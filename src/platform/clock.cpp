@@ -71,7 +71,7 @@ void Delay(unsigned ms) {
   if (ms >= 16) {
     FlushScreen();
   } else {
-    RendererTick();
+    RendererFrameIfDue();
   }
   if (g_sleepEnabled && ms > 0) SleepUntil(MonotonicMicros() + static_cast<int64_t>(ms) * 1000);
   PollKeySoon();
@@ -79,7 +79,7 @@ void Delay(unsigned ms) {
 
 void PaceWait(unsigned units) {
   g_paceUnits += units;
-  RendererTick();
+  RendererFrameIfDue();
   PollKeySoon();
   if (!g_sleepEnabled) return;
   int64_t now = MonotonicMicros();

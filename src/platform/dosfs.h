@@ -3,16 +3,21 @@
 // Drive A: is the host's root directory: the host directory /home/kei/docs
 // is A:\HOME\KEI\DOCS. When the DOS form of the start directory does not fit
 // in 64 bytes (with its closing "\"), the start directory gets drive C: of
-// its own and the program starts in C:\. Other drives are not ready.
+// its own and the program starts in C:\. In the same way the program's data
+// directory (environment.h) gets drive D: when its DOS form does not fit, so
+// that the bundled dictionary is always found. Other drives are not ready.
 //
 // Names are 8.3 and upper case. A host name that is a valid 8.3 name after
 // ASCII upper-casing (and, for Japanese names, after UTF-8 to Shift-JIS) is
 // shown as that; any other name gets a VFAT-style alias (REPORT~1.TXT),
 // assigned in byte order of the host names so that it is the same in every
-// listing, and no two entries of a directory share a DOS name. Opening a DOS
-// name finds the host entry by that name (ASCII letters in any case);
-// creating a name that matches nothing creates it as written (Shift-JIS
-// turned into UTF-8).
+// listing, and no two entries of a directory share a DOS name (dosnames.h).
+// Once given, a name stays with its entry for the rest of the run, while
+// other entries come and go. Opening a DOS name finds the host entry by that
+// name (ASCII letters in any case), or else the host entry of exactly that
+// name (so that a long name the program created opens again); creating a
+// name that matches nothing creates it as written (Shift-JIS turned into
+// UTF-8), unless it holds a control byte or one of "*/:<>?\|.
 //
 // Attributes: a directory is 10h; a regular file 20h, plus 01h when its owner
 // has no write permission (whoever runs the program, root included); a name
@@ -20,7 +25,16 @@
 // directories); anything else (device, socket, FIFO, broken link) is a system
 // entry (04h) that is never listed or opened. Links are followed.
 //
-// Functions return 0 or an MS-DOS error number (runtime.h).
+// Paths: an optional drive letter and colon (either case), "\" (or "/")
+// separators, absolute or relative to the current directory of the drive,
+// "." and "..". Names are Shift-JIS; a byte 5Ch that is the second byte of a
+// two-byte character is no separator. ".." never leaves the root of a drive.
+//
+// Functions return 0 or an MS-DOS error number (runtime.h): 2 no such file,
+// 3 no such directory (or a name that cannot be one), 4 too many open files,
+// 5 access denied (read-only file, directory, system entry, target of a
+// rename exists), 6 bad handle, 17 rename to another drive, 18 no more
+// files, 100 read error, 101 write error, 152 drive not ready.
 #pragma once
 
 #include <cstddef>
@@ -39,16 +53,24 @@ enum : uint8_t {
 };
 
 constexpr int kErrNoMoreFiles = 18;
+constexpr int kErrNotSameDevice = 17;
 
 // Takes the process's current directory as the DOS current directory and
 // sets up the drives. Called by StartPlatform; tests call it again after
 // they change the process's directory.
 void InitDosFileSystem();
+// Counts the calls of InitDosFileSystem: the DOS forms of host paths may
+// change with each, so what was built from them is built again.
+uint64_t DosFileSystemGeneration();
 
 // The current directory as MS-DOS reports it: drive letter, colon, path
 // ("A:\WORK\DOCS", and "A:\" at the root).
 std::string DosCurrentDirectory();
 
+// Opens an existing file, or (Create) a new one named as written, with the
+// Shift-JIS turned into UTF-8; 2 when the file is missing, 3 when its
+// directory is, 5 for a directory, a system entry, and ReadWrite or Create
+// on a read-only file. Handles are small numbers from 5 up.
 enum class DosOpenMode {
   Read,       // existing file, read-only access
   ReadWrite,  // existing file, read-write access (fails on a read-only file)
@@ -61,15 +83,20 @@ int DosRead(int handle, void* buffer, size_t count, size_t& got);
 int DosWrite(int handle, const void* buffer, size_t count);
 int DosClose(int handle);
 int DosFileSize(int handle, uint64_t& size);
+// Fails with 5 on a read-only file or a directory.
 int DosDelete(std::string_view path);
-// Fails when the target exists, as on MS-DOS.
+// Renames (or moves within a drive) a file; fails with 5 when the target
+// exists, as on MS-DOS. A read-only file may be renamed.
 int DosRename(std::string_view from, std::string_view to);
 
 // Directory search. The pattern is a path whose last part may hold "*" and
 // "?"; the mask says which of the hidden, system and directory entries are
 // returned besides ordinary files (read-only and archive files always are).
 // Order: "." and ".." first (never at the root of a drive), then the other
-// entries sorted by their DOS names.
+// entries sorted by their DOS names. Names match MS-DOS style on the 8.3
+// form ("*.*" also matches names without an extension). DosFindFirst gives
+// 18 when nothing matches, 3 when the directory is missing, 152 on a drive
+// that is not ready; the search is then empty.
 struct DosSearchEntry {
   std::string name;  // DOS name, Shift-JIS
   uint8_t attribute = 0;
@@ -83,13 +110,18 @@ struct DosSearch {
 int DosFindFirst(std::string_view pattern, uint8_t attributeMask, DosSearch& search);
 int DosFindNext(DosSearch& search);  // kErrNoMoreFiles at the end
 
-// The host path of a DOS path (which need not exist); false when it is on a
-// drive that is not ready.
+// The host path of a DOS path (which need not exist: missing parts are taken
+// as written); false when it is on a drive that is not ready, or a part
+// cannot be a host name, or ".." would leave the drive.
 bool HostPathOfDos(std::string_view dosPath, std::string& hostPath);
-// The DOS path of an existing host directory or file; false when it has none.
+// The DOS path of an existing host directory or file ("A:\BIN", "C:\"), on
+// the drive whose root lies deepest above it; false when it has none.
 bool DosPathOfHost(std::string_view hostPath, std::string& dosPath);
 
 // Tests: writes fail with 101 once this many more bytes have been written
 // (-1: no limit); and the next n opens fail with the given error.
 void SetDosWriteLimit(int64_t bytes);
 void FailNextDosOpens(int count, int error);
+// Tests: called with the host path just before a file is opened, so that a
+// test can swap something else in between the check and the open.
+void SetDosBeforeOpenHook(void (*hook)(const std::string& hostPath));

@@ -3,6 +3,12 @@
 // and the program's data directory (where NAGOYA.DIC is installed) appended,
 // kept within the first 255 bytes, so that the bundled dictionary is found
 // from any current directory.
+//
+// Host PATH entries that are empty, missing, not directories, without a DOS
+// form, or whose DOS form with its closing "\" passes 64 bytes are left out,
+// and so is a directory named twice; when the block would pass 255 bytes,
+// host directories are dropped from the end. With no directory at all the
+// block is two zero bytes.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +19,13 @@
 // The block: strings each ended by a zero byte, then a closing zero byte.
 const std::vector<uint8_t>& DosEnvironmentBlock();
 // The host directory that holds the program's data files (NAGOYA.DIC,
-// KUDELJR.DOC), or empty when none was found.
+// KUDELJR.DOC), or empty when none was found: the first of $KUDEL_DATA_DIR,
+// <directory of the executable>/data, <directory of the executable>/../share/kudel
+// and the installed data directory that holds one of them. When its DOS form
+// with the closing "\" does not fit in 64 bytes it is drive D: (dosfs.h).
 const std::string& DataDirectory();
-// Tests: build the block from these instead of the host's.
+// Tests: build the block from these (a host PATH value, a data directory
+// or empty) instead of the host's, and go back to the host's. Both set up
+// the DOS drives again (InitDosFileSystem).
 void SetEnvironmentForTest(const std::string& hostPath, const std::string& dataDirectory);
 void ResetEnvironment();

@@ -34,8 +34,12 @@ bool IsTextOpen(const TextFile& file);
 // Nothing left but a Ctrl-Z or the physical end.
 bool TextAtEnd(TextFile& file);
 // Reads the next line (at most 255 bytes kept); at the end, an empty line.
+// A file that is not open for reading gives empty lines and is at its end.
 void ReadTextLine(TextFile& file, std::string& line);
-// Buffered writes; 0 or the error (101 disk full, ...).
+// Buffered writes; 0 or the error (101 disk full, ...). The bytes go to the
+// disk in large blocks, so a write may report the failure of an earlier
+// block (whose bytes are then lost), and CloseTextFile that of the last one.
+// 103 when the file is not open, 105 when it is open for reading.
 int WriteTextBytes(TextFile& file, std::string_view bytes);
 int WriteTextLine(TextFile& file, std::string_view line);  // the line, then CR LF
 

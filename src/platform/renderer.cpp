@@ -255,6 +255,14 @@ void RendererTick() {
   Flush();
 }
 
+void RendererFrameIfDue() {
+  if (!g_active) return;
+  if (!g_testSink && TakeTerminalRedrawRequest()) InvalidateTerminal();
+  if (Screen().changes == g_drawnChanges) return;
+  if (MonotonicMicros() - g_lastFrame < kFrameMicros) return;
+  Flush();
+}
+
 void FlushScreen() {
   if (!g_active) return;
   if (!g_testSink && TakeTerminalRedrawRequest()) InvalidateTerminal();

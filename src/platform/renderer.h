@@ -14,6 +14,9 @@ bool RendererActive();
 // Draws a frame if the screen changed and the last frame is old enough.
 // Cheap: most calls return at once.
 void RendererTick();
+// Draws a frame if the screen changed and the last frame is old enough,
+// looking at the clock at once (the program is about to sleep briefly).
+void RendererFrameIfDue();
 // Draws a frame now if the screen changed (the program is about to wait).
 void FlushScreen();
 // Everything is drawn again with the next frame (after a resize).

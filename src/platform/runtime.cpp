@@ -16,6 +16,7 @@ std::string_view RuntimeErrorText(int code) {
     case 5: return "File access denied";
     case 6: return "Invalid file handle";
     case 15: return "Invalid drive number";
+    case 17: return "Cannot rename across drives";
     case 18: return "No more files";
     case 100: return "Disk read error";
     case 101: return "Disk write error";

@@ -185,7 +185,31 @@ void SetCursorShape(int shape) {
   }
 }
 
-void WriteText(std::string_view bytes) {
+namespace {
+
+bool IsConsoleControl(uint8_t b) { return b == 0x07 || b == 0x08 || b == 0x0A || b == 0x0D; }
+
+void ApplyControl(uint8_t b) {
+  switch (b) {
+    case 0x07:
+      ++g_screen.bells;
+      break;
+    case 0x08:
+      if (g_screen.cursorX > 1) --g_screen.cursorX;
+      break;
+    case 0x0D:
+      g_screen.cursorX = 1;
+      break;
+    default:  // 0x0A
+      NextRow();
+      break;
+  }
+  ++g_screen.changes;
+}
+
+// The console's text output; with controls false, every byte below 20h is
+// shown as its glyph (no bell, no cursor movement).
+void WriteBytes(std::string_view bytes, bool controls) {
   for (size_t i = 0; i < bytes.size(); ++i) {
     auto b = static_cast<uint8_t>(bytes[i]);
     if (g_screen.leadPending) {
@@ -195,25 +219,9 @@ void WriteText(std::string_view bytes) {
       }
       DropPendingLead();
     }
-    switch (b) {
-      case 0x07:
-        ++g_screen.bells;
-        ++g_screen.changes;
-        continue;
-      case 0x08:
-        if (g_screen.cursorX > 1) --g_screen.cursorX;
-        ++g_screen.changes;
-        continue;
-      case 0x0D:
-        g_screen.cursorX = 1;
-        ++g_screen.changes;
-        continue;
-      case 0x0A:
-        NextRow();
-        ++g_screen.changes;
-        continue;
-      default:
-        break;
+    if (controls && IsConsoleControl(b)) {
+      ApplyControl(b);
+      continue;
     }
     if (g_screen.twoByteOutput && IsSjisLead(b)) {
       PutLead(b);
@@ -226,6 +234,12 @@ void WriteText(std::string_view bytes) {
   }
   RendererTick();
 }
+
+}  // namespace
+
+void WriteText(std::string_view bytes) { WriteBytes(bytes, true); }
+
+void WriteGlyphs(std::string_view bytes) { WriteBytes(bytes, false); }
 
 void WriteLineBreak() {
   DropPendingLead();

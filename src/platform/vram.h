@@ -62,6 +62,9 @@ void SetCursorShape(int shape);         // 0 hidden, 1 blinking, 3 steady
 inline void CursorOn() { SetCursorShape(1); }
 inline void CursorOff() { SetCursorShape(0); }
 void WriteText(std::string_view bytes);  // at the cursor, in the current colour and reverse
+// The same, but every byte below 20h shows as its glyph: 07h, 08h, 0Ah and
+// 0Dh neither ring nor move the cursor (text from files, such as documents).
+void WriteGlyphs(std::string_view bytes);
 void WriteLineBreak();                   // cursor to column 1 of the next row
 void SetTwoByteOutput(bool on);
 void ResetTextMode();                    // mode 0: 80 x 25, two-byte output on, cleared

@@ -9,7 +9,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "document.h"
 #include "dosfs.h"
+#include "listing.h"
+#include "selector.h"
 #include "environment.h"
 #include "heap.h"
 #include "platform.h"
@@ -33,6 +36,12 @@ HeadlessTest::HeadlessTest() {
   DictionaryDir.clear();
   GameDelay = 70;
   DocumentLineCount = 0;
+  // The viewer and the file selector as at start.
+  FirstLoad = true;
+  FirstLine = nullptr;
+  LastLine = nullptr;
+  FileListStale = true;
+  FileListCount = 0;
 }
 
 HeadlessTest::~HeadlessTest() {

@@ -1,0 +1,81 @@
+// The drive and path dialog, and the help document.
+#include "dirchange.h"
+
+#include "charset.h"
+#include "dosfs.h"
+#include "environment.h"
+#include "fileutil.h"
+#include "frame.h"
+#include "keys.h"
+#include "pathtext.h"
+#include "selector.h"
+#include "state.h"
+#include "text.h"
+#include "viewer.h"
+#include "vram.h"
+
+namespace {
+
+constexpr size_t kPathInputLimit = 32;
+constexpr std::string_view kHelpName = "KUDELJR.DOC";
+
+std::string PaddedOrCut(std::string_view text, size_t width) {
+  std::string s(text.substr(0, width));
+  s.resize(width, ' ');
+  return s;
+}
+
+}  // namespace
+
+void ChangeDocumentDir() {
+  SetTextColor(kGreen);
+  SetReverse(kReverseOn);
+  for (int row = 11; row <= 14; ++row) {
+    MoveCursor(10, row);
+    WriteText(Blanks(50));
+  }
+  SetTextColor(kWhite);
+  SetReverse(kReverseOff);
+  MoveCursor(12, 12);
+  WriteText("現在のパス名："_sj);
+  WriteText(PaddedOrCut(DocumentDir, kPathInputLimit));
+  MoveCursor(12, 13);
+  WriteText("新しいパス名："_sj);
+  WriteText(Blanks(kPathInputLimit));
+  MoveCursor(26, 13);
+  CursorOn();
+  std::string typed;
+  std::string path;
+  if (InputLine(kPathInputLimit, typed)) path = RemoveSpaces(CutText(typed, kPathInputLimit));
+  CursorOff();
+  if (!path.empty()) DocumentDir = path;
+  if (DocumentDir.size() == 1 && DocumentDir[0] != '\\') DocumentDir += ':';
+  if (!EndsInSeparator(DocumentDir)) DocumentDir += '\\';
+  DocumentDir = CutText(DocumentDir, kDirLimit);
+  FileListStale = true;
+  SetTextColor(kWhite);
+  SetReverse(kReverseOn);
+  MoveCursor(3, 24);
+  WriteText(DocumentDir);
+  WriteText(DocumentName);
+  MenuItem = -2;
+}
+
+void ShowHelp() {
+  // The help document of the current directory; where there is none, the
+  // one installed with the program.
+  TextFile probe;
+  if (!OpenTextFile(probe, kHelpName, 0)) {
+    std::string dosPath;
+    const std::string& data = DataDirectory();
+    if (!data.empty() && DosPathOfHost(data + "/" + std::string(kHelpName), dosPath) &&
+        dosPath.size() <= kShortStringLimit && OpenTextFile(probe, dosPath, 0)) {
+      CloseTextFile(probe);
+      ViewDocument(dosPath);
+      return;
+    }
+  } else {
+    CloseTextFile(probe);
+  }
+  ViewDocument(kHelpName);
+}

@@ -1,0 +1,52 @@
+// The loaded document: a chain of screen lines in the heap arena, and the
+// viewer's pieces that work on it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "files.h"
+
+// One screen line of at most 80 bytes. The text is kept compactly: its
+// length, then only the bytes used, in the same block of the arena.
+struct LineRecord {
+  LineRecord* Prev;  // the first record links to itself
+  LineRecord* Next;  // the last record links to itself
+  uint8_t Length;
+  // Length bytes of text follow.
+};
+
+constexpr size_t kScreenLineLimit = 80;
+constexpr int kPageRows = 22;
+constexpr std::string_view kEndMarker = "[EOF]";
+
+inline const char* RecordBytes(const LineRecord* record) {
+  return reinterpret_cast<const char*>(record) + offsetof(LineRecord, Length) + 1;
+}
+inline std::string_view RecordText(const LineRecord* record) { return {RecordBytes(record), record->Length}; }
+
+// Bytes a record of the given text length takes in the arena.
+constexpr size_t RecordSize(size_t length) { return (offsetof(LineRecord, Length) + 1 + length + 7) & ~size_t{7}; }
+constexpr size_t kLargestRecord = RecordSize(kScreenLineLimit);
+// The loader stores a line only while the arena has room for 27 more records
+// of the largest size: the line's screen lines and the page that ends the
+// document.
+constexpr size_t kLoadMargin = 27 * kLargestRecord;
+
+extern LineRecord* FirstLine;
+extern LineRecord* LastLine;
+// No document has been loaded yet, so there is nothing to discard.
+extern bool FirstLoad;
+
+// Reads the open file into the chain (FirstLine to LastLine, then the page
+// of the end marker and 21 empty lines); returns the text lines read, those
+// skipped for lack of memory included.
+int32_t LoadDocument(TextFile& file);
+// Shows the page that starts at position on rows 2 to 23 and moves position
+// on to the record after the page; true when the document ended on the page
+// (position is then LastLine).
+bool ShowPage(LineRecord*& position);
+// The length of the first screen line of a text line: at most 80 bytes, and
+// never cutting a two-byte character or leaving a lead byte on column 80.
+size_t ScreenLineLength(std::string_view text);

@@ -1,4 +1,0 @@
-// Placeholder until the game lands.
-#include "game.h"
-
-void PlayGame() {}

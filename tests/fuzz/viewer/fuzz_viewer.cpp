@@ -1,0 +1,130 @@
+// The text-file reader and the viewer's cut into screen lines, on random
+// files: the lines read follow the text-file conventions (CR, CR LF, Ctrl-Z,
+// 255 bytes), every byte of them is placed in exactly one screen line, in
+// order, no screen line is longer than 80 bytes, no two-byte character is
+// split, and the page of the end marker follows.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "document.h"
+#include "dosfs.h"
+#include "files.h"
+#include "heap.h"
+#include "platform.h"
+#include "text.h"
+
+namespace {
+
+// The lines of a file by the conventions, written out plainly.
+std::vector<std::string> ReferenceLines(std::string_view data) {
+  size_t end = data.find('\x1a');
+  if (end != std::string_view::npos) data = data.substr(0, end);
+  std::vector<std::string> lines;
+  size_t i = 0;
+  while (i < data.size()) {
+    size_t cr = data.find('\r', i);
+    std::string_view line = cr == std::string_view::npos ? data.substr(i) : data.substr(i, cr - i);
+    lines.emplace_back(line.substr(0, line.size() < 255 ? line.size() : 255));
+    if (cr == std::string_view::npos) break;
+    i = cr + 1;
+    if (i < data.size() && data[i] == '\n') ++i;
+  }
+  return lines;
+}
+
+// Where characters start in a line: a lead byte and the byte after it are one.
+std::vector<bool> CharacterStarts(const std::string& line) {
+  std::vector<bool> starts(line.size() + 1, false);
+  size_t i = 0;
+  while (i < line.size()) {
+    starts[i] = true;
+    auto b = static_cast<uint8_t>(line[i]);
+    i += (IsLeadByte(b) && i + 1 < line.size() && (static_cast<uint8_t>(line[i + 1]) >= 0x40 &&
+                                                    static_cast<uint8_t>(line[i + 1]) != 0x7f &&
+                                                    static_cast<uint8_t>(line[i + 1]) <= 0xfc))
+             ? 2
+             : 1;
+  }
+  starts[line.size()] = true;
+  return starts;
+}
+
+#define Check(ok)                                                          \
+  do {                                                                     \
+    if (!(ok)) {                                                           \
+      std::fprintf(stderr, "fuzz_viewer: check failed, line %d\n", __LINE__); \
+      std::abort();                                                        \
+    }                                                                      \
+  } while (0)
+
+bool g_ready = false;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!g_ready) {
+    char dir[] = "/tmp/kudel-fuzz-viewer-XXXXXX";
+    if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+    std::string error;
+    StartPlatform(PlatformMode::Headless, error);
+    SetHeapCapacity(size_t{64} << 20);
+    g_ready = true;
+  }
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  FILE* f = std::fopen("DOC.TXT", "wb");
+  if (!f) std::abort();
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+
+  TextFile file;
+  Check(OpenTextForReading(file, "DOC.TXT") == 0);
+  int32_t count = LoadDocument(file);
+  CloseTextFile(file);
+
+  std::vector<std::string> lines = ReferenceLines(bytes);
+  Check(count == static_cast<int32_t>(lines.size()));
+  const LineRecord* r = FirstLine;
+  bool first = true;
+  for (const std::string& line : lines) {
+    std::vector<bool> starts = CharacterStarts(line);
+    size_t used = 0;
+    for (;;) {
+      Check(r != nullptr);
+      if (first) {
+        Check(r->Prev == r);
+        first = false;
+      }
+      std::string_view text = RecordText(r);
+      Check(text.size() <= 80);
+      Check(line.compare(used, text.size(), text) == 0);
+      used += text.size();
+      Check(starts[used]);  // the screen line ends where a character ends
+      // A text line ends in a screen line shorter than 80 bytes; before that,
+      // screen lines are 80 bytes, or 79 when a lead byte would stand in
+      // column 80.
+      bool last = used == line.size() && text.size() < 80;
+      if (used < line.size()) {
+        Check(text.size() == 80 || (text.size() == 79 && IsLeadByte(static_cast<uint8_t>(line[used]))));
+      }
+      Check(r->Next->Prev == r);
+      r = r->Next;
+      if (last) break;
+    }
+    Check(used == line.size());
+  }
+  // The page of the end marker: "[EOF]" and 21 empty lines, the last linked to itself.
+  Check(RecordText(r) == "[EOF]");
+  for (int i = 0; i < 21; ++i) {
+    Check(r->Next != r);
+    r = r->Next;
+    Check(RecordText(r).empty());
+  }
+  Check(r->Next == r && r == LastLine);
+  return 0;
+}

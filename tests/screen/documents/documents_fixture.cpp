@@ -1,0 +1,61 @@
+#include "documents_fixture.h"
+
+#include <memory>
+
+#include "document.h"
+#include "dosfs.h"
+#include "frame.h"
+#include "keys.h"
+#include "selector.h"
+#include "state.h"
+
+Shot TakeShot() {
+  Shot shot;
+  for (int row = 1; row <= kScreenRows; ++row) shot.rows.push_back(RowTrimmed(row));
+  shot.screen = Screen();
+  return shot;
+}
+
+DocumentsTest::DocumentsTest() {
+  InitScreenTexts();
+  SetFunctionKeys(AppKeyTable);
+  FileListStale = true;
+  DocumentDir = StartDir();
+  MenuItem = 2;
+  DrawMainScreen();
+}
+
+DocumentsTest::~DocumentsTest() {
+  SetIdleKeySource(nullptr);
+  SetPollHook(nullptr);
+}
+
+std::vector<Shot> DocumentsTest::Run(const std::function<void()>& action, const std::vector<std::string>& steps,
+                                     const std::function<void(size_t)>& beforeStep) {
+  std::vector<Shot> shots;
+  size_t next = 0;
+  SetIdleKeySource([&] {
+    shots.push_back(TakeShot());
+    if (next >= steps.size()) return false;
+    if (beforeStep) beforeStep(next);
+    PushKeyBytes(steps[next++]);
+    return true;
+  });
+  action();
+  SetIdleKeySource(nullptr);
+  EXPECT_EQ(next, steps.size()) << "the action ended before every step was typed";
+  return shots;
+}
+
+std::string DocumentsTest::StartDir() const { return DocumentDirOf(DosCurrentDirectory()); }
+
+std::string KeyBytes(Pc98Key key) { return std::string(BytesOfKey(key)); }
+
+void LeaveGameWithEscape() {
+  auto typed = std::make_shared<bool>(false);
+  SetPollHook([typed] {
+    bool empty = keyboard_detail::keysWaiting == 0;
+    *typed = empty && !*typed;
+    if (*typed) PushKeyBytes("\x1b");
+  });
+}
