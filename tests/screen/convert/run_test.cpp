@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "charset.h"
+#include "dictionary.h"
+#include "dosfs.h"
+#include "engine.h"
+#include "files.h"
+#include "frame.h"
+#include "headless.h"
+#include "heap.h"
+#include "keyboard.h"
+#include "reference_engine.h"
+#include "run.h"
+#include "state.h"
+#include "vram.h"
+
+namespace {
+
+const std::string kDictionary = SJ("です;だがや\r\nとても;でら\r\nAB;y\r\n");
+
+class RunTest : public testing::Test {
+ protected:
+  HeadlessTest platform;
+  TempDir dir;
+  RunTest() {
+    DocumentDir = DocumentDirOf(DosCurrentDirectory());
+    DocumentName = "FOO.TXT";
+    DictionaryName = "NAGOYA.DIC";
+    DictionaryDir.clear();
+  }
+  ~RunTest() override { SetPollHook(nullptr); }
+  void Run(std::string_view document = "FOO.TXT") { RunConversion(';', DictionaryName, document); }
+  // The message box's text on row 12, and its colour.
+  static std::string Message() { return RowText(12, 22, 58); }
+  static int MessageColor() { return CellAt(20, 12).color; }
+};
+
+TEST_F(RunTest, ConvertsTheDocumentIntoItsKdlFileAndCountsTheLinesDown) {
+  dir.Write("NAGOYA.DIC", kDictionary);
+  dir.Write("FOO.TXT", SJ("とてもABです\r\nAB\r\nおわり"));
+  DocumentLineCount = 3;
+  // What the screen shows each time the keyboard is polled.
+  std::vector<std::string> counters;
+  std::string firstMessage;
+  int firstColor = 0;
+  SetPollHook([&] {
+    if (firstMessage.empty()) {
+      firstMessage = RowTrimmed(12);
+      firstColor = MessageColor();
+    }
+    std::string field = RowText(12, 67, 5);
+    if (counters.empty() || counters.back() != field) counters.push_back(field);
+  });
+  Run();
+  SetPollHook(nullptr);
+  EXPECT_EQ(dir.Read("FOO.KDL"), SJ("でらyだがや\r\ny\r\nおわり"));
+  EXPECT_FALSE(dir.Exists("KUDELJR.$$$"));
+  EXPECT_EQ(firstMessage.substr(21), "只今変換作業中だでちょっと待っとってちょー。     0 行");
+  EXPECT_EQ(firstColor, kGreen);
+  EXPECT_EQ(counters, (std::vector<std::string>{"    0", "    2", "    1"}));
+  EXPECT_EQ(CellAt(67, 12).color, kWhite);
+  EXPECT_FALSE(CellAt(67, 12).reverse);
+  EXPECT_NE(Screen().cursorShape, 0);
+}
+
+TEST_F(RunTest, NamesTheConvertedFileAfterTheDocumentAndReplacesAnEarlierOne) {
+  struct Case {
+    const char* document;
+    const char* converted;
+  };
+  dir.Write("NAGOYA.DIC", kDictionary);
+  for (const Case& c : {Case{"REPORT.TXT", "REPORT.KDL"}, Case{"MEMO", "MEMO.KDL"}, Case{"A.B.C", "A.KDL"}}) {
+    SCOPED_TRACE(c.document);
+    dir.Write(c.document, "AB");
+    dir.Write(c.converted, "earlier");
+    Run(c.document);
+    EXPECT_EQ(dir.Read(c.converted), "y");
+  }
+}
+
+TEST_F(RunTest, ReadsTheDocumentFromTheDocumentDirectoryAndWritesHere) {
+  dir.Write("NAGOYA.DIC", kDictionary);
+  dir.Write("DOCS/FOO.TXT", "AB AB");
+  DocumentDir = DocumentDirOf(DosCurrentDirectory()) + "DOCS\\";
+  Run();
+  EXPECT_EQ(dir.Read("FOO.KDL"), "y y");
+  EXPECT_FALSE(dir.Exists("DOCS/FOO.KDL"));
+}
+
+TEST_F(RunTest, MissingDictionaryLeavesItsErrorLineAndWaitsForAKey) {
+  dir.Write("FOO.TXT", "AB");
+  PushKeyBytes("q");
+  Run();
+  EXPECT_EQ(dir.Read("FOO.KDL"), SJ(" #ERROR8:辞書ファイルが見つかりません。[NAGOYA.DIC]"));
+  std::string message = "辞書ファイルがあらせんに。";
+  EXPECT_EQ(Message().substr(0, message.size()), message);
+  EXPECT_EQ(MessageColor(), kRed);
+  EXPECT_EQ(PollKey(), 0) << "the key was taken";
+  // The key is written at the cursor, behind the box's last row.
+  EXPECT_EQ(RowText(13, 20 + static_cast<int>(SJ(message).size()) + 4, 1), "q");
+  EXPECT_FALSE(dir.Exists("KUDELJR.$$$"));
+}
+
+TEST_F(RunTest, MissingOrReadOnlyDocumentGivesAnEmptyFileAndTheFullPath) {
+  dir.Write("NAGOYA.DIC", kDictionary);
+  for (bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "missing");
+    if (readOnly) {
+      dir.Write("FOO.TXT", "AB");
+      chmod(dir.Host("FOO.TXT").c_str(), 0444);
+    }
+    PushKeyBytes("k");
+    Run();
+    EXPECT_EQ(dir.Read("FOO.KDL"), "");
+    // Over the progress message, which stays visible to its right.
+    std::string message = "入力ファイルなし[" + U8(DocumentDir) + "FOO.TXT]  ";
+    EXPECT_EQ(Message().substr(0, message.size()), message);
+    EXPECT_EQ(MessageColor(), kRed);
+    EXPECT_EQ(PollKey(), 'k') << "no key is waited for";
+  }
+}
+
+TEST_F(RunTest, TemporaryFileThatCannotBeCreatedMakesNoConvertedFile) {
+  dir.Write("NAGOYA.DIC", kDictionary);
+  dir.Write("FOO.TXT", "AB");
+  FailNextDosOpens(1, 5);
+  PushKeyBytes("z");
+  Run();
+  EXPECT_EQ(RowTrimmed(12).substr(21), "ディスク書き込みエラーです。");
+  EXPECT_EQ(MessageColor(), kRed);
+  EXPECT_EQ(PollKey(), 0);
+  EXPECT_FALSE(dir.Exists("FOO.KDL"));
+  EXPECT_FALSE(dir.Exists("KUDELJR.$$$"));
+  EXPECT_NE(Screen().cursorShape, 0);
+}
+
+TEST_F(RunTest, EscStopsTheConversionWithItsClosingLines) {
+  dir.Write("NAGOYA.DIC", kDictionary);
+  dir.Write("FOO.TXT", std::string(5000, 'x'));
+  int polls = 0;
+  SetPollHook([&] {
+    if (++polls == 1000) PushKeyBytes("\x1b");
+  });
+  Run();
+  SetPollHook(nullptr);
+  EXPECT_EQ(dir.Read("FOO.KDL"), std::string(999, 'x') + " \r\n" + SJ("#ERROR9:変換処理中止") + "\r\n");
+}
+
+TEST_F(RunTest, EntriesWithoutMemoryAreListedBeforeTheText) {
+  dir.Write("NAGOYA.DIC", "A;1\r\nB;2\r\nC;3\r\n");
+  dir.Write("FOO.TXT", "ABC");
+  // Room for two entries of 32 bytes above the reserve.
+  SetHeapCapacity(kEntryMemoryReserve + 40);
+  Run();
+  EXPECT_EQ(dir.Read("FOO.KDL"), SJ(" #ERROR6:メモリ不足のため置換されません。[") + "C=>3]\r\n12C");
+}
+
+TEST_F(RunTest, WritesWhatTheBatchConverterWrites) {
+  // The same bytes as the engine without the screen gives, for a document
+  // with controls, two-byte text and a match cut by the end.
+  std::string dictionary = SJ("ですね;だなも\r\nです;だがや\r\nない;にゃー\r\n\tA;t\r\n");
+  std::string document = SJ("そうですね\r\nないです\tです") + "\x82";
+  dir.Write("NAGOYA.DIC", dictionary);
+  dir.Write("FOO.TXT", document);
+  Run();
+  size_t mark = HeapMark();
+  LoadDictionaryBytes(dictionary, ';', {});
+  BuildIndex();
+  EXPECT_EQ(dir.Read("FOO.KDL"), ConvertWithEngine(document, 1 << 16, nullptr, nullptr, SIZE_MAX, false).output);
+  HeapRelease(mark);
+}
+
+// The program reads the dictionary through its text files and the batch
+// converter from the file's bytes: both give the same list.
+TEST_F(RunTest, DictionaryFileReadsTheSameAsItsBytes) {
+  const std::vector<std::string> files = {
+      "",
+      "=",
+      "=\r\nA=1;x\r\nB=2",
+      "A;1\nB;2\rC;3\r\n\r\nD;4\r",
+      "A;1\r\nB;\x1A" "2\r\nC;3",
+      std::string(300, 'K') + ";X\r\n" + std::string(10, 'L') + "\r\n",
+      "\r\n;\r\nA\r\r\nA;2\n\n",
+  };
+  auto entries = [] {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const DictionaryEntry* e = EntryList; e; e = e->Next) out.emplace_back(EntryKey(e), EntryReplacement(e));
+    return out;
+  };
+  for (const std::string& file : files) {
+    SCOPED_TRACE(testing::PrintToString(file));
+    dir.Write("T.DIC", file);
+    TextFile dictionary;
+    TextFile output;
+    ASSERT_EQ(OpenTextForReading(dictionary, "T.DIC"), 0);
+    ASSERT_EQ(CreateTextFile(output, "OUT.TXT"), 0);
+    LoadDictionary(dictionary, ';', output);
+    CloseTextFile(dictionary);
+    CloseTextFile(output);
+    auto fromFile = entries();
+    LoadDictionaryBytes(file, ';', {});
+    EXPECT_EQ(entries(), fromFile);
+  }
+}
+
+using RunDeathTest = RunTest;
+
+TEST_F(RunDeathTest, ReadOnlyEarlierConvertedFileStopsTheProgramAtTheRename) {
+  dir.Write("NAGOYA.DIC", kDictionary);
+  dir.Write("FOO.TXT", "AB");
+  dir.Write("FOO.KDL", "old");
+  chmod(dir.Host("FOO.KDL").c_str(), 0444);
+  EXPECT_EXIT(Run(), testing::ExitedWithCode(5), "Runtime error 5");
+  EXPECT_EQ(dir.Read("FOO.KDL"), "old");
+  EXPECT_EQ(dir.Read("KUDELJR.$$$"), "y");
+}
+
+// The document becomes, between the check and the open, a file that opens
+// but cannot be read.
+void SwapInUnreadable(const std::string& hostPath) {
+  if (hostPath.size() >= 7 && hostPath.compare(hostPath.size() - 7, 7, "FOO.TXT") == 0) {
+    std::filesystem::remove(hostPath);
+    std::filesystem::create_symlink("/proc/self/mem", hostPath);
+  }
+}
+
+TEST_F(RunDeathTest, ReadErrorWritesItsLineAndEndsTheProgramWithAnError) {
+  dir.Write("NAGOYA.DIC", kDictionary);
+  dir.Write("FOO.TXT", "AB");
+  EXPECT_EXIT(
+      {
+        SetDosBeforeOpenHook(SwapInUnreadable);
+        Run();
+      },
+      testing::ExitedWithCode(100), "Runtime error 100");
+  EXPECT_EQ(dir.Read("KUDELJR.$$$"), SJ(" #ERROR3:ディスク・アクセスエラーです。"));
+  EXPECT_FALSE(dir.Exists("FOO.KDL"));
+}
+
+}  // namespace
