@@ -1,0 +1,161 @@
+"""The conversion in a real terminal: choose a document, F4, the converted
+file and the viewer on it; ESC during a long conversion; a missing
+dictionary; and the batch converter kudel-convert in pipes."""
+
+import os
+import subprocess
+import tempfile
+import unittest
+
+from kudel_e2e import KUDEL_BIN, KUDEL_DATA, KudelTestCase, from_sjis, to_sjis
+
+KUDEL_CONVERT = os.environ.get("KUDEL_CONVERT") or os.path.join(
+    os.path.dirname(KUDEL_BIN), "tools", "kudel-convert", "kudel-convert")
+BUNDLED = os.path.join(KUDEL_DATA, "NAGOYA.DIC")
+
+# Japanese text without ambiguous-width characters, so that the pane's rows
+# read exactly as the lines of the converted file.
+SENTENCES = [
+    "今日はとても良い天気ですね。",
+    "駅まで自転車で行かなければならない。",
+    "疲れたので、少し休んでください。",
+    "明日は雨が降るでしょう。",
+    "そんなことは分からない。",
+]
+
+
+def document(lines):
+    return b"".join(to_sjis(line) + b"\r\n" for line in lines)
+
+
+def convert(data, dictionary=BUNDLED, *args):
+    run = subprocess.run([KUDEL_CONVERT, "-d", dictionary, *args], input=data, capture_output=True, check=True)
+    return run.stdout
+
+
+class ConvertInTheProgramTest(KudelTestCase):
+    def choose(self, s, name):
+        s.wait_for("を読みゃーせ")
+        s.keys("F3")
+        s.wait_for(name)
+        s.keys("Right", "Enter")  # "..\" comes first
+
+    def test_f4_converts_the_chosen_document_with_the_bundled_dictionary(self):
+        data = document(SENTENCES * 6)
+        s = self.start(files={"BUNSHO.TXT": data})
+        self.choose(s, "BUNSHO.TXT")
+        s.wait_for("今日は")
+        s.keys("F4")
+        expected = convert(data)
+        first = from_sjis(expected).split("\r\n")[0]
+        self.assertNotEqual(first, SENTENCES[0])
+        rows = s.wait_for(first)
+        self.assertEqual(s.file("BUNSHO.KDL"), expected)
+        self.assertFalse(os.path.exists(os.path.join(s.dir, "KUDELJR.$$$")))
+        lines = from_sjis(expected).split("\r\n")
+        self.assertEqual([r.rstrip() for r in rows[1:23]], lines[:22])
+        s.keys("q", "F10", "Enter")
+        s.wait_for("A>CLS")
+        s.keys("Enter")
+        self.assertEqual(s.exit_status(), 0)
+        self.assertTerminalRestored(s)
+
+    def test_escape_stops_a_long_conversion(self):
+        # Every position walks 250 bytes down the one long key before it
+        # fails, so the conversion takes a while.
+        key = b"A" * 250 + b"B"
+        data = b"A" * (4 << 20)
+        s = self.start(files={"NAGOYA.DIC": key + b";x\r\n", "LONG.TXT": data})
+        self.choose(s, "LONG.TXT")
+        s.wait_for("AAAA")
+        s.keys("F4")
+        s.wait_for("只今変換作業中だでちょっと待っとってちょー。")
+        s.keys("Escape")
+        s.wait_for("#ERROR9:変換処理中止")
+        out = s.file("LONG.KDL")
+        self.assertTrue(out.endswith(b" \r\n" + to_sjis("#ERROR9:変換処理中止") + b"\r\n"))
+        self.assertLess(len(out), len(data))
+        self.assertEqual(out[:-len(b" \r\n" + to_sjis("#ERROR9:変換処理中止") + b"\r\n")].strip(b"A"), b"")
+
+    def test_missing_dictionary(self):
+        data = document(SENTENCES)
+        s = self.start(args=["NONE"], files={"BUNSHO.TXT": data})
+        self.choose(s, "BUNSHO.TXT")
+        s.wait_for("今日は")
+        s.keys("F4")
+        s.wait_for("辞書ファイルがあらせんに。")
+        s.keys("Enter")
+        s.wait_for("#ERROR8:")
+        self.assertEqual(s.file("BUNSHO.KDL"), to_sjis(" #ERROR8:辞書ファイルが見つかりません。[NONE.DIC]"))
+
+
+class KudelConvertTest(unittest.TestCase):
+    def setUp(self):
+        if not os.path.exists(KUDEL_CONVERT):
+            self.fail("no kudel-convert at %s" % KUDEL_CONVERT)
+        self.tmp = tempfile.TemporaryDirectory(prefix="kudel-convert-")
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def path(self, name, data=None):
+        p = os.path.join(self.tmp.name, name)
+        if data is not None:
+            with open(p, "wb") as f:
+                f.write(data)
+        return p
+
+    def test_pipe_and_files_give_the_same_bytes(self):
+        dic = self.path("T.DIC", to_sjis("とても;でら\r\nです;だがや\r\n"))
+        data = to_sjis("とてもいいです。\r\nです") + b"\x82"
+        piped = subprocess.run("cat | '%s' -d '%s' | cat" % (KUDEL_CONVERT, dic), shell=True, input=data,
+                               capture_output=True, check=True).stdout
+        self.assertEqual(piped, to_sjis("でらいいだがや。\r\nだがや") + b"\x82")
+        a = self.path("A.TXT", data)
+        b = self.path("B.TXT", to_sjis("とても"))
+        both = subprocess.run([KUDEL_CONVERT, "-d", dic, a, b], capture_output=True, check=True).stdout
+        self.assertEqual(both, piped + to_sjis("でら"))
+
+    def test_utf8_documents_keep_characters_without_a_shift_jis_form(self):
+        dic = self.path("T.DIC", to_sjis("です;だがや\r\nとても;でら\r\n"))
+        text = "とても😀です。\u00a0です\n".encode("utf-8") + b"\xff end"
+        out = subprocess.run([KUDEL_CONVERT, "-d", dic, "--utf8"], input=text, capture_output=True, check=True).stdout
+        self.assertEqual(out, "でら😀だがや。\u00a0だがや\n".encode("utf-8") + b"\xff end")
+
+    def test_bundled_dictionary_is_found_from_any_directory(self):
+        data = document(SENTENCES)
+        env = dict(os.environ, KUDEL_DATA_DIR=KUDEL_DATA, PATH="/usr/bin:/bin")
+        out = subprocess.run([KUDEL_CONVERT], input=data, capture_output=True, check=True, cwd=self.tmp.name,
+                             env=env).stdout
+        self.assertEqual(out, convert(data))
+
+    def test_errors_go_to_standard_error_with_a_failing_status(self):
+        dic = self.path("T.DIC", b"A;B\r\n")
+        cases = [
+            ([KUDEL_CONVERT, "-d", self.path("NONE.DIC")], "NONE.DIC"),
+            ([KUDEL_CONVERT, "-d", dic, self.path("NONE.TXT")], "NONE.TXT"),
+            ([KUDEL_CONVERT, "-d", dic, self.tmp.name], "read error"),
+            ([KUDEL_CONVERT, "--bogus"], "unknown option"),
+        ]
+        for argv, message in cases:
+            with self.subTest(argv=argv[1:]):
+                run = subprocess.run(argv, input=b"", capture_output=True)
+                self.assertNotEqual(run.returncode, 0)
+                self.assertIn(message, run.stderr.decode())
+
+    def test_a_closed_pipe_is_reported(self):
+        dic = self.path("T.DIC", b"A;B\r\n")
+        big = self.path("BIG.TXT", b"A" * (8 << 20))
+        run = subprocess.run("'%s' -d '%s' '%s' | head -c 10 >/dev/null; echo \"status ${PIPESTATUS[0]}\""
+                             % (KUDEL_CONVERT, dic, big), shell=True, executable="/bin/bash",
+                             capture_output=True)
+        self.assertIn("write error", run.stderr.decode())
+        self.assertNotIn("status 0", run.stdout.decode())
+
+    def test_help(self):
+        run = subprocess.run([KUDEL_CONVERT, "-h"], capture_output=True, check=True)
+        self.assertIn("usage: kudel-convert", run.stdout.decode())
+
+
+if __name__ == "__main__":
+    unittest.main()
