@@ -176,6 +176,18 @@ inline uint64_t SecondBytes(uint64_t lead) {
 
 inline int LowestBit(uint64_t v) { return __builtin_ctzll(v); }
 
+// Whether the next PollKey looks at the keys (and with it the screen may be
+// drawn or read): the poll that does more than count down.
+inline bool PollLooks() { return keyboard_detail::keysWaiting != 0 || keyboard_detail::pollCountdown <= 1; }
+
+// n polls at once where none of them would look (each would only count
+// down and give 0); false, and nothing done, otherwise.
+inline bool SkipQuietPolls(int n) {
+  if (keyboard_detail::keysWaiting != 0 || keyboard_detail::pollCountdown <= n) return false;
+  keyboard_detail::pollCountdown -= n;
+  return true;
+}
+
 // Which of 64 bytes are lead bytes and which control bytes, as bits.
 inline void LeadAndControlBytes(const uint8_t* block, uint64_t& leads, uint64_t& controls) {
 #if defined(__SSE2__)
@@ -319,6 +331,8 @@ inline uint32_t FindChild(const TrieNode& node, uint8_t b) {
 // longer key and no key of one or two bytes, and the first four bytes of
 // any key of three bytes are not known, so it has none of those either).
 constexpr uint8_t kQuietUnlessFour = 2;
+// The rows of the first bytes with keys begin here.
+constexpr unsigned kFirstKeyRow = 3;
 
 // What the first two non-control bytes of an attempt decide, for the
 // common case that the byte after the first one is no control byte.
@@ -484,9 +498,20 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
     end = in.end;
     return f == Fill::More;
   };
+  // The count is handed on when the keyboard is next looked at (and at the
+  // end), not at every CR: nothing can see it in between.
+  bool countChanged = false;
   auto countLine = [&]() {
     ++lineCount;
-    if (hooks.lineRead) hooks.lineRead(hooks.context, lineCount);
+    countChanged = true;
+  };
+  auto showCount = [&]() {
+    if (countChanged && hooks.lineRead) hooks.lineRead(hooks.context, lineCount);
+    countChanged = false;
+  };
+  auto poll = [&]() {
+    if (countChanged && PollLooks()) showCount();
+    return PollKey();
   };
   auto countLines = [&](size_t from, size_t to) {
     uint64_t start = std::max<uint64_t>(high, in.base + from);
@@ -496,6 +521,7 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
     high = std::max<uint64_t>(high, in.base + to);
   };
   auto finish = [&](ConvertResult result) {
+    if constexpr (kHooks) showCount();
     FlushOutput(out);
     return in.failed ? ConvertResult::ReadError : result;
   };
@@ -533,27 +559,24 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
           if (index.singleByteKeys) {
             for (int i = 0; i < 64; ++i) look |= uint64_t{(byteClass[block[i]] >> 1) & 1u} << i;
           }
-          uint64_t twice = 0;
-          if constexpr (kHooks) {
-            for (uint64_t m = leads; m; m &= m - 1) {
-              int i = LowestBit(m);
-              twice |= uint64_t{(byteClass[block[i]] >> 2) & 1u} << i;
-            }
-          }
           blockAt = pos;
           blockControls = controls;
           blockStarts = ~SecondBytes(leads);
           blockLeads = leads;
-          blockTwice = twice;
           // A character needs a closer look where its row says so, and where a
           // longer key may begin with it and the filter of four-byte key
           // beginnings does not rule that out (near the end of the block, and
           // with a control byte among the four bytes, always).
+          // Polled, the lead bytes with keys (rows from kFirstKeyRow) have
+          // their second byte polled too.
           uint64_t attention = 0;
+          uint64_t twice = 0;
           uint64_t notControl = ~blockControls;
           for (uint64_t m = blockStarts & look; m; m &= m - 1) {
             int i = LowestBit(m);
-            uint8_t q = quiet[(static_cast<unsigned>(rowOf[block[i]]) << 8) | block[i + 1]];
+            unsigned row = rowOf[block[i]];
+            if constexpr (kHooks) twice |= uint64_t{row >= kFirstKeyRow} << i;
+            uint8_t q = quiet[(row << 8) | block[i + 1]];
             uint32_t four;
             std::memcpy(&four, block + i, 4);
             uint64_t clear = (notControl >> ((i + 2) & 63)) & (notControl >> ((i + 3) & 63)) & (i < 61 ? 1 : 0);
@@ -562,6 +585,7 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
             attention |= closer << i;
           }
           blockAttention = attention;
+          blockTwice = twice & leads;
         }
         uint64_t starts = blockStarts & (~uint64_t{0} << (pos - blockAt));
         uint64_t leads = blockLeads;
@@ -576,14 +600,17 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
           // with keys.
           uint64_t below = stop == 64 ? ~uint64_t{0} : (uint64_t{1} << stop) - 1;
           uint64_t polled = (starts | ((starts & twice) << 1)) & below;
-          for (uint64_t m = polled; m; m &= m - 1) {
-            if (PollKey() == 0x1B) {
-              escAt = blockAt + static_cast<size_t>(LowestBit(m));
-              break;
+          bool lastTwice = straddles && (twice >> 63);
+          if (!SkipQuietPolls(static_cast<int>(CountBits(polled)) + (lastTwice ? 1 : 0))) {
+            for (uint64_t m = polled; m; m &= m - 1) {
+              if (poll() == 0x1B) {
+                escAt = blockAt + static_cast<size_t>(LowestBit(m));
+                break;
+              }
             }
+            if (escAt == SIZE_MAX && lastTwice && poll() == 0x1B) escAt = blockAt + 64;
+            if (escAt != SIZE_MAX) break;
           }
-          if (escAt == SIZE_MAX && straddles && (twice >> 63) && PollKey() == 0x1B) escAt = blockAt + 64;
-          if (escAt != SIZE_MAX) break;
         }
         pos = blockAt + stop + (straddles ? 1 : 0);
         if (stop < 64) break;
@@ -599,11 +626,11 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
         while (!trailPending && pos + 1 < end) {
           uint8_t c = buf[pos];
           if (quiet[(static_cast<unsigned>(rowOf[c]) << 8) | buf[pos + 1]] != 1) break;
-          if (PollKey() == 0x1B) {
+          if (poll() == 0x1B) {
             escAt = pos;
             break;
           }
-          if (index.twoPolls[c] && PollKey() == 0x1B) {
+          if (index.twoPolls[c] && poll() == 0x1B) {
             escAt = pos + 1;
             break;
           }
@@ -629,7 +656,7 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
     uint8_t c = buf[pos];
     if constexpr (kHooks) {
       if (c == '\r' && in.base + pos >= high) countLine();
-      if (hooks.pollKeyboard && PollKey() == 0x1B) return stopAt(pos);
+      if (hooks.pollKeyboard && poll() == 0x1B) return stopAt(pos);
     }
     if (c < 0x20) {
       ++pos;

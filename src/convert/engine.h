@@ -34,8 +34,10 @@ struct ConvertSink {
 };
 
 struct ConvertHooks {
-  // Called after each CR taken from the input the first time, with the
-  // number of CRs taken so far.
+  // The number of CRs taken from the input so far (each counted when it is
+  // first taken): called when it has changed, before the keyboard is next
+  // looked at for a key and at the end, so that whoever looks then sees
+  // the count of every CR taken before.
   void (*lineRead)(void* context, int32_t lineCount) = nullptr;
   void* context = nullptr;
   // Read the keyboard (PollKey) before every byte dealt with at the top

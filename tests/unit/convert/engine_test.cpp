@@ -78,19 +78,23 @@ TEST_F(EngineTest, ConvertsTheCasesOfTheRules) {
   }
 }
 
+// What the countdown shows each time the keyboard is looked at, as the
+// screen would show it.
 struct Observed {
-  std::vector<std::pair<int32_t, int>> lines;  // (count, polls before it)
+  int32_t count = 0;         // the latest count handed on
+  std::vector<int32_t> seen;  // the count at each poll
   int polls = 0;
   int escAt = 0;  // the poll that finds ESC, 0 for none
 };
 Observed* g_observed = nullptr;
 
-void RecordLine(void*, int32_t count) { g_observed->lines.emplace_back(count, g_observed->polls); }
+void RecordLine(void*, int32_t count) { g_observed->count = count; }
 
 void WatchPolls(Observed& o) {
   g_observed = &o;
   SetPollHook([] {
     ++g_observed->polls;
+    g_observed->seen.push_back(g_observed->count);
     if (g_observed->polls == g_observed->escAt) PushKeyBytes("\x1b");
   });
 }
@@ -99,18 +103,19 @@ TEST_F(EngineTest, CountsEachLineEndOnceWhenItIsFirstTaken) {
   LoadLines({"ABC;z"});
   // The attempt at A reads the first CR ahead; B, CR and LF are then taken
   // again from the given-back bytes without counting the CR again.
+  // Polls: A, B, CR, LF, D, CR, LF.
   const std::string input = "AB\r\nD\r\n";
-  const std::vector<std::pair<int32_t, int>> expected = {{1, 1}, {2, 5}};
+  const std::vector<int32_t> expected = {0, 1, 1, 1, 1, 2, 2};
   Observed reference;
   WatchPolls(reference);
   EXPECT_EQ(ConvertReference(input, RecordLine).output, input);
-  EXPECT_EQ(reference.lines, expected);
+  EXPECT_EQ(reference.seen, expected);
   for (size_t chunk : {size_t{1}, size_t{4096}}) {
     Observed fast;
     WatchPolls(fast);
     EXPECT_EQ(ConvertWithEngine(input, chunk, RecordLine).output, input);
-    EXPECT_EQ(fast.lines, expected);
-    EXPECT_EQ(fast.polls, reference.polls);
+    EXPECT_EQ(fast.seen, expected);
+    EXPECT_EQ(fast.count, 2);
   }
   SetPollHook(nullptr);
 }
@@ -135,6 +140,21 @@ TEST_F(EngineTest, EscStopsWithTheClosingLinesAndDropsTheRest) {
     EXPECT_EQ(f.output, expected[escAt - 1]);
   }
   SetPollHook(nullptr);
+}
+
+// Without a poll hook the engine may count many polls down at once where
+// none of them would look at the keyboard: the count must stay exact.
+TEST_F(EngineTest, CountsThePollsDownExactlyWhenNoneLooks) {
+  LoadLines({"\x82\xA0\x82\xA2;x", "A;y", "\x82\xA4\x82\xA6\x82\xA8;z"});
+  std::string input;
+  for (int i = 0; i < 400; ++i) input += i % 7 ? "\x82\xA0\x82\xA4" "AB\x88\x9F" : "\r\n\x82\xA4\x82\xA6\x82\xA8";
+  Observed reference;
+  WatchPolls(reference);
+  std::string expected = ConvertReference(input).output;
+  SetPollHook(nullptr);
+  keyboard_detail::pollCountdown = 1000000;
+  EXPECT_EQ(ConvertWithEngine(input, 1 << 16).output, expected);
+  EXPECT_EQ(keyboard_detail::pollCountdown, 1000000 - reference.polls);
 }
 
 TEST_F(EngineTest, OtherKeysAreConsumedAndIgnored) {
@@ -225,7 +245,8 @@ TEST_F(EngineTest, FastEngineAgreesWithTheReferenceOnRandomCases) {
     ASSERT_EQ(f.output, r.output) << "input " << testing::PrintToString(input) << " chunk " << chunk
                                   << " dictionary " << testing::PrintToString(lines) << " esc " << escAt;
     ASSERT_EQ(f.stopped, r.stopped);
-    ASSERT_EQ(fast.lines, reference.lines);
+    ASSERT_EQ(fast.seen, reference.seen);
+    ASSERT_EQ(fast.count, reference.count);
     ASSERT_EQ(fast.polls, reference.polls);
     if (escAt == 0) {
       EngineRun batch = ConvertWithEngine(input, chunk, nullptr, nullptr, SIZE_MAX, false);
