@@ -1,12 +1,13 @@
 // kudel_bench_convert: helpers for bench/convert/run.sh.
 //
 //   kudel_bench_convert corpus-dictionary CORPUS N OUT   N keys taken from the corpus text
-//   kudel_bench_convert random-dictionary N OUT          N random keys of kana and kanji
+//   kudel_bench_convert random-dictionary N OUT [BASE]   N entries: BASE's lines, then random keys of kana and kanji
 //   kudel_bench_convert load DICTIONARY                  load, index and trie: seconds and peak memory
 //   kudel_bench_convert run DOCUMENT DICTIONARY          the program's conversion run, headless
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -89,7 +90,7 @@ int CorpusDictionary(const std::string& corpusPath, size_t n, const std::string&
   return WriteFile(outPath, out) ? 0 : 1;
 }
 
-int RandomDictionary(size_t n, const std::string& outPath) {
+int RandomDictionary(size_t n, const std::string& outPath, const std::string& basePath) {
   std::mt19937_64 random(7);
   auto character = [&](std::string& s) {
     if (random() % 2) {
@@ -100,9 +101,10 @@ int RandomDictionary(size_t n, const std::string& outPath) {
       s += static_cast<char>(0x40 + random() % 60);
     }
   };
-  std::string out;
+  std::string out = basePath.empty() ? std::string() : ReadFile(basePath);
+  size_t lines = static_cast<size_t>(std::count(out.begin(), out.end(), '\n'));
   out.reserve(n * 24);
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = lines; i < n; ++i) {
     std::string line;
     for (int k = 2 + static_cast<int>(random() % 6); k > 0; --k) character(line);
     line += ';';
@@ -112,6 +114,9 @@ int RandomDictionary(size_t n, const std::string& outPath) {
   return WriteFile(outPath, out) ? 0 : 1;
 }
 
+// The dictionary's load as the program does it (read, load into the
+// sorted list, index), then the engine's trie: seconds and peak memory of
+// each, and "load SECONDS" alone on the last line.
 int Load(const std::string& path) {
   long before = PeakKiB();
   auto t0 = std::chrono::steady_clock::now();
@@ -128,6 +133,7 @@ int Load(const std::string& path) {
   double trie = Seconds(t2);
   std::printf("entries %zu, read %.3f s, load and index %.3f s (peak %ld MiB), trie %.3f s (peak %ld MiB), arena %zu MiB\n",
               EntryCount, read, load, loaded / 1024, trie, PeakKiB() / 1024, HeapPeakUse() >> 20);
+  std::printf("load %.3f %ld trie %.3f %ld\n", read + load, loaded / 1024, trie, PeakKiB() / 1024);
   (void)before;
   return 0;
 }
@@ -172,9 +178,10 @@ int Run(const std::string& document, const std::string& dictionary) {
 int main(int argc, char** argv) {
   std::vector<std::string> a(argv + 1, argv + argc);
   if (a.size() == 4 && a[0] == "corpus-dictionary") return CorpusDictionary(a[1], std::stoul(a[2]), a[3]);
-  if (a.size() == 3 && a[0] == "random-dictionary") return RandomDictionary(std::stoul(a[1]), a[2]);
+  if (a.size() == 3 && a[0] == "random-dictionary") return RandomDictionary(std::stoul(a[1]), a[2], "");
+  if (a.size() == 4 && a[0] == "random-dictionary") return RandomDictionary(std::stoul(a[1]), a[2], a[3]);
   if (a.size() == 2 && a[0] == "load") return Load(a[1]);
   if (a.size() == 3 && a[0] == "run") return Run(a[1], a[2]);
-  std::fprintf(stderr, "usage: kudel_bench_convert corpus-dictionary CORPUS N OUT | random-dictionary N OUT | load DIC | run DOC DIC\n");
+  std::fprintf(stderr, "usage: kudel_bench_convert corpus-dictionary CORPUS N OUT | random-dictionary N OUT [FIRST-LINES] | load DIC | run DOC DIC\n");
   return 2;
 }
