@@ -570,19 +570,26 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
           // Polled, the lead bytes with keys (rows from kFirstKeyRow) have
           // their second byte polled too.
           uint64_t attention = 0;
+          uint64_t unlessFour = 0;
           uint64_t twice = 0;
-          uint64_t notControl = ~blockControls;
           for (uint64_t m = blockStarts & look; m; m &= m - 1) {
             int i = LowestBit(m);
             unsigned row = rowOf[block[i]];
             if constexpr (kHooks) twice |= uint64_t{row >= kFirstKeyRow} << i;
             uint8_t q = quiet[(row << 8) | block[i + 1]];
+            attention |= uint64_t{q == 0} << i;
+            unlessFour |= uint64_t{q == kQuietUnlessFour} << i;
+          }
+          // The second and third byte after such a character must be no
+          // control bytes, and it must lie far enough from the block's end.
+          uint64_t notControl = ~blockControls;
+          uint64_t clear = (notControl >> 2) & (notControl >> 3) & ((uint64_t{1} << 61) - 1);
+          attention |= unlessFour & ~clear;
+          for (uint64_t m = unlessFour & clear; m; m &= m - 1) {
+            int i = LowestBit(m);
             uint32_t four;
             std::memcpy(&four, block + i, 4);
-            uint64_t clear = (notControl >> ((i + 2) & 63)) & (notControl >> ((i + 3) & 63)) & (i < 61 ? 1 : 0);
-            uint64_t unlessFour = q == kQuietUnlessFour;
-            uint64_t closer = uint64_t{q == 0} | (unlessFour & ((clear ^ 1) | MayBeginKey(four)));
-            attention |= closer << i;
+            attention |= MayBeginKey(four) << i;
           }
           blockAttention = attention;
           blockTwice = twice & leads;
