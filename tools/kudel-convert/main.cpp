@@ -301,7 +301,8 @@ int main(int argc, char** argv) {
     if (terminal && fstat(in.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= (int64_t{16} << 20)) {
       progress.shown = true;
       progress.total = static_cast<uint64_t>(st.st_size);
-      progress.name = name;
+      size_t slash = name.rfind('/');
+      progress.name = slash == std::string::npos ? name : name.substr(slash + 1);
       in.progress = &progress;
     }
     ConvertHooks hooks;

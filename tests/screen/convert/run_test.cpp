@@ -10,6 +10,7 @@
 #include "dictionary.h"
 #include "dosfs.h"
 #include "engine.h"
+#include "errors.h"
 #include "files.h"
 #include "frame.h"
 #include "headless.h"
@@ -207,6 +208,19 @@ TEST_F(RunTest, DictionaryFileReadsTheSameAsItsBytes) {
     LoadDictionaryBytes(file, ';', {});
     EXPECT_EQ(entries(), fromFile);
   }
+}
+
+TEST_F(RunTest, ErrorLinesGoToTheFileAndAFailedWriteShowsARedMessage) {
+  TextFile file;
+  ASSERT_EQ(CreateTextFile(file, "E.TXT"), 0);
+  ReportFileError(8, "X.DIC", file);
+  ReportFileError(3, "ignored", file);
+  CloseTextFile(file);
+  EXPECT_EQ(dir.Read("E.TXT"), SJ(" #ERROR8:辞書ファイルが見つかりません。[X.DIC] #ERROR3:ディスク・アクセスエラーです。"));
+  TextFile closed;
+  ReportFileError(8, "X.DIC", closed);
+  EXPECT_EQ(RowText(12, 22, 29), "ファイル書き込みエラーです。 ");
+  EXPECT_EQ(MessageColor(), kRed);
 }
 
 using RunDeathTest = RunTest;
