@@ -64,7 +64,7 @@ struct MatchIndex {
   std::vector<bool> threeByteStarts;  // by the first two bytes: a key of three bytes begins with them
   // A filter of the four-byte beginnings: a bit for each value of their hash.
   std::vector<uint64_t> fourFilter;
-  uint32_t fourFilterMask = 0;
+  unsigned fourFilterShift = 64;  // 64 - log2 of the filter's bits
   // For passing over the characters that cannot change the output: the
   // bytes of a character at each first byte (2 for a lead byte, else 1),
   // and for each first byte a row of the second bytes after which the
@@ -225,11 +225,11 @@ inline uint32_t CountBits(uint64_t v) {
 
 inline size_t HashSlot(uint32_t v, size_t mask) { return (static_cast<size_t>(v) * 0x9E3779B97F4A7C15ULL >> 29) & mask; }
 
-inline uint32_t FilterBit(uint32_t four) { return static_cast<uint32_t>((four * 0x9E3779B1u) >> 7); }
+inline uint64_t FilterBit(uint32_t four) { return (uint64_t{four} * 0x9E3779B97F4A7C15ULL) >> g_index.fourFilterShift; }
 
 // False when no key begins with the four bytes (as they lie in memory).
 inline uint64_t MayBeginKey(uint32_t fourInMemory) {
-  uint32_t h = FilterBit(fourInMemory) & g_index.fourFilterMask;
+  uint64_t h = FilterBit(fourInMemory);
   return (g_index.fourFilter[h >> 6] >> (h & 63)) & 1;
 }
 
@@ -281,14 +281,14 @@ void BuildShortKeyTables(const std::vector<const DictionaryEntry*>& list) {
   size_t bits = size_t{1} << 16;
   while (bits < 16 * fours) bits *= 2;
   g_index.fourFilter.assign(bits / 64, 0);
-  g_index.fourFilterMask = static_cast<uint32_t>(bits - 1);
+  g_index.fourFilterShift = 64 - static_cast<unsigned>(std::countr_zero(bits));
   g_index.threeByteStarts.assign(size_t{1} << 16, false);
   for (const DictionaryEntry* e : list) {
     std::string_view key = EntryKey(e);
     if (key.size() >= 4 && clean(key, 4)) {
       uint32_t inMemory;
       std::memcpy(&inMemory, key.data(), 4);
-      uint32_t h = FilterBit(inMemory) & g_index.fourFilterMask;
+      uint64_t h = FilterBit(inMemory);
       g_index.fourFilter[h >> 6] |= uint64_t{1} << (h & 63);
     }
     if (key.size() == 3) {
@@ -582,8 +582,11 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
           }
           // The second and third byte after such a character must be no
           // control bytes, and it must lie far enough from the block's end.
+          // (For the last characters of the block, the bytes behind it.)
           uint64_t notControl = ~blockControls;
-          uint64_t clear = (notControl >> 2) & (notControl >> 3) & ((uint64_t{1} << 61) - 1);
+          uint64_t behind = uint64_t{block[64] >= 0x20} | uint64_t{block[65] >= 0x20} << 1 |
+                            uint64_t{block[66] >= 0x20} << 2;
+          uint64_t clear = ((notControl >> 2) | (behind << 62)) & ((notControl >> 3) | (behind << 61));
           attention |= unlessFour & ~clear;
           for (uint64_t m = unlessFour & clear; m; m &= m - 1) {
             int i = LowestBit(m);
