@@ -52,17 +52,16 @@ struct MatchIndex {
   std::vector<EdgeBitmap> bitmaps;
   std::vector<uint8_t> pairs;      // 256 x 256 decisions, kPair...
   std::vector<uint32_t> pairNode;  // the node after the two bytes where pairs says kPairWalk
-  // The first four bytes of every key of four or more bytes without a
-  // control byte among them (open addressing, 0 for a free slot), and the
-  // keys of three bytes with their entries.
-  std::vector<uint32_t> fourBytes;
+  // The keys of three bytes without a control byte, with their entries
+  // (open addressing).
   struct ThreeByteKey {
     uint32_t key;  // 0 for a free slot
     const DictionaryEntry* entry;
   };
   std::vector<ThreeByteKey> threeBytes;
   std::vector<bool> threeByteStarts;  // by the first two bytes: a key of three bytes begins with them
-  // A filter of the four-byte beginnings: a bit for each value of their hash.
+  // A filter of the first four bytes of the keys of four or more bytes
+  // without a control byte among them: a bit for each value of their hash.
   std::vector<uint64_t> fourFilter;
   unsigned fourFilterShift = 64;  // 64 - log2 of the filter's bits
   // For passing over the characters that cannot change the output: the
@@ -233,13 +232,13 @@ inline uint64_t MayBeginKey(uint32_t fourInMemory) {
   return (g_index.fourFilter[h >> 6] >> (h & 63)) & 1;
 }
 
-inline bool HasFourBytes(uint32_t four) {
-  const std::vector<uint32_t>& table = g_index.fourBytes;
-  size_t mask = table.size() - 1;
-  for (size_t i = HashSlot(four, mask);; i = (i + 1) & mask) {
-    if (table[i] == four) return true;
-    if (table[i] == 0) return false;
-  }
+// The four bytes of a big-endian value as they lie in memory.
+inline uint32_t FourInMemory(uint32_t four) {
+  uint8_t bytes[4] = {static_cast<uint8_t>(four >> 24), static_cast<uint8_t>(four >> 16), static_cast<uint8_t>(four >> 8),
+                      static_cast<uint8_t>(four)};
+  uint32_t v;
+  std::memcpy(&v, bytes, 4);
+  return v;
 }
 
 inline const DictionaryEntry* FindThreeByteKey(uint32_t three) {
@@ -251,8 +250,8 @@ inline const DictionaryEntry* FindThreeByteKey(uint32_t three) {
   }
 }
 
-// The tables of four-byte beginnings and three-byte keys, from the list in
-// its order (so the first of equal keys is kept).
+// The filter of four-byte beginnings and the table of three-byte keys,
+// from the list in its order (so the first of equal keys is kept).
 void BuildShortKeyTables(const std::vector<const DictionaryEntry*>& list) {
   size_t fours = 0;
   size_t threes = 0;
@@ -273,9 +272,6 @@ void BuildShortKeyTables(const std::vector<const DictionaryEntry*>& list) {
     return v;
   };
   size_t size = 16;
-  while (size < 2 * fours) size *= 2;
-  g_index.fourBytes.assign(size, 0);
-  size = 16;
   while (size < 2 * threes) size *= 2;
   g_index.threeBytes.assign(size, MatchIndex::ThreeByteKey{0, nullptr});
   size_t bits = size_t{1} << 16;
@@ -293,13 +289,6 @@ void BuildShortKeyTables(const std::vector<const DictionaryEntry*>& list) {
     }
     if (key.size() == 3) {
       g_index.threeByteStarts[(static_cast<unsigned>(static_cast<uint8_t>(key[0])) << 8) | static_cast<uint8_t>(key[1])] = true;
-    }
-    if (key.size() >= 4 && clean(key, 4)) {
-      uint32_t v = pack(key, 4);
-      size_t mask = g_index.fourBytes.size() - 1;
-      size_t i = HashSlot(v, mask);
-      while (g_index.fourBytes[i] != 0 && g_index.fourBytes[i] != v) i = (i + 1) & mask;
-      g_index.fourBytes[i] = v;
     }
     if (key.size() == 3 && clean(key, 3)) {
       uint32_t v = pack(key, 3);
@@ -327,9 +316,9 @@ inline uint32_t FindChild(const TrieNode& node, uint8_t b) {
 }
 
 // The rows of quiet: 0 needs a look, 1 quiet, kQuietUnlessFour quiet
-// unless the four bytes from the character may begin a key (the pair has a
-// longer key and no key of one or two bytes, and the first four bytes of
-// any key of three bytes are not known, so it has none of those either).
+// unless the filter says that the four bytes from the character may begin
+// a key (the pair begins longer keys but no key of one, two or three
+// bytes).
 constexpr uint8_t kQuietUnlessFour = 2;
 // The rows of the first bytes with keys begin here.
 constexpr unsigned kFirstKeyRow = 3;
@@ -713,12 +702,13 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
         trailPending = false;
         continue;
       }
-      // Most walks end by the fourth byte: unless the four bytes begin a
-      // key, the longest key of at most three bytes wins.
+      // Most walks end by the fourth byte: unless the filter says that the
+      // four bytes may begin a key, the longest key of at most three bytes
+      // wins.
       if (pos + 3 < end && buf[pos + 2] >= 0x20 && buf[pos + 3] >= 0x20) {
         uint32_t four = (static_cast<uint32_t>(c) << 24) | (static_cast<uint32_t>(buf[pos + 1]) << 16) |
                         (static_cast<uint32_t>(buf[pos + 2]) << 8) | buf[pos + 3];
-        if (!HasFourBytes(four)) {
+        if (!MayBeginKey(FourInMemory(four))) {
           const DictionaryEntry* best = FindThreeByteKey(four >> 8);
           size_t bestEnd = pos + 3;
           if (!best) {
@@ -879,7 +869,6 @@ void ReleaseMatchIndex() {
   g_index.pairs = {};
   g_index.pairNode = {};
   g_index.quiet = {};
-  g_index.fourBytes = {};
   g_index.threeBytes = {};
   g_index.threeByteStarts = {};
   g_index.fourFilter = {};
