@@ -40,7 +40,9 @@ void PrintUsage(FILE* to) {
                "\n"
                "  -d DICTIONARY  the dictionary file (default: NAGOYA.DIC in the current\n"
                "                 directory, along PATH, or the installed one)\n"
-               "  --utf8         documents in UTF-8 instead of Shift-JIS\n"
+               "  --utf8         documents in UTF-8 instead of Shift-JIS (converted as their\n"
+               "                 Shift-JIS form; characters without one, and bytes that are\n"
+               "                 not UTF-8, are kept as they are, in place)\n"
                "  -h, --help     this text\n",
                g_program);
 }
