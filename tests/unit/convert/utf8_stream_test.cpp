@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "convert_test_support.h"
+#include "headless.h"
+#include "utf8_stream.h"
+
+namespace {
+
+// UTF-8 through the Shift-JIS form and back, fed in pieces of the given size.
+std::string RoundTrip(const std::string& utf8, size_t piece, std::string* sjisOut = nullptr) {
+  Utf8Passage passage;
+  Utf8Decoder decoder;
+  std::string sjis;
+  for (size_t i = 0; i < utf8.size(); i += piece) {
+    DecodeUtf8Piece(decoder, passage, std::string_view(utf8).substr(i, piece), false, sjis);
+  }
+  DecodeUtf8Piece(decoder, passage, {}, true, sjis);
+  if (sjisOut) *sjisOut = sjis;
+  Utf8Encoder encoder;
+  std::string back;
+  for (size_t i = 0; i < sjis.size(); i += piece) {
+    EncodeUtf8Piece(encoder, passage, std::string_view(sjis).substr(i, piece), false, back);
+  }
+  EncodeUtf8Piece(encoder, passage, {}, true, back);
+  return back;
+}
+
+TEST(Utf8Passage, EveryCharacterComesBackInPlaceWhateverThePieces) {
+  const std::string text = "名古屋 ｶﾀｶﾅ \\~ 😀 \xC3\xA9 \xFF\x80 \xE3\x81 end \xE2\x82";
+  for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{1000}}) {
+    SCOPED_TRACE(piece);
+    std::string sjis;
+    EXPECT_EQ(RoundTrip(text, piece, &sjis), text);
+    // Known characters are in Shift-JIS; the others one marker each (the
+    // emoji, "é", which CP932 lacks, and each malformed byte).
+    EXPECT_EQ(sjis.substr(0, 6), SJ("名古屋"));
+    EXPECT_EQ(std::count(sjis.begin(), sjis.end(), '\xFF'), 8);
+  }
+}
+
+TEST(Utf8Passage, MarkerIsAByteThatNoEntryUses) {
+  HeadlessTest platform;
+  HeapScope heap;
+  uint8_t marker = 0;
+  LoadLines({"A;B"});
+  ASSERT_TRUE(ChooseUtf8Marker(marker));
+  EXPECT_EQ(marker, 0xFF);
+  LoadLines({"A\xFF;B", "C;\xFE"});
+  ASSERT_TRUE(ChooseUtf8Marker(marker));
+  EXPECT_EQ(marker, 0xFD);
+  LoadLines({"A\xFF;B\xFD", "C;\xFE"});
+  EXPECT_FALSE(ChooseUtf8Marker(marker));
+}
+
+TEST(Utf8Passage, ShiftJisThatIsNoCharacterBecomesTheReplacementCharacter) {
+  Utf8Passage passage;
+  Utf8Encoder encoder;
+  std::string out;
+  // A lead byte before a control byte, a lone byte A0h, and a lead byte at the end.
+  EncodeUtf8Piece(encoder, passage, "\x82\r\xA0" "A\x82", true, out);
+  EXPECT_EQ(out, "\xEF\xBF\xBD\r\xEF\xBF\xBD" "A\xEF\xBF\xBD");
+}
+
+}  // namespace
