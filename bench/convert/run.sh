@@ -31,7 +31,8 @@ best() {
   done
   awk -v ns="$bestns" 'BEGIN { printf "%.3f", ns / 1e9 }'
 }
-peak_mib() {  # peak resident memory of one run, in MiB
+peak_mib() {  # peak resident memory of one run, in MiB (GNU time)
+  if [ ! -x /usr/bin/time ]; then echo "n/a"; return; fi
   /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1 | awk '{ printf "%.0f", $1 / 1024 }'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
