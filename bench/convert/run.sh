@@ -97,8 +97,14 @@ done
 t_convert1m=$(best sh -c "'$convert' -d '$dic1m' < '$small'")
 m_convert1m=$(peak_mib "$convert" -d "$dic1m" "$small")
 dicsize_mib=$(awk -v s="$(stat -c %s "$dic1m")" 'BEGIN { printf "%.0f", s / 1048576 }')
-run_line=$("$helper" run "$doc" "$dic" 2>&1 || true)
-t_run=$(echo "$run_line" | awk '/^run / { print $2 }')
+# The program's run, best of the runs as the helper times it.
+t_run=""; run_line=""
+for _ in $(seq "$runs"); do
+  run_line=$("$helper" run "$doc" "$dic" 2>&1 || true)
+  t=$(echo "$run_line" | awk '/^run / { print $2 }')
+  [ -n "$t" ] || break
+  if [ -z "$t_run" ] || awk -v a="$t" -v b="$t_run" 'BEGIN { exit !(a < b) }'; then t_run=$t; fi
+done
 
 printf '\n%-58s %10s %10s\n' "task" "seconds" "ratio"
 row() { printf '%-58s %10s %10s\n' "$1" "$2" "$3"; }
