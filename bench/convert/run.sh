@@ -63,27 +63,31 @@ diccorpus="$work/corpus50k.dic"
 dic1m="$work/random1m.dic"
 [ -s "$dic1m" ] || "$helper" random-dictionary 1000000 "$dic1m"
 
-# The same longest-match replacement with one alternation regex.
+# The same longest-match replacement with one alternation regex (read in
+# blocks of 64 KiB), from $2 into $3 (standard output without it).
 perl_replace() {
   perl -e 'open my $d, "<:raw", $ARGV[0] or die; my %h; while (<$d>) { s/\r?\n$//; next if $_ eq ""; my ($k, $v) = split /;/, $_, 2; $h{$k} = $v // "" }
     my $re = join "|", map { quotemeta } sort { length $b <=> length $a } keys %h; $re = qr/($re)/;
-    binmode STDIN; binmode STDOUT; local $/ = \65536; my $carry = "";
-    while (<STDIN>) { s/$re/$h{$1}/g; print }' "$1" < "$2"
+    binmode STDIN; binmode STDOUT; local $/ = \65536;
+    while (<STDIN>) { s/$re/$h{$1}/g; print }' "$1" < "$2" > "${3:-/dev/stdout}"
 }
 
 echo "corpus: $(stat -c %s "$doc") bytes, NAGOYA.DIC $(grep -c . "$dic") entries, best of $runs runs"
 t_cp=$(best cp "$doc" "$work/copy.tmp"); rm -f "$work/copy.tmp"
-t_iconv=$(best sh -c "iconv -f CP932 -t UTF-8 < '$doc'")
-t_nagoya=$(best sh -c "'$convert' -d '$dic' < '$doc'")
-t_50k=$(best sh -c "'$convert' -d '$dic50k' < '$doc'")
-t_corpus=$(best sh -c "'$convert' -d '$diccorpus' < '$doc'")
+# Like cp, every tool writes its result into a file.
+out="$work/out.tmp"
+t_iconv=$(best sh -c "iconv -f CP932 -t UTF-8 < '$doc' > '$out'")
+t_nagoya=$(best sh -c "'$convert' -d '$dic' < '$doc' > '$out'")
+t_50k=$(best sh -c "'$convert' -d '$dic50k' < '$doc' > '$out'")
+t_corpus=$(best sh -c "'$convert' -d '$diccorpus' < '$doc' > '$out'")
 m_nagoya=$(peak_mib "$convert" -d "$dic" "$doc")
 runs_saved=$runs; runs=1
-t_perl=$(best perl_replace "$dic" "$doc")
+t_perl=$(best perl_replace "$dic" "$doc" "$out")
 t_perl50k_small=$(best perl_replace "$dic50k" "$small")
 t_50k_small=$(best sh -c "'$convert' -d '$dic50k' < '$small'")
 t_perlcorpus_small=$(best perl_replace "$diccorpus" "$small")
 runs=$runs_saved
+rm -f "$out"
 t_sort=$(best sort -r "$dic1m")
 load_detail=$("$helper" load "$dic1m" | head -1)
 # Best of the runs of the load alone and of the trie, as the helper times them.

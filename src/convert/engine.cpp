@@ -187,11 +187,13 @@ inline bool SkipQuietPolls(int n) {
   return true;
 }
 
-// Which of 64 bytes are lead bytes and which control bytes, as bits.
-inline void LeadAndControlBytes(const uint8_t* block, uint64_t& leads, uint64_t& controls) {
+// Which of 64 bytes are lead bytes, control bytes and CRs, as bits.
+inline void LeadAndControlBytes(const uint8_t* block, uint64_t& leads, uint64_t& controls, uint64_t& crs) {
 #if defined(__SSE2__)
   leads = 0;
   controls = 0;
+  crs = 0;
+  const __m128i cr = _mm_set1_epi8(0x0D);
   const __m128i flip = _mm_set1_epi8(0x20);
   const __m128i shift = _mm_set1_epi8(0x5F);  // 81h..9Fh and E0h..FCh become 00h..3Bh
   const __m128i leadTop = _mm_set1_epi8(0x3B);
@@ -201,15 +203,19 @@ inline void LeadAndControlBytes(const uint8_t* block, uint64_t& leads, uint64_t&
     __m128i t = _mm_add_epi8(_mm_xor_si128(x, flip), shift);
     auto l = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, leadTop), t)));
     auto c = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, controlTop), x)));
+    auto r = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, cr)));
     leads |= uint64_t{l} << (16 * k);
     controls |= uint64_t{c} << (16 * k);
+    crs |= uint64_t{r} << (16 * k);
   }
 #else
   leads = 0;
   controls = 0;
+  crs = 0;
   for (int i = 0; i < 64; ++i) {
     leads |= uint64_t{IsLeadByte(block[i]) ? 1u : 0u} << i;
     controls |= uint64_t{block[i] < 0x20 ? 1u : 0u} << i;
+    crs |= uint64_t{block[i] == 0x0D ? 1u : 0u} << i;
   }
 #endif
 }
@@ -477,6 +483,7 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
   uint64_t blockAttention = 0;
   uint64_t blockTwice = 0;
   uint64_t blockControls = 0;
+  uint64_t blockCrs = 0;
   auto more = [&](size_t keep) {
     blockAt = SIZE_MAX;
     flushCopy(keep);
@@ -541,15 +548,17 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
           const uint8_t* block = buf + pos;
           uint64_t leads = 0;
           uint64_t controls = 0;
-          LeadAndControlBytes(block, leads, controls);
-          // Lead bytes (and, polled, control bytes) are always looked at;
-          // single bytes only where some key begins with one.
-          uint64_t look = kHooks ? leads | controls : leads;
+          uint64_t crs = 0;
+          LeadAndControlBytes(block, leads, controls, crs);
+          // Lead bytes are always looked at; single bytes only where some
+          // key begins with one.
+          uint64_t look = leads;
           if (index.singleByteKeys) {
             for (int i = 0; i < 64; ++i) look |= uint64_t{(byteClass[block[i]] >> 1) & 1u} << i;
           }
           blockAt = pos;
           blockControls = controls;
+          blockCrs = crs;
           blockStarts = ~SecondBytes(leads);
           blockLeads = leads;
           // A character needs a closer look where its row says so, and where a
@@ -600,8 +609,18 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
           uint64_t below = stop == 64 ? ~uint64_t{0} : (uint64_t{1} << stop) - 1;
           uint64_t polled = (starts | ((starts & twice) << 1)) & below;
           bool lastTwice = straddles && (twice >> 63);
-          if (!SkipQuietPolls(static_cast<int>(CountBits(polled)) + (lastTwice ? 1 : 0))) {
+          // The CRs among them that are taken for the first time: each is
+          // counted before its poll.
+          uint64_t firstNew = high > in.base + blockAt ? high - (in.base + blockAt) : 0;
+          uint64_t crs = firstNew >= 64 ? 0 : blockCrs & starts & below & (~uint64_t{0} << firstNew);
+          if (SkipQuietPolls(static_cast<int>(CountBits(polled)) + (lastTwice ? 1 : 0))) {
+            if (crs) {
+              lineCount += static_cast<int32_t>(CountBits(crs));
+              countChanged = true;
+            }
+          } else {
             for (uint64_t m = polled; m; m &= m - 1) {
+              if (crs & m & (~m + 1)) countLine();
               if (poll() == 0x1B) {
                 escAt = blockAt + static_cast<size_t>(LowestBit(m));
                 break;
@@ -625,6 +644,7 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
         while (!trailPending && pos + 1 < end) {
           uint8_t c = buf[pos];
           if (quiet[(static_cast<unsigned>(rowOf[c]) << 8) | buf[pos + 1]] != 1) break;
+          if (c == '\r' && in.base + pos >= high) countLine();
           if (poll() == 0x1B) {
             escAt = pos;
             break;
@@ -831,7 +851,7 @@ void BuildMatchIndex() {
       g_index.rowOf[c] = 0;
       // Polled: a CR is counted on the general path, also the one that
       // follows a lead byte as its second byte.
-      g_index.rowOfPolled[c] = c < 0x20 ? 2 : lead ? 1 : 0;
+      g_index.rowOfPolled[c] = lead ? 1 : 0;
       g_index.byteClassPolled[c] = static_cast<uint8_t>((lead ? 1 : 0) | (g_index.rowOfPolled[c] ? 2 : 0));
       continue;
     }

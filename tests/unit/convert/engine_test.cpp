@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -150,11 +151,15 @@ TEST_F(EngineTest, CountsThePollsDownExactlyWhenNoneLooks) {
   for (int i = 0; i < 400; ++i) input += i % 7 ? "\x82\xA0\x82\xA4" "AB\x88\x9F" : "\r\n\x82\xA4\x82\xA6\x82\xA8";
   Observed reference;
   WatchPolls(reference);
-  std::string expected = ConvertReference(input).output;
+  std::string expected = ConvertReference(input, RecordLine).output;
   SetPollHook(nullptr);
   keyboard_detail::pollCountdown = 1000000;
-  EXPECT_EQ(ConvertWithEngine(input, 1 << 16).output, expected);
+  Observed fast;
+  g_observed = &fast;
+  EXPECT_EQ(ConvertWithEngine(input, 1 << 16, RecordLine).output, expected);
   EXPECT_EQ(keyboard_detail::pollCountdown, 1000000 - reference.polls);
+  EXPECT_EQ(fast.count, reference.count);
+  EXPECT_EQ(fast.count, std::count(input.begin(), input.end(), '\r'));
 }
 
 TEST_F(EngineTest, OtherKeysAreConsumedAndIgnored) {
