@@ -109,7 +109,7 @@ void EndDictionary() {
   std::vector<DictionaryEntry*>& entries = g_load.entries;
   std::vector<Item> items(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) items[i] = {KeyPrefix(EntryKey(entries[i])), static_cast<uint32_t>(i)};
-  std::sort(items.begin(), items.end(), [&entries](const Item& a, const Item& b) {
+  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
     if (a.prefix != b.prefix) return a.prefix > b.prefix;
     int c = CompareKeys(EntryKey(entries[a.line]), EntryKey(entries[b.line]));
     if (c != 0) return c > 0;

@@ -35,7 +35,10 @@ def from_sjis(data):
 
 
 class KudelSession:
-    def __init__(self, args=(), width=80, height=25, cwd=None, env=None, files=None):
+    def __init__(self, args=(), width=80, height=25, cwd=None, env=None, files=None, prefix="", as_nobody=False):
+        """prefix: shell commands run in the pane before the program (limits,
+        traps); as_nobody: the program runs as the user nobody, so that file
+        permissions hold (the tests may run as root)."""
         self.server = "kudel-e2e-%d-%s" % (os.getpid(), uuid.uuid4().hex[:8])
         self.own_dir = cwd is None
         self.dir = cwd or tempfile.mkdtemp(prefix="kudel-e2e-")
@@ -51,10 +54,13 @@ class KudelSession:
             environment["KUDEL_DATA_DIR"] = KUDEL_DATA
         environment.update(env or {})
         exports = " ".join("%s=%s" % (k, shquote(v)) for k, v in environment.items())
+        runner = "setpriv --reuid=65534 --regid=65534 --clear-groups " if as_nobody else ""
+        if as_nobody:
+            os.chmod(self.dir, 0o777)
         command = (
-            "cd %s; stty -a > %s/stty.before; env %s %s %s; echo $? > %s/status.tmp; "
+            "cd %s; stty -a > %s/stty.before; %s %s env %s %s %s; echo $? > %s/status.tmp; "
             "mv %s/status.tmp %s/status; stty -a > %s/stty.after; exec sleep 100000"
-            % (shquote(self.dir), self.meta, exports, shquote(KUDEL_BIN),
+            % (shquote(self.dir), self.meta, prefix, runner, exports, shquote(KUDEL_BIN),
                " ".join(shquote(a) for a in args), self.meta, self.meta, self.meta, self.meta)
         )
         self.tmux("new-session", "-d", "-x", str(width), "-y", str(height), "sh", "-c", command)
