@@ -106,5 +106,148 @@ class ResizeTest(KudelTestCase):
         self.assertTerminalRestored(s)
 
 
+
+
+def sjis_document(lines):
+    return b"".join(line.encode("cp932") + b"\r\n" for line in lines)
+
+
+PROSE = ["今日はとても良い天気ですね。", "駅まで自転車で行かなければならない。", "疲れたので、少し休んでください。"]
+
+
+def choose_document(s, name, place=1):
+    """F3 and Return on the entry at the place after "..\\"."""
+    s.wait_for("を読みゃーせ")
+    s.keys("F3")
+    s.wait_for(name)
+    s.keys(*(["Right"] * place), "Enter")
+
+
+class ConversionFaultTest(KudelTestCase):
+    def test_disk_full_while_the_converted_file_is_written(self):
+        data = sjis_document(PROSE * 400)  # about 40 KB
+        old = b"the earlier conversion\r\n"
+        # Files may grow to 16 KiB; the signal of the limit is ignored, so a
+        # write past it fails as on a full disk.
+        s = self.start(files={"DOC.TXT": data, "DOC.KDL": old}, prefix="ulimit -f 32; trap '' XFSZ;")
+        choose_document(s, "DOC.TXT", place=2)  # after DOC.KDL
+        s.wait_for("今日は")
+        s.keys("F4")
+        self.assertEqual(s.exit_status(), 101)
+        rows = s.settle()
+        self.assertTrue(any("Runtime error 101" in r for r in rows), "\n".join(rows))
+        self.assertTerminalRestored(s)
+        # The document is untouched, the earlier converted file intact, and
+        # the unfinished output only under its temporary name.
+        self.assertEqual(s.file("DOC.TXT"), data)
+        self.assertEqual(s.file("DOC.KDL"), old)
+        self.assertTrue(os.path.exists(os.path.join(s.dir, "KUDELJR.$$$")))
+
+    def test_directory_not_writable(self):
+        s = self.start(files={"DOC.TXT": sjis_document(PROSE)}, as_nobody=True)
+        os.chmod(s.dir, 0o555)
+        choose_document(s, "DOC.TXT")
+        s.wait_for("今日は")
+        s.keys("F4")
+        s.wait_for("ディスク書き込みエラーです。")
+        s.keys("x")  # the message waits for a key
+        s.wait_for("文書ファイルがあらせんに。")  # no converted file to show
+        self.assertEqual(sorted(os.listdir(s.dir)), ["DOC.TXT"])
+        s.keys("F10", "Enter")
+        s.wait_for("A>CLS")
+        s.keys("Enter")
+        self.assertEqual(s.exit_status(), 0)
+
+    def test_document_deleted_between_selection_and_conversion(self):
+        s = self.start(files={"DOC.TXT": sjis_document(PROSE)})
+        choose_document(s, "DOC.TXT")
+        s.wait_for("今日は")
+        os.remove(os.path.join(s.dir, "DOC.TXT"))
+        s.keys("F4")
+        # The red "入力ファイルなし[...DOC.TXT]" shows only until the viewer
+        # opens the converted file, which is made all the same, empty.
+        s.wait_until(lambda rows: rows[1].startswith("[EOF]"), what="the empty file")
+        self.assertEqual(s.file("DOC.KDL"), b"")
+        s.keys("q", "F10", "Enter")
+        s.wait_for("A>CLS")
+        s.keys("Enter")
+        self.assertEqual(s.exit_status(), 0)
+
+    def test_dictionary_unreadable(self):
+        s = self.start(args=["MY.DIC"], files={"DOC.TXT": sjis_document(PROSE), "MY.DIC": b"A;B\r\n"},
+                       as_nobody=True)
+        os.chmod(os.path.join(s.dir, "MY.DIC"), 0o200)
+        choose_document(s, "DOC.TXT")
+        s.wait_for("今日は")
+        s.keys("F4")
+        s.wait_for("辞書ファイルがあらせんに。")
+        s.keys("x")
+        s.wait_for("#ERROR8:")
+        self.assertEqual(s.file("DOC.KDL"), " #ERROR8:辞書ファイルが見つかりません。[MY.DIC]".encode("cp932"))
+        s.keys("q", "F10", "Enter")
+        s.wait_for("A>CLS")
+        s.keys("Enter")
+        self.assertEqual(s.exit_status(), 0)
+
+    def test_sighup_during_a_conversion(self):
+        data = sjis_document(PROSE * 200000)  # about 20 MB: long enough to be caught at work
+        s = self.start(files={"BIG.TXT": data})
+        choose_document(s, "BIG.TXT")
+        s.wait_for("今日は", timeout=30)
+        s.keys("F4")
+        s.wait_for("只今変換作業中")
+        pid = s.pid()
+        os.kill(pid, signal.SIGHUP)
+        self.assertEqual(s.exit_status(), 128 + signal.SIGHUP)
+        self.assertTrue(process_gone(pid))
+        self.assertFalse(os.path.exists(os.path.join(s.dir, "BIG.KDL")))
+        self.assertEqual(s.file("BIG.TXT"), data)
+
+
+class ViewerFaultTest(KudelTestCase):
+    def in_viewer(self):
+        s = self.start(files={"DOC.TXT": sjis_document(PROSE * 20)})
+        choose_document(s, "DOC.TXT")
+        s.wait_for("今日は")
+        return s
+
+    def test_signals_in_the_viewer(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(sig=sig):
+                s = self.in_viewer()
+                pid = s.pid()
+                os.kill(pid, sig)
+                self.assertEqual(s.exit_status(), 128 + sig)
+                self.assertTrue(process_gone(pid))
+                if sig == signal.SIGTERM:
+                    self.assertTerminalRestored(s)
+
+    def test_sigterm_in_the_selector_and_the_dialogs(self):
+        for key, shown in (("F3", "DOC.TXT"), ("F5", "新しい辞書："), ("F7", "新しいパス名：")):
+            with self.subTest(key=key):
+                s = self.start(files={"DOC.TXT": sjis_document(PROSE)})
+                s.wait_for("を読みゃーせ")
+                s.keys(key)
+                s.wait_for(shown)
+                pid = s.pid()
+                os.kill(pid, signal.SIGTERM)
+                self.assertEqual(s.exit_status(), 128 + signal.SIGTERM)
+                self.assertTerminalRestored(s)
+
+    def test_resize_during_the_viewer(self):
+        s = self.in_viewer()
+        s.tmux("resize-window", "-x", "40", "-y", "10")
+        s.wait_for("needs a terminal of 80 x 25")
+        s.keys("Space")  # a page turn while the notice is shown
+        s.tmux("resize-window", "-x", "80", "-y", "25")
+        rows = s.wait_for("DOC.TXT")
+        self.assertIn("今日は", "".join(rows[1:23]))
+        s.keys("q", "F10", "Enter")
+        s.wait_for("A>CLS")
+        s.keys("Enter")
+        self.assertEqual(s.exit_status(), 0)
+        self.assertTerminalRestored(s)
+
+
 if __name__ == "__main__":
     unittest.main()
