@@ -3,8 +3,11 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "headless.h"
 #include "heap.h"
+#include "listing.h"
 #include "selector.h"
 #include "state.h"
 #include "viewer.h"
@@ -49,6 +52,27 @@ TEST_F(ManyCommandsTest, TenThousandFileCommands) {
     }
   }
   EXPECT_EQ(DocumentLineCount, 60);  // the last one was B.TXT
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ManyCommandsTest, ADirectoryOfTenThousandFilesListsItsFirstHundred) {
+  for (int i = 0; i < 10000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "F%05d.TXT", i);
+    dir.Write(name, "text\r\n");
+  }
+  DocumentDir.clear();
+  Type("\x1b");  // the list is shown; ESC gives up
+  SelectDocument();
+  EXPECT_EQ(FileListCount, 100);
+  EXPECT_EQ(FileList[1].substr(0, 3), "..\\");
+  EXPECT_EQ(FileList[2].substr(0, 10), "F00000.TXT");
+  EXPECT_EQ(FileList[100].substr(0, 10), "F00098.TXT");
+  EXPECT_EQ(RowText(22, 66, 10), "F00098.TXT");  // the hundredth slot, row 22, fifth column
+  EXPECT_EQ(DocumentName, " < NO NAME > ");
 }
 
 }  // namespace
