@@ -62,8 +62,30 @@ struct MatchIndex {
   std::vector<bool> threeByteStarts;  // by the first two bytes: a key of three bytes begins with them
   // A filter of the first four bytes of the keys of four or more bytes
   // without a control byte among them: a bit for each value of their hash.
-  std::vector<uint64_t> fourFilter;
-  unsigned fourFilterShift = 64;  // 64 - log2 of the filter's bits
+  std::vector<uint8_t> fourFilter;
+  uint32_t fourFilterMask = 0;  // the number of its bits - 1
+  // The keys of four bytes or more by their first four bytes (without a
+  // control byte), so that most attempts are settled by comparing the rest
+  // of a few keys with the text at once: for each such beginning (open
+  // addressing) its keys in list order, the first of equal keys only.
+  // count 0: too many keys, or a key too long, to be compared so; the trie
+  // decides. The first key stands in the slot itself, so that with a large
+  // dictionary, where most beginnings have one key, one look at memory
+  // finds it; the others are in longKeys from first on.
+  struct LongKey {
+    uint8_t rest[16];  // the bytes after the first four, zero behind them
+    const DictionaryEntry* entry;
+    uint32_t restLength;
+  };
+  struct LongKeyBeginning {
+    uint32_t four;  // as in memory; 0 for a free slot
+    uint32_t first;
+    uint32_t count;
+    LongKey firstKey;
+  };
+  std::vector<LongKeyBeginning> longBeginnings;
+  std::vector<LongKey> longKeys;
+  bool prefetchBeginnings = false;  // the table is larger than the caches closest to the processor
   // For passing over the characters that cannot change the output: the
   // bytes of a character at each first byte (2 for a lead byte, else 1),
   // and for each first byte a row of the second bytes after which the
@@ -76,12 +98,14 @@ struct MatchIndex {
   uint16_t rowOfPolled[256];
   bool twoPolls[256];
   std::vector<uint8_t> quiet;
-  // For passing over 64 bytes at a time: bit 0 a lead byte, bit 1 a first
-  // byte whose row must be looked at, bit 2 twoPolls; for the batch run and
-  // the polled run.
-  uint8_t byteClass[256];
-  uint8_t byteClassPolled[256];
   bool singleByteKeys = false;  // some key begins with a byte that is no lead byte
+  // Bits by the first two bytes of a character (as they lie in memory), for
+  // a non-control second byte: pairMay where some key begins with them,
+  // pairShort where a key of at most three bytes may match from them (the
+  // one-byte key of the first byte included); shortKeys when any does.
+  std::vector<uint8_t> pairMay;
+  std::vector<uint8_t> pairShort;
+  bool shortKeys = false;
   uint64_t generation = 0;
   bool built = false;
 };
@@ -230,13 +254,23 @@ inline uint32_t CountBits(uint64_t v) {
 
 inline size_t HashSlot(uint32_t v, size_t mask) { return (static_cast<size_t>(v) * 0x9E3779B97F4A7C15ULL >> 29) & mask; }
 
-inline uint64_t FilterBit(uint32_t four) { return (uint64_t{four} * 0x9E3779B97F4A7C15ULL) >> g_index.fourFilterShift; }
+// Sets of bits are kept in bytes and tested through a table of the eight
+// bits, so that a test needs no shift by a count in a register (which
+// without newer instructions ties every shift to one register).
+constexpr uint8_t kBitOf[8] = {1, 2, 4, 8, 16, 32, 64, 128};
+inline uint8_t TestBit(const uint8_t* bytes, uint32_t n) { return bytes[n >> 3] & kBitOf[n & 7]; }
+inline void SetBit(std::vector<uint8_t>& bytes, uint32_t n) { bytes[n >> 3] |= kBitOf[n & 7]; }
 
-// False when no key begins with the four bytes (as they lie in memory).
-inline uint64_t MayBeginKey(uint32_t fourInMemory) {
-  uint64_t h = FilterBit(fourInMemory);
-  return (g_index.fourFilter[h >> 6] >> (h & 63)) & 1;
+// The hash of four bytes: the high half of their product with a constant.
+constexpr uint32_t kFourHashFactor = 0x9E3779B1;
+inline uint32_t FilterBit(uint32_t four) {
+  return static_cast<uint32_t>((uint64_t{four} * kFourHashFactor) >> 32) & g_index.fourFilterMask;
 }
+
+// Zero when no key begins with the four bytes (as they lie in memory).
+inline uint8_t MayBeginKey(uint32_t fourInMemory) { return TestBit(g_index.fourFilter.data(), FilterBit(fourInMemory)); }
+
+inline uint8_t PairBit(const std::vector<uint8_t>& bits, uint16_t pairInMemory) { return TestBit(bits.data(), pairInMemory); }
 
 // The four bytes of a big-endian value as they lie in memory.
 inline uint32_t FourInMemory(uint32_t four) {
@@ -246,6 +280,9 @@ inline uint32_t FourInMemory(uint32_t four) {
   std::memcpy(&v, bytes, 4);
   return v;
 }
+
+// Beginnings with more keys than this are left to the trie.
+constexpr size_t kMostLongKeysCompared = 24;
 
 inline const DictionaryEntry* FindThreeByteKey(uint32_t three) {
   const std::vector<MatchIndex::ThreeByteKey>& table = g_index.threeBytes;
@@ -282,16 +319,15 @@ void BuildShortKeyTables(const std::vector<const DictionaryEntry*>& list) {
   g_index.threeBytes.assign(size, MatchIndex::ThreeByteKey{0, nullptr});
   size_t bits = size_t{1} << 16;
   while (bits < 16 * fours) bits *= 2;
-  g_index.fourFilter.assign(bits / 64, 0);
-  g_index.fourFilterShift = 64 - static_cast<unsigned>(std::countr_zero(bits));
+  g_index.fourFilter.assign(bits / 8, 0);
+  g_index.fourFilterMask = static_cast<uint32_t>(bits - 1);
   g_index.threeByteStarts.assign(size_t{1} << 16, false);
   for (const DictionaryEntry* e : list) {
     std::string_view key = EntryKey(e);
     if (key.size() >= 4 && clean(key, 4)) {
       uint32_t inMemory;
       std::memcpy(&inMemory, key.data(), 4);
-      uint64_t h = FilterBit(inMemory);
-      g_index.fourFilter[h >> 6] |= uint64_t{1} << (h & 63);
+      SetBit(g_index.fourFilter, FilterBit(inMemory));
     }
     if (key.size() == 3) {
       g_index.threeByteStarts[(static_cast<unsigned>(static_cast<uint8_t>(key[0])) << 8) | static_cast<uint8_t>(key[1])] = true;
@@ -304,6 +340,109 @@ void BuildShortKeyTables(const std::vector<const DictionaryEntry*>& list) {
       if (g_index.threeBytes[i].key == 0) g_index.threeBytes[i] = {v, e};
     }
   }
+  // The keys by their first four bytes: those of each beginning stand
+  // together in the list.
+  size_t slots = 16;
+  while (slots < 2 * fours) slots *= 2;
+  g_index.longBeginnings.assign(slots, MatchIndex::LongKeyBeginning{});
+  g_index.longKeys.clear();
+  std::vector<MatchIndex::LongKey> keys;
+  for (size_t i = 0; i < list.size();) {
+    std::string_view key = EntryKey(list[i]);
+    if (key.size() < 4 || !clean(key, 4)) {
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < list.size() && EntryKey(list[j]).size() >= 4 && EntryKey(list[j]).substr(0, 4) == key.substr(0, 4)) ++j;
+    uint32_t four;
+    std::memcpy(&four, key.data(), 4);
+    size_t mask = slots - 1;
+    size_t slot = HashSlot(four, mask);
+    while (g_index.longBeginnings[slot].four != 0) slot = (slot + 1) & mask;
+    MatchIndex::LongKeyBeginning& beginning = g_index.longBeginnings[slot];
+    beginning.four = four;
+    keys.clear();
+    bool compared = j - i <= kMostLongKeysCompared;
+    for (size_t k = i; k < j && compared; ++k) {
+      std::string_view rest = EntryKey(list[k]).substr(4);
+      if (rest.size() > sizeof(MatchIndex::LongKey::rest)) {
+        compared = false;
+        break;
+      }
+      if (k > i && rest == EntryKey(list[k - 1]).substr(4)) continue;  // the first of equal keys wins
+      MatchIndex::LongKey entry{};
+      std::memcpy(entry.rest, rest.data(), rest.size());
+      entry.entry = list[k];
+      entry.restLength = static_cast<uint32_t>(rest.size());
+      keys.push_back(entry);
+    }
+    if (compared) {
+      beginning.count = static_cast<uint32_t>(keys.size());
+      beginning.firstKey = keys[0];
+      beginning.first = static_cast<uint32_t>(g_index.longKeys.size());
+      g_index.longKeys.insert(g_index.longKeys.end(), keys.begin() + 1, keys.end());
+    }
+    i = j;
+  }
+  g_index.prefetchBeginnings = slots * sizeof(MatchIndex::LongKeyBeginning) > (size_t{256} << 10);
+}
+
+enum class LongMatch {
+  Found,      // the longest key of four bytes or more that matches
+  None,       // no key of four bytes or more matches
+  Undecided,  // the trie must decide
+};
+
+// The keys of four bytes or more at at[0, 4), which the caller has seen to
+// be no control bytes, with at[4, 20) in hand: the first of them in list
+// order whose rest equals the text's next bytes. A control byte among those
+// is not passed over here: a key that the text matches up to it is left
+// undecided.
+inline LongMatch FindLongKey(const uint8_t* at, const DictionaryEntry*& found, size_t& length) {
+  const std::vector<MatchIndex::LongKeyBeginning>& table = g_index.longBeginnings;
+  uint32_t four;
+  std::memcpy(&four, at, 4);
+  size_t mask = table.size() - 1;
+  size_t slot = HashSlot(four, mask);
+  while (table[slot].four != four) {
+    if (table[slot].four == 0) return LongMatch::None;
+    slot = (slot + 1) & mask;
+  }
+  const MatchIndex::LongKeyBeginning& beginning = table[slot];
+  if (beginning.count == 0) return LongMatch::Undecided;
+  // Bit k of same: at[4 + k] equals the key's byte; the first control byte
+  // of the text from at[4] on (16 where none).
+#if defined(__SSE2__)
+  __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4));
+  auto controls = static_cast<uint32_t>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(text, _mm_set1_epi8(0x1F)), text)));
+#else
+  uint32_t controls = 0;
+  for (int k = 0; k < 16; ++k) controls |= uint32_t{at[4 + k] < 0x20} << k;
+#endif
+  uint32_t firstControl = static_cast<uint32_t>(__builtin_ctz(controls | 0x10000));
+  const MatchIndex::LongKey* others = g_index.longKeys.data() + beginning.first;
+  for (uint32_t k = 0; k < beginning.count; ++k) {
+    const MatchIndex::LongKey* key = k == 0 ? &beginning.firstKey : others + (k - 1);
+#if defined(__SSE2__)
+    auto same = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_loadu_si128(reinterpret_cast<const __m128i*>(key->rest)))));
+#else
+    uint32_t same = 0;
+    for (int k = 0; k < 16; ++k) same |= uint32_t{at[4 + k] == key->rest[k]} << k;
+#endif
+    auto mismatch = static_cast<uint32_t>(__builtin_ctz(~same | 0x10000));
+    uint32_t restLength = key->restLength;
+    if (mismatch < std::min(restLength, firstControl)) continue;
+    if (mismatch >= restLength && restLength <= firstControl) {
+      found = key->entry;
+      length = 4 + restLength;
+      return LongMatch::Found;
+    }
+    return LongMatch::Undecided;
+  }
+  return LongMatch::None;
 }
 
 inline uint32_t FindChild(const TrieNode& node, uint8_t b) {
@@ -326,8 +465,6 @@ inline uint32_t FindChild(const TrieNode& node, uint8_t b) {
 // a key (the pair begins longer keys but no key of one, two or three
 // bytes).
 constexpr uint8_t kQuietUnlessFour = 2;
-// The rows of the first bytes with keys begin here.
-constexpr unsigned kFirstKeyRow = 3;
 
 // What the first two non-control bytes of an attempt decide, for the
 // common case that the byte after the first one is no control byte.
@@ -456,6 +593,88 @@ Walk WalkTrie(const uint8_t* buf, size_t q, size_t end, bool atEnd) {
   }
 }
 
+// What a look at 64 bytes finds in them (bit i for block[i]); the 3 bytes
+// behind them are read too.
+struct BlockView {
+  uint64_t starts = 0;     // the bytes that begin a character, if block[0] does
+  uint64_t leads = 0;      // lead bytes
+  uint64_t crs = 0;        // CRs
+  uint64_t attention = 0;  // the characters that need a closer look
+  uint64_t twice = 0;      // polled: lead bytes with keys, whose second byte is polled too
+};
+
+// The characters that may begin a key: those of two bytes, and the single
+// bytes too where some key begins with one. Where a control byte follows
+// within three bytes, and where it does not (clean), which the filter of
+// four-byte beginnings decides.
+struct BlockCharacters {
+  uint64_t look;
+  uint64_t nextControl;   // a control byte right behind the first byte
+  uint64_t laterControl;  // one two or three bytes on
+  uint64_t clean;
+};
+
+inline BlockCharacters FindBlockCharacters(const uint8_t* block, const BlockView& view, uint64_t controls) {
+  BlockCharacters c;
+  c.look = view.starts & (g_index.singleByteKeys ? ~controls : view.leads);
+  // (For the last characters, the bytes behind the block.)
+  uint64_t behind = uint64_t{block[64] < 0x20} | uint64_t{block[65] < 0x20} << 1 | uint64_t{block[66] < 0x20} << 2;
+  c.nextControl = (controls >> 1) | (behind << 63);
+  c.laterControl = (controls >> 2) | (behind << 62) | (controls >> 3) | (behind << 61);
+  c.clean = c.look & ~(c.nextControl | c.laterControl);
+  return c;
+}
+
+// The characters with a control byte close behind: with one right behind,
+// wherever a key begins with the first byte (a match attempt passes over
+// control bytes), and polled, at every lead byte; with one two or three
+// bytes on, wherever a key begins with the pair.
+template <bool kHooks>
+inline uint64_t AttentionNearControls(const uint8_t* block, const BlockCharacters& c, uint64_t leads) {
+  uint64_t attention = 0;
+  for (uint64_t m = c.look & c.nextControl; m; m &= m - 1) {
+    int i = LowestBit(m);
+    bool hasKeys = g_index.root[block[i]] != kNoNode;
+    attention |= uint64_t{hasKeys || (kHooks && ((leads >> i) & 1))} << i;
+  }
+  for (uint64_t m = c.look & c.laterControl & ~c.nextControl; m; m &= m - 1) {
+    int i = LowestBit(m);
+    uint16_t pair;
+    std::memcpy(&pair, block + i, 2);
+    attention |= uint64_t{PairBit(g_index.pairMay, pair) != 0} << i;
+  }
+  return attention;
+}
+
+template <bool kHooks>
+void ViewBlock(const uint8_t* block, BlockView& view) {
+  uint64_t controls = 0;
+  LeadAndControlBytes(block, view.leads, controls, view.crs);
+  view.starts = ~SecondBytes(view.leads);
+  BlockCharacters c = FindBlockCharacters(block, view, controls);
+  // A clean character needs a closer look where the filter says that a key
+  // may begin with its four bytes, or a short key with its two. (The bit of
+  // each character is its lowest bit in m, kept or not.)
+  uint64_t attention = 0;
+  for (uint64_t m = c.clean; m; m &= m - 1) {
+    uint32_t four;
+    std::memcpy(&four, block + LowestBit(m), 4);
+    unsigned bit = MayBeginKey(four);
+    if (g_index.shortKeys) bit |= PairBit(g_index.pairShort, static_cast<uint16_t>(four));
+    attention |= m & (~m + 1) & (uint64_t{0} - (bit != 0));
+  }
+  view.attention = attention | AttentionNearControls<kHooks>(block, c, view.leads);
+  if constexpr (kHooks) {
+    uint64_t twice = 0;
+    for (uint64_t m = c.look & view.leads; m; m &= m - 1) {
+      int i = LowestBit(m);
+      twice |= uint64_t{g_index.root[block[i]] != kNoNode} << i;
+    }
+    view.twice = twice;
+  }
+}
+
+
 // The scan of the whole input. With hooks, every top-level byte polls the
 // keyboard and every CR taken for the first time is counted.
 template <bool kHooks>
@@ -482,7 +701,6 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
   uint64_t blockLeads = 0;
   uint64_t blockAttention = 0;
   uint64_t blockTwice = 0;
-  uint64_t blockControls = 0;
   uint64_t blockCrs = 0;
   auto more = [&](size_t keep) {
     blockAt = SIZE_MAX;
@@ -538,62 +756,31 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
     // characters are found from the lead bytes, and only the characters
     // whose first byte has keys are looked at more closely.
     if (!trailPending && (!kHooks || hooks.pollKeyboard)) {
-      const uint8_t* byteClass = kHooks ? index.byteClassPolled : index.byteClass;
-      const uint16_t* rowOf = kHooks ? index.rowOfPolled : index.rowOf;
       size_t escAt = SIZE_MAX;
       while (pos + 67 <= end) {
         // The block's characters, found again only where pos is not the
         // beginning of one of the characters found before.
         if (!(pos >= blockAt && pos < blockAt + 64 && ((blockStarts >> (pos - blockAt)) & 1))) {
-          const uint8_t* block = buf + pos;
-          uint64_t leads = 0;
-          uint64_t controls = 0;
-          uint64_t crs = 0;
-          LeadAndControlBytes(block, leads, controls, crs);
-          // Lead bytes are always looked at; single bytes only where some
-          // key begins with one.
-          uint64_t look = leads;
-          if (index.singleByteKeys) {
-            for (int i = 0; i < 64; ++i) look |= uint64_t{(byteClass[block[i]] >> 1) & 1u} << i;
+          BlockView view;
+          ViewBlock<kHooks>(buf + pos, view);
+          // The beginnings of long keys that the characters to be looked at
+          // will ask for, on their way into the cache (with a large
+          // dictionary they are rarely there).
+          if (index.prefetchBeginnings) {
+            for (uint64_t m = view.attention; m; m &= m - 1) {
+              uint32_t four;
+              std::memcpy(&four, buf + pos + LowestBit(m), 4);
+              const auto* slot = &index.longBeginnings[HashSlot(four, index.longBeginnings.size() - 1)];
+              __builtin_prefetch(slot);
+              __builtin_prefetch(reinterpret_cast<const char*>(slot + 1) - 1);
+            }
           }
           blockAt = pos;
-          blockControls = controls;
-          blockCrs = crs;
-          blockStarts = ~SecondBytes(leads);
-          blockLeads = leads;
-          // A character needs a closer look where its row says so, and where a
-          // longer key may begin with it and the filter of four-byte key
-          // beginnings does not rule that out (near the end of the block, and
-          // with a control byte among the four bytes, always).
-          // Polled, the lead bytes with keys (rows from kFirstKeyRow) have
-          // their second byte polled too.
-          uint64_t attention = 0;
-          uint64_t unlessFour = 0;
-          uint64_t twice = 0;
-          for (uint64_t m = blockStarts & look; m; m &= m - 1) {
-            int i = LowestBit(m);
-            unsigned row = rowOf[block[i]];
-            if constexpr (kHooks) twice |= uint64_t{row >= kFirstKeyRow} << i;
-            uint8_t q = quiet[(row << 8) | block[i + 1]];
-            attention |= uint64_t{q == 0} << i;
-            unlessFour |= uint64_t{q == kQuietUnlessFour} << i;
-          }
-          // The second and third byte after such a character must be no
-          // control bytes, and it must lie far enough from the block's end.
-          // (For the last characters of the block, the bytes behind it.)
-          uint64_t notControl = ~blockControls;
-          uint64_t behind = uint64_t{block[64] >= 0x20} | uint64_t{block[65] >= 0x20} << 1 |
-                            uint64_t{block[66] >= 0x20} << 2;
-          uint64_t clear = ((notControl >> 2) | (behind << 62)) & ((notControl >> 3) | (behind << 61));
-          attention |= unlessFour & ~clear;
-          for (uint64_t m = unlessFour & clear; m; m &= m - 1) {
-            int i = LowestBit(m);
-            uint32_t four;
-            std::memcpy(&four, block + i, 4);
-            attention |= MayBeginKey(four) << i;
-          }
-          blockAttention = attention;
-          blockTwice = twice & leads;
+          blockCrs = view.crs;
+          blockStarts = view.starts;
+          blockLeads = view.leads;
+          blockAttention = view.attention;
+          blockTwice = view.twice;
         }
         uint64_t starts = blockStarts & (~uint64_t{0} << (pos - blockAt));
         uint64_t leads = blockLeads;
@@ -728,9 +915,21 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
       if (pos + 3 < end && buf[pos + 2] >= 0x20 && buf[pos + 3] >= 0x20) {
         uint32_t four = (static_cast<uint32_t>(c) << 24) | (static_cast<uint32_t>(buf[pos + 1]) << 16) |
                         (static_cast<uint32_t>(buf[pos + 2]) << 8) | buf[pos + 3];
-        if (!MayBeginKey(FourInMemory(four))) {
-          const DictionaryEntry* best = FindThreeByteKey(four >> 8);
-          size_t bestEnd = pos + 3;
+        // Where it may, the keys of four bytes or more are compared with
+        // the text, and the shorter ones are left only where none matches.
+        LongMatch longMatch = LongMatch::None;
+        const DictionaryEntry* best = nullptr;
+        size_t bestEnd = 0;
+        if (MayBeginKey(FourInMemory(four))) {
+          size_t length = 0;
+          longMatch = pos + 20 <= end ? FindLongKey(buf + pos, best, length) : LongMatch::Undecided;
+          bestEnd = pos + length;
+        }
+        if (longMatch != LongMatch::Undecided) {
+          if (!best) {
+            best = FindThreeByteKey(four >> 8);
+            bestEnd = pos + 3;
+          }
           if (!best) {
             const TrieNode& second = index.nodes[index.pairNode[four >> 16]];
             best = second.chainLength == 0 ? second.entry : nullptr;  // a key of the two bytes
@@ -840,28 +1039,31 @@ void BuildMatchIndex() {
   // quiet, then a row for each first byte with keys.
   g_index.quiet.assign(3 * 256, 0);
   g_index.singleByteKeys = false;
+  g_index.pairMay.assign((size_t{1} << 16) / 8, 0);
+  g_index.pairShort.assign((size_t{1} << 16) / 8, 0);
   std::fill_n(g_index.quiet.begin(), 256, 1);
   std::fill_n(g_index.quiet.begin() + 256 + 0x20, 256 - 0x20, 1);
   for (unsigned c = 0; c < 256; ++c) {
     bool lead = IsLeadByte(static_cast<uint8_t>(c));
     g_index.charLength[c] = lead ? 2 : 1;
     g_index.twoPolls[c] = false;
-    g_index.byteClass[c] = lead ? 1 : 0;
     if (g_index.root[c] == kNoNode) {
       g_index.rowOf[c] = 0;
       // Polled: a CR is counted on the general path, also the one that
       // follows a lead byte as its second byte.
       g_index.rowOfPolled[c] = lead ? 1 : 0;
-      g_index.byteClassPolled[c] = static_cast<uint8_t>((lead ? 1 : 0) | (g_index.rowOfPolled[c] ? 2 : 0));
       continue;
     }
-    g_index.byteClass[c] = static_cast<uint8_t>((lead ? 1 : 0) | 2);
     if (!lead) g_index.singleByteKeys = true;
-    g_index.byteClassPolled[c] = static_cast<uint8_t>((lead ? 1 | 4 : 0) | 2);
     auto row = static_cast<uint16_t>(g_index.quiet.size() / 256);
     g_index.quiet.resize(g_index.quiet.size() + 256, 0);
     for (unsigned b = 0x20; b < 256; ++b) {
       unsigned pair = (c << 8) | b;
+      uint8_t bytes[2] = {static_cast<uint8_t>(c), static_cast<uint8_t>(b)};
+      uint16_t inMemory;
+      std::memcpy(&inMemory, bytes, 2);
+      if (g_index.pairs[pair] != kPairNoMatch) SetBit(g_index.pairMay, inMemory);
+      if (g_index.pairs[pair] == kPairSingleMatch) SetBit(g_index.pairShort, inMemory);
       if (g_index.pairs[pair] == kPairNoMatch) g_index.quiet[(size_t{row} << 8) | b] = 1;
       if (g_index.pairs[pair] == kPairWalk) {
         uint32_t second = FindChild(g_index.nodes[g_index.root[c]], static_cast<uint8_t>(b));
@@ -870,12 +1072,14 @@ void BuildMatchIndex() {
         bool shortKey = g_index.nodes[g_index.root[c]].entry || (node.chainLength == 0 && node.entry) ||
                         g_index.threeByteStarts[pair];
         if (!shortKey) g_index.quiet[(size_t{row} << 8) | b] = kQuietUnlessFour;
+        if (shortKey) SetBit(g_index.pairShort, inMemory);
       }
     }
     g_index.rowOf[c] = row;
     g_index.rowOfPolled[c] = row;
     g_index.twoPolls[c] = lead;  // the second byte is then dealt with at the top level
   }
+  g_index.shortKeys = std::any_of(g_index.pairShort.begin(), g_index.pairShort.end(), [](uint8_t w) { return w != 0; });
   g_index.generation = DictionaryGeneration;
   g_index.built = true;
 }
@@ -892,6 +1096,10 @@ void ReleaseMatchIndex() {
   g_index.threeBytes = {};
   g_index.threeByteStarts = {};
   g_index.fourFilter = {};
+  g_index.longBeginnings = {};
+  g_index.longKeys = {};
+  g_index.pairMay = {};
+  g_index.pairShort = {};
   g_index.built = false;
 }
 

@@ -24,6 +24,17 @@ struct EngineCase {
 
 const std::string kClosing = std::string(" \r\n") + std::string("#ERROR9:変換処理中止"_sj) + "\r\n";
 
+const std::string kTail = " and some text behind it";
+
+// Forty keys that share their first four bytes, each its own replacement.
+std::vector<std::string> ManyKeysOfOneBeginning() {
+  std::vector<std::string> lines;
+  for (char a = 'p'; a < 't'; ++a) {
+    for (char b = 'q'; b < 'q' + 10; ++b) lines.push_back(std::string("ABCD") + a + b + ";" + a + b);
+  }
+  return lines;
+}
+
 class EngineTest : public testing::Test {
  protected:
   HeadlessTest headless;
@@ -65,6 +76,23 @@ TEST_F(EngineTest, ConvertsTheCasesOfTheRules) {
       {"empty key never matches", {";x", "A;y"}, ";A", ";y"},
       {"long run of controls inside a match", {"AB;y"}, "A" + std::string(700, '\n') + "B", std::string(700, '\n') + "y"},
       {"long run of controls at the end of the input", {"AB;y"}, "A" + std::string(700, '\t'), "A" + std::string(700, '\t')},
+      // Keys of four bytes or more, with text enough behind them that the
+      // rest of such keys is compared at once.
+      {"of keys with the same four bytes the longest that matches wins", {"ABCDE;1", "ABCDEFG;2", "ABCDEFGH;3", "ABCD;4"},
+       "ABCDEFGX" + kTail, "2X" + kTail},
+      {"a key of more than twenty bytes", {"ABCDEFGHIJKLMNOPQRSTUVWXYZ;1", "ABCD;2"}, "ABCDEFGHIJKLMNOPQRSTUVWXYZ!" + kTail,
+       "1!" + kTail},
+      {"a key of more than twenty bytes fails at its end", {"ABCDEFGHIJKLMNOPQRSTUVWXYZ;1", "ABCD;2"},
+       "ABCDEFGHIJKLMNOPQRSTUVWXY!" + kTail, "2EFGHIJKLMNOPQRSTUVWXY!" + kTail},
+      {"line end inside the rest of a long key", {"ABCDEFGH;1", "ABCD;2"}, "ABCDEF\r\nGH" + kTail, "\r\n1" + kTail},
+      {"line end after the byte a long key fails at", {"ABCDEFGH;1", "ABCD;2"}, "ABCDEX\r\nGH" + kTail,
+       "2EX\r\nGH" + kTail},
+      {"line end right after a key of four bytes", {"ABCDEFGH;1", "ABCD;2"}, "ABCD\r\nE" + kTail, "2\r\nE" + kTail},
+      {"key with a control byte after its first four", {"ABCD\tE;1", "ABCD;2"}, "ABCD\tE" + kTail, "2\tE" + kTail},
+      {"a long key of two-byte characters", {"\x82\xA0\x82\xA2\x82\xA4;x", "\x82\xA0\x82\xA2;y"},
+       "\x82\xA0\x82\xA2\x82\xA4\x82\xA0\x82\xA2" + kTail, "xy" + kTail},
+      {"more keys with the same four bytes than are compared at once", ManyKeysOfOneBeginning(),
+       "ABCDqq ABCDpz ABCDq" + kTail, "qq pz ABCDq" + kTail},
   };
   for (const EngineCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -257,6 +285,64 @@ TEST_F(EngineTest, FastEngineAgreesWithTheReferenceOnRandomCases) {
       EngineRun batch = ConvertWithEngine(input, chunk, nullptr, nullptr, SIZE_MAX, false);
       ASSERT_EQ(batch.output, r.output) << "without polling, input " << testing::PrintToString(input);
     }
+  }
+  SetPollHook(nullptr);
+}
+
+// Dictionaries of words of two-byte characters, long enough and sharing
+// their beginnings often (some beginnings with more keys than are compared
+// at once, some keys of more than twenty bytes), on documents of such text
+// with line ends and a few other bytes among it.
+TEST_F(EngineTest, FastEngineAgreesWithTheReferenceOnWordsOfTwoByteText) {
+  const std::vector<std::string> characters = {"\x82\xA0", "\x82\xA2", "\x82\xA4", "\x88\x9F", "\x81\x42", "\x82\x20"};
+  std::mt19937 random(20260914);
+  auto word = [&](size_t most) {
+    std::string s;
+    for (size_t n = 1 + random() % most; n > 0; --n) s += characters[random() % characters.size()];
+    return s;
+  };
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    HeapScope scope;
+    std::vector<std::string> keys;
+    std::vector<std::string> lines;
+    size_t entries = 1 + random() % 80;
+    std::string beginning = word(2);
+    for (size_t i = 0; i < entries; ++i) {
+      std::string key = random() % 2 ? beginning + word(random() % 4 ? 4 : 12) : word(6);
+      if (random() % 8 == 0) key.insert(random() % (key.size() + 1), "\r");
+      keys.push_back(key);
+      lines.push_back(key + ";" + word(2));
+    }
+    LoadLines(lines);
+    std::string input;
+    while (input.size() < 100 + random() % 900) {
+      int what = static_cast<int>(random() % 10);
+      if (what < 4) {
+        std::string k = keys[random() % keys.size()];
+        if (random() % 3 == 0) k.resize(random() % (k.size() + 1));
+        input += k;
+      } else if (what < 8) {
+        input += word(3);
+      } else if (what == 8) {
+        input += "\r\n";
+      } else {
+        input += "A;\t";
+      }
+    }
+    Observed reference;
+    WatchPolls(reference);
+    ReferenceResult r = ConvertReference(input, RecordLine);
+    Observed fast;
+    WatchPolls(fast);
+    size_t chunk = random() % 2 ? 64 + random() % 300 : size_t{1} << 16;
+    EngineRun f = ConvertWithEngine(input, chunk, RecordLine);
+    ASSERT_EQ(f.output, r.output) << "input " << testing::PrintToString(input) << " chunk " << chunk
+                                  << " dictionary " << testing::PrintToString(lines);
+    ASSERT_EQ(fast.seen, reference.seen);
+    ASSERT_EQ(fast.polls, reference.polls);
+    EngineRun batch = ConvertWithEngine(input, chunk, nullptr, nullptr, SIZE_MAX, false);
+    ASSERT_EQ(batch.output, r.output) << "without polling, input " << testing::PrintToString(input);
   }
   SetPollHook(nullptr);
 }
