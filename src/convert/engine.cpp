@@ -99,6 +99,7 @@ struct MatchIndex {
   bool twoPolls[256];
   std::vector<uint8_t> quiet;
   bool singleByteKeys = false;  // some key begins with a byte that is no lead byte
+  uint8_t leadWithKeys[256];     // 1 for a lead byte that begins a key
   // Bits by the first two bytes of a character (as they lie in memory), for
   // a non-control second byte: pairMay where some key begins with them,
   // pairShort where a key of at most three bytes may match from them (the
@@ -655,23 +656,26 @@ void ViewBlock(const uint8_t* block, BlockView& view) {
   // A clean character needs a closer look where the filter says that a key
   // may begin with its four bytes, or a short key with its two. (The bit of
   // each character is its lowest bit in m, kept or not.)
+  // Polled, the lead bytes with keys are found in the same loop. (The
+  // filter is asked for every character that may begin a key, but heeded
+  // only for the clean ones.)
   uint64_t attention = 0;
-  for (uint64_t m = c.clean; m; m &= m - 1) {
+  uint64_t twice = 0;
+  for (uint64_t m = kHooks ? c.look : c.clean; m; m &= m - 1) {
+    uint64_t bitOfCharacter = m & (~m + 1);
+    const uint8_t* at = block + LowestBit(m);
     uint32_t four;
-    std::memcpy(&four, block + LowestBit(m), 4);
+    std::memcpy(&four, at, 4);
     unsigned bit = MayBeginKey(four);
     if (g_index.shortKeys) bit |= PairBit(g_index.pairShort, static_cast<uint16_t>(four));
-    attention |= m & (~m + 1) & (uint64_t{0} - (bit != 0));
+    attention |= bitOfCharacter & (uint64_t{0} - (bit != 0));
+    if constexpr (kHooks) twice |= bitOfCharacter & (uint64_t{0} - g_index.leadWithKeys[at[0]]);
   }
-  view.attention = attention | AttentionNearControls<kHooks>(block, c, view.leads);
   if constexpr (kHooks) {
-    uint64_t twice = 0;
-    for (uint64_t m = c.look & view.leads; m; m &= m - 1) {
-      int i = LowestBit(m);
-      twice |= uint64_t{g_index.root[block[i]] != kNoNode} << i;
-    }
+    attention &= c.clean;
     view.twice = twice;
   }
+  view.attention = attention | AttentionNearControls<kHooks>(block, c, view.leads);
 }
 
 
@@ -1047,6 +1051,7 @@ void BuildMatchIndex() {
     bool lead = IsLeadByte(static_cast<uint8_t>(c));
     g_index.charLength[c] = lead ? 2 : 1;
     g_index.twoPolls[c] = false;
+    g_index.leadWithKeys[c] = lead && g_index.root[c] != kNoNode ? 1 : 0;
     if (g_index.root[c] == kNoNode) {
       g_index.rowOf[c] = 0;
       // Polled: a CR is counted on the general path, also the one that
