@@ -99,10 +99,7 @@ class ResizeTest(KudelTestCase):
         self.assertIn("SISTEMA MENAJES", rows[16])
         s.keys("Escape")
         s.wait_for("NAGOYA.DIC")
-        s.keys("F10", "Enter")
-        s.wait_for("A>CLS")
-        s.keys("Enter")
-        self.assertEqual(s.exit_status(), 0)
+        self.assertEqual(s.quit(), 0)
         self.assertTerminalRestored(s)
 
 
@@ -153,10 +150,7 @@ class ConversionFaultTest(KudelTestCase):
         s.keys("x")  # the message waits for a key
         s.wait_for("文書ファイルがあらせんに。")  # no converted file to show
         self.assertEqual(sorted(os.listdir(s.dir)), ["DOC.TXT"])
-        s.keys("F10", "Enter")
-        s.wait_for("A>CLS")
-        s.keys("Enter")
-        self.assertEqual(s.exit_status(), 0)
+        self.assertEqual(s.quit(), 0)
 
     def test_document_deleted_between_selection_and_conversion(self):
         s = self.start(files={"DOC.TXT": sjis_document(PROSE)})
@@ -168,10 +162,7 @@ class ConversionFaultTest(KudelTestCase):
         # opens the converted file, which is made all the same, empty.
         s.wait_until(lambda rows: rows[1].startswith("[EOF]"), what="the empty file")
         self.assertEqual(s.file("DOC.KDL"), b"")
-        s.keys("q", "F10", "Enter")
-        s.wait_for("A>CLS")
-        s.keys("Enter")
-        self.assertEqual(s.exit_status(), 0)
+        self.assertEqual(s.quit(("q",)), 0)
 
     def test_dictionary_unreadable(self):
         s = self.start(args=["MY.DIC"], files={"DOC.TXT": sjis_document(PROSE), "MY.DIC": b"A;B\r\n"},
@@ -184,10 +175,7 @@ class ConversionFaultTest(KudelTestCase):
         s.keys("x")
         s.wait_for("#ERROR8:")
         self.assertEqual(s.file("DOC.KDL"), " #ERROR8:辞書ファイルが見つかりません。[MY.DIC]".encode("cp932"))
-        s.keys("q", "F10", "Enter")
-        s.wait_for("A>CLS")
-        s.keys("Enter")
-        self.assertEqual(s.exit_status(), 0)
+        self.assertEqual(s.quit(("q",)), 0)
 
     def test_sighup_during_a_conversion(self):
         data = sjis_document(PROSE * 200000)  # about 20 MB: long enough to be caught at work
@@ -242,10 +230,7 @@ class ViewerFaultTest(KudelTestCase):
         s.tmux("resize-window", "-x", "80", "-y", "25")
         rows = s.wait_for("DOC.TXT")
         self.assertIn("今日は", "".join(rows[1:23]))
-        s.keys("q", "F10", "Enter")
-        s.wait_for("A>CLS")
-        s.keys("Enter")
-        self.assertEqual(s.exit_status(), 0)
+        self.assertEqual(s.quit(("q",)), 0)
         self.assertTerminalRestored(s)
 
 
