@@ -74,8 +74,10 @@ class SignalTest(KudelTestCase):
             with self.subTest(screen=screen):
                 self.check_signal(screen, signal.SIGHUP)
 
-    def test_sigint_and_sigquit_from_outside(self):
-        for sig in (signal.SIGINT, signal.SIGQUIT):
+    def test_sigint_sigquit_and_a_crash_signal_from_outside(self):
+        # SIGSEGV and SIGABRT stand for a crash: the terminal is given back
+        # before the program dies of it.
+        for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGSEGV, signal.SIGABRT):
             with self.subTest(sig=sig):
                 self.check_signal("menu", sig)
 
@@ -177,19 +179,24 @@ class ConversionFaultTest(KudelTestCase):
         self.assertEqual(s.file("DOC.KDL"), " #ERROR8:辞書ファイルが見つかりません。[MY.DIC]".encode("cp932"))
         self.assertEqual(s.quit(("q",)), 0)
 
-    def test_sighup_during_a_conversion(self):
+    def test_signals_during_a_conversion(self):
         data = sjis_document(PROSE * 200000)  # about 20 MB: long enough to be caught at work
-        s = self.start(files={"BIG.TXT": data})
-        choose_document(s, "BIG.TXT")
-        s.wait_for("今日は", timeout=30)
-        s.keys("F4")
-        s.wait_for("只今変換作業中")
-        pid = s.pid()
-        os.kill(pid, signal.SIGHUP)
-        self.assertEqual(s.exit_status(), 128 + signal.SIGHUP)
-        self.assertTrue(process_gone(pid))
-        self.assertFalse(os.path.exists(os.path.join(s.dir, "BIG.KDL")))
-        self.assertEqual(s.file("BIG.TXT"), data)
+        for sig in (signal.SIGHUP, signal.SIGTERM):
+            with self.subTest(sig=sig):
+                s = self.start(files={"BIG.TXT": data})
+                choose_document(s, "BIG.TXT")
+                s.wait_for("今日は", timeout=30)
+                s.keys("F4")
+                s.wait_for("只今変換作業中")
+                pid = s.pid()
+                os.kill(pid, sig)
+                self.assertEqual(s.exit_status(), 128 + sig)
+                self.assertTrue(process_gone(pid))
+                if sig == signal.SIGTERM:
+                    self.assertTerminalRestored(s)
+                # The document is untouched and no converted file was made.
+                self.assertFalse(os.path.exists(os.path.join(s.dir, "BIG.KDL")))
+                self.assertEqual(s.file("BIG.TXT"), data)
 
 
 class ViewerFaultTest(KudelTestCase):
