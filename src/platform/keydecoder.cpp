@@ -53,6 +53,24 @@ void ParseParams(std::string_view params, int& first, int& modifier) {
 
 bool ShiftOf(int modifier) { return modifier >= 2 && ((modifier - 1) & 1) != 0; }
 
+// The keys that CSI and SS3 sequences share, by their final letter; false
+// for a letter that is none of them.
+bool EmitLetterKey(char final, bool shift, std::vector<KeyEvent>& out) {
+  switch (final) {
+    case 'A': EmitKey(out, Pc98Key::Up); return true;
+    case 'B': EmitKey(out, Pc98Key::Down); return true;
+    case 'C': EmitKey(out, Pc98Key::Right); return true;
+    case 'D': EmitKey(out, Pc98Key::Left); return true;
+    case 'H': EmitKey(out, Shifted(Pc98Key::HomeClr, shift)); return true;
+    case 'F': EmitKey(out, Pc98Key::Help); return true;
+    case 'P': EmitKey(out, Shifted(Pc98Key::F1, shift)); return true;
+    case 'Q': EmitKey(out, Shifted(Pc98Key::F2, shift)); return true;
+    case 'R': EmitKey(out, Shifted(Pc98Key::F3, shift)); return true;
+    case 'S': EmitKey(out, Shifted(Pc98Key::F4, shift)); return true;
+    default: return false;
+  }
+}
+
 // A complete CSI sequence: params are the bytes between "[" and the final byte.
 void DecodeCsi(KeyDecoder& d, std::string_view params, char final, std::vector<KeyEvent>& out) {
   int first = 0;
@@ -62,15 +80,6 @@ void DecodeCsi(KeyDecoder& d, std::string_view params, char final, std::vector<K
   if (privateParams) return;  // answers and reports we did not ask for
   bool shift = ShiftOf(modifier);
   switch (final) {
-    case 'A': EmitKey(out, Pc98Key::Up); return;
-    case 'B': EmitKey(out, Pc98Key::Down); return;
-    case 'C': EmitKey(out, Pc98Key::Right); return;
-    case 'D': EmitKey(out, Pc98Key::Left); return;
-    case 'H': EmitKey(out, Shifted(Pc98Key::HomeClr, shift)); return;
-    case 'F': EmitKey(out, Pc98Key::Help); return;
-    case 'P': EmitKey(out, Shifted(Pc98Key::F1, shift)); return;
-    case 'Q': EmitKey(out, Shifted(Pc98Key::F2, shift)); return;
-    case 'S': EmitKey(out, Shifted(Pc98Key::F4, shift)); return;
     case 'R':
       if (d.expectCursorReport) {
         KeyEvent e{KeyEvent::Kind::CursorReport};
@@ -88,13 +97,14 @@ void DecodeCsi(KeyDecoder& d, std::string_view params, char final, std::vector<K
         out.push_back(e);
         return;
       }
-      EmitKey(out, Shifted(Pc98Key::F3, shift));
-      return;
-    case 'Z': EmitByte(out, 0x09); return;  // Shift+TAB
-    case '~':
       break;
+    case 'Z': EmitByte(out, 0x09); return;  // Shift+TAB
     default:
-      return;
+      break;
+  }
+  if (final != '~') {
+    EmitLetterKey(final, shift, out);
+    return;
   }
   switch (first) {
     case 1: case 7: EmitKey(out, Shifted(Pc98Key::HomeClr, shift)); return;
@@ -130,21 +140,7 @@ void DecodeSs3(std::string_view params, char final, std::vector<KeyEvent>& out) 
   ParseParams(params, first, modifier);
   // "ESC O 2 P": some terminals put the modifier straight after the O.
   if (first > 1 && params.find(';') == std::string_view::npos) modifier = first;
-  bool shift = ShiftOf(modifier);
-  switch (final) {
-    case 'A': EmitKey(out, Pc98Key::Up); return;
-    case 'B': EmitKey(out, Pc98Key::Down); return;
-    case 'C': EmitKey(out, Pc98Key::Right); return;
-    case 'D': EmitKey(out, Pc98Key::Left); return;
-    case 'H': EmitKey(out, Shifted(Pc98Key::HomeClr, shift)); return;
-    case 'F': EmitKey(out, Pc98Key::Help); return;
-    case 'P': EmitKey(out, Shifted(Pc98Key::F1, shift)); return;
-    case 'Q': EmitKey(out, Shifted(Pc98Key::F2, shift)); return;
-    case 'R': EmitKey(out, Shifted(Pc98Key::F3, shift)); return;
-    case 'S': EmitKey(out, Shifted(Pc98Key::F4, shift)); return;
-    default:
-      return;
-  }
+  EmitLetterKey(final, ShiftOf(modifier), out);
 }
 
 // One typed character (already complete) as Shift-JIS bytes.

@@ -179,6 +179,14 @@ class KudelSession:
                 pass
         return None
 
+    def quit(self, first_keys=()):
+        """Ends the program the user's way: F10, Return, and Return at the
+        log-out screen's prompt. Returns the exit status."""
+        self.keys(*first_keys, "F10", "Enter")
+        self.wait_for("A>CLS")
+        self.keys("Enter")
+        return self.exit_status()
+
     def exit_status(self, timeout=10.0):
         """Waits for the program to end; returns its exit status."""
         path = os.path.join(self.meta, "status")
@@ -204,6 +212,59 @@ class KudelSession:
     def file(self, name):
         with open(os.path.join(self.dir, name), "rb") as f:
             return f.read()
+
+
+def spawn_in_pty(args=(), cwd="/tmp", env=None):
+    """Runs the program in a pseudo-terminal of 80 x 25 that the caller
+    plays itself (no tmux): returns the process id and the terminal's end."""
+    import fcntl
+    import pty
+    import struct
+    import termios
+    pid, fd = pty.fork()
+    if pid == 0:
+        environment = {"TERM": "xterm", "LANG": "C.UTF-8", "PATH": "/usr/bin:/bin"}
+        if KUDEL_DATA:
+            environment["KUDEL_DATA_DIR"] = KUDEL_DATA
+        environment.update(env or {})
+        os.chdir(cwd)
+        os.execve(KUDEL_BIN, [KUDEL_BIN] + list(args), environment)
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    return pid, fd
+
+
+def read_pty(fd, seconds, until=None):
+    """What the program sends within the given time, or until the bytes
+    `until` have come."""
+    import select
+    data = b""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.05)
+        if not ready:
+            continue
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        data += chunk
+        if until is not None and until in data:
+            break
+    return data
+
+
+def end_pty_program(pid, fd):
+    try:
+        os.kill(pid, 15)
+    except ProcessLookupError:
+        pass
+    try:
+        os.waitpid(pid, 0)
+    except ChildProcessError:
+        pass
+    os.close(fd)
 
 
 def shquote(s):

@@ -54,10 +54,7 @@ class ConvertInTheProgramTest(KudelTestCase):
         self.assertFalse(os.path.exists(os.path.join(s.dir, "KUDELJR.$$$")))
         lines = from_sjis(expected).split("\r\n")
         self.assertEqual([r.rstrip() for r in rows[1:23]], lines[:22])
-        s.keys("q", "F10", "Enter")
-        s.wait_for("A>CLS")
-        s.keys("Enter")
-        self.assertEqual(s.exit_status(), 0)
+        self.assertEqual(s.quit(("q",)), 0)
         self.assertTerminalRestored(s)
 
     def test_escape_stops_a_long_conversion(self):

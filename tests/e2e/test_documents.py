@@ -81,10 +81,7 @@ class ViewerTest(KudelTestCase):
         rows = s.wait_until(lambda r: r[1].startswith("001 "), what="the first page")
         self.assertEqual(page(rows), expected_page(lines, 0))
         # q leaves the viewer; the menu waits at "次  頁"; F10 and Return end.
-        s.keys("q", "F10", "Enter")
-        s.wait_for("A>CLS")
-        s.keys("Enter")
-        self.assertEqual(s.exit_status(), 0)
+        self.assertEqual(s.quit(("q",)), 0)
         self.assertTerminalRestored(s)
 
     def test_walk_into_a_subdirectory_and_back(self):

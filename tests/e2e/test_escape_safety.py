@@ -2,20 +2,13 @@
 the terminal as a control sequence: the program runs in a pseudo-terminal
 of this test's own, which records every byte the program sends."""
 
-import fcntl
 import os
-import pty
 import re
-import select
 import shutil
-import signal
-import struct
 import tempfile
-import termios
-import time
 import unittest
 
-from kudel_e2e import KUDEL_BIN, KUDEL_DATA
+from kudel_e2e import end_pty_program, read_pty, spawn_in_pty
 
 HOSTILE = (b"\x1b]52;c;aGVsbG8gd29ybGQ=\x07"   # a clipboard write
            b"\x1b]0;pwned\x07"                  # a title change
@@ -34,43 +27,12 @@ class EscapeSafetyTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.dir, True)
 
     def run_program(self, args, keys):
-        pid, fd = pty.fork()
-        if pid == 0:
-            env = {"TERM": "xterm", "LANG": "C.UTF-8", "PATH": "/usr/bin:/bin", "KUDEL_AMBIGUOUS_WIDTH": "narrow"}
-            if KUDEL_DATA:
-                env["KUDEL_DATA_DIR"] = KUDEL_DATA
-            os.chdir(self.dir)
-            os.execve(KUDEL_BIN, [KUDEL_BIN] + args, env)
-        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        out = b""
-
-        def read_for(seconds, until=None):
-            nonlocal out
-            deadline = time.time() + seconds
-            while time.time() < deadline:
-                r, _, _ = select.select([fd], [], [], 0.05)
-                if r:
-                    try:
-                        chunk = os.read(fd, 65536)
-                    except OSError:
-                        return False
-                    if not chunk:
-                        return False
-                    out += chunk
-                    if until and until in out:
-                        return True
-            return True
-
-        read_for(15, "を読みゃーせ".encode())
+        pid, fd = spawn_in_pty(args, self.dir, {"KUDEL_AMBIGUOUS_WIDTH": "narrow"})
+        out = read_pty(fd, 15, "を読みゃーせ".encode())
         for k in keys:
             os.write(fd, k)
-            read_for(0.4)
-        try:
-            os.kill(pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
-        os.waitpid(pid, 0)
-        os.close(fd)
+            out += read_pty(fd, 0.4)
+        end_pty_program(pid, fd)
         return out
 
     def assertOnlyOwnSequences(self, out, seen):

@@ -74,8 +74,10 @@ class SignalTest(KudelTestCase):
             with self.subTest(screen=screen):
                 self.check_signal(screen, signal.SIGHUP)
 
-    def test_sigint_and_sigquit_from_outside(self):
-        for sig in (signal.SIGINT, signal.SIGQUIT):
+    def test_sigint_sigquit_and_a_crash_signal_from_outside(self):
+        # SIGSEGV and SIGABRT stand for a crash: the terminal is given back
+        # before the program dies of it.
+        for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGSEGV, signal.SIGABRT):
             with self.subTest(sig=sig):
                 self.check_signal("menu", sig)
 
@@ -99,10 +101,7 @@ class ResizeTest(KudelTestCase):
         self.assertIn("SISTEMA MENAJES", rows[16])
         s.keys("Escape")
         s.wait_for("NAGOYA.DIC")
-        s.keys("F10", "Enter")
-        s.wait_for("A>CLS")
-        s.keys("Enter")
-        self.assertEqual(s.exit_status(), 0)
+        self.assertEqual(s.quit(), 0)
         self.assertTerminalRestored(s)
 
 
@@ -153,10 +152,7 @@ class ConversionFaultTest(KudelTestCase):
         s.keys("x")  # the message waits for a key
         s.wait_for("文書ファイルがあらせんに。")  # no converted file to show
         self.assertEqual(sorted(os.listdir(s.dir)), ["DOC.TXT"])
-        s.keys("F10", "Enter")
-        s.wait_for("A>CLS")
-        s.keys("Enter")
-        self.assertEqual(s.exit_status(), 0)
+        self.assertEqual(s.quit(), 0)
 
     def test_document_deleted_between_selection_and_conversion(self):
         s = self.start(files={"DOC.TXT": sjis_document(PROSE)})
@@ -168,10 +164,7 @@ class ConversionFaultTest(KudelTestCase):
         # opens the converted file, which is made all the same, empty.
         s.wait_until(lambda rows: rows[1].startswith("[EOF]"), what="the empty file")
         self.assertEqual(s.file("DOC.KDL"), b"")
-        s.keys("q", "F10", "Enter")
-        s.wait_for("A>CLS")
-        s.keys("Enter")
-        self.assertEqual(s.exit_status(), 0)
+        self.assertEqual(s.quit(("q",)), 0)
 
     def test_dictionary_unreadable(self):
         s = self.start(args=["MY.DIC"], files={"DOC.TXT": sjis_document(PROSE), "MY.DIC": b"A;B\r\n"},
@@ -184,24 +177,26 @@ class ConversionFaultTest(KudelTestCase):
         s.keys("x")
         s.wait_for("#ERROR8:")
         self.assertEqual(s.file("DOC.KDL"), " #ERROR8:辞書ファイルが見つかりません。[MY.DIC]".encode("cp932"))
-        s.keys("q", "F10", "Enter")
-        s.wait_for("A>CLS")
-        s.keys("Enter")
-        self.assertEqual(s.exit_status(), 0)
+        self.assertEqual(s.quit(("q",)), 0)
 
-    def test_sighup_during_a_conversion(self):
+    def test_signals_during_a_conversion(self):
         data = sjis_document(PROSE * 200000)  # about 20 MB: long enough to be caught at work
-        s = self.start(files={"BIG.TXT": data})
-        choose_document(s, "BIG.TXT")
-        s.wait_for("今日は", timeout=30)
-        s.keys("F4")
-        s.wait_for("只今変換作業中")
-        pid = s.pid()
-        os.kill(pid, signal.SIGHUP)
-        self.assertEqual(s.exit_status(), 128 + signal.SIGHUP)
-        self.assertTrue(process_gone(pid))
-        self.assertFalse(os.path.exists(os.path.join(s.dir, "BIG.KDL")))
-        self.assertEqual(s.file("BIG.TXT"), data)
+        for sig in (signal.SIGHUP, signal.SIGTERM):
+            with self.subTest(sig=sig):
+                s = self.start(files={"BIG.TXT": data})
+                choose_document(s, "BIG.TXT")
+                s.wait_for("今日は", timeout=30)
+                s.keys("F4")
+                s.wait_for("只今変換作業中")
+                pid = s.pid()
+                os.kill(pid, sig)
+                self.assertEqual(s.exit_status(), 128 + sig)
+                self.assertTrue(process_gone(pid))
+                if sig == signal.SIGTERM:
+                    self.assertTerminalRestored(s)
+                # The document is untouched and no converted file was made.
+                self.assertFalse(os.path.exists(os.path.join(s.dir, "BIG.KDL")))
+                self.assertEqual(s.file("BIG.TXT"), data)
 
 
 class ViewerFaultTest(KudelTestCase):
@@ -242,10 +237,7 @@ class ViewerFaultTest(KudelTestCase):
         s.tmux("resize-window", "-x", "80", "-y", "25")
         rows = s.wait_for("DOC.TXT")
         self.assertIn("今日は", "".join(rows[1:23]))
-        s.keys("q", "F10", "Enter")
-        s.wait_for("A>CLS")
-        s.keys("Enter")
-        self.assertEqual(s.exit_status(), 0)
+        self.assertEqual(s.quit(("q",)), 0)
         self.assertTerminalRestored(s)
 
 

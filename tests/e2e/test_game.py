@@ -84,10 +84,7 @@ class GameTest(KudelTestCase):
         # The menu waits at the boss-key item.
         menu = s.screen_escapes().split("\n")[24]
         self.assertIn("\x1b[30m\x1b[103mエラぇー", menu)
-        s.keys("F10", "Enter")
-        s.wait_for("A>CLS")
-        s.keys("Enter")
-        self.assertEqual(s.exit_status(), 0)
+        self.assertEqual(s.quit(), 0)
         self.assertTerminalRestored(s)
 
     def test_f9_starts_the_game_and_the_digit_keys_play_it(self):
@@ -106,10 +103,7 @@ class GameTest(KudelTestCase):
         s.wait_until(lambda rows: number(rows[14], 56, 8) > 10, what="the points of the hard drop")
         s.keys("Escape")
         s.wait_until(on_main_screen, what="the main screen")
-        s.keys("F10", "Enter")
-        s.wait_for("A>CLS")
-        s.keys("Enter")
-        self.assertEqual(s.exit_status(), 0)
+        self.assertEqual(s.quit(), 0)
 
 
 if __name__ == "__main__":

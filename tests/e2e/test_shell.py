@@ -89,10 +89,7 @@ class TerminalSizeTest(KudelTestCase):
         s.tmux("resize-window", "-x", "80", "-y", "25")
         rows = s.wait_for("を読みゃーせ")
         self.assertEqual(rows[23][66:76], "NAGOYA.DIC")
-        s.keys("F10", "Enter")
-        s.wait_for("A>CLS")
-        s.keys("Enter")
-        self.assertEqual(s.exit_status(), 0)
+        self.assertEqual(s.quit(), 0)
 
 
 if __name__ == "__main__":
