@@ -74,8 +74,8 @@ struct MatchIndex {
   // finds it; the others are in longKeys from first on.
   struct LongKey {
     uint8_t rest[16];  // the bytes after the first four, zero behind them
-    const DictionaryEntry* entry;
-    uint32_t restLength;
+    uint32_t entry;    // into longEntries
+    uint8_t restLength;
   };
   struct LongKeyBeginning {
     uint32_t four;  // as in memory; 0 for a free slot
@@ -85,6 +85,7 @@ struct MatchIndex {
   };
   std::vector<LongKeyBeginning> longBeginnings;
   std::vector<LongKey> longKeys;
+  std::vector<const DictionaryEntry*> longEntries;
   bool prefetchBeginnings = false;  // the table is larger than the caches closest to the processor
   // For passing over the characters that cannot change the output: the
   // bytes of a character at each first byte (2 for a lead byte, else 1),
@@ -342,11 +343,20 @@ void BuildShortKeyTables(const std::vector<const DictionaryEntry*>& list) {
     }
   }
   // The keys by their first four bytes: those of each beginning stand
-  // together in the list.
+  // together in the list. The table has a slot in two at most in use.
+  auto sameBeginning = [](std::string_view a, std::string_view b) {
+    return a.size() >= 4 && b.size() >= 4 && a.substr(0, 4) == b.substr(0, 4);
+  };
+  size_t beginnings = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    std::string_view key = EntryKey(list[i]);
+    if (key.size() >= 4 && clean(key, 4) && (i == 0 || !sameBeginning(key, EntryKey(list[i - 1])))) ++beginnings;
+  }
   size_t slots = 16;
-  while (slots < 2 * fours) slots *= 2;
+  while (slots < 2 * beginnings) slots *= 2;
   g_index.longBeginnings.assign(slots, MatchIndex::LongKeyBeginning{});
   g_index.longKeys.clear();
+  g_index.longEntries.clear();
   std::vector<MatchIndex::LongKey> keys;
   for (size_t i = 0; i < list.size();) {
     std::string_view key = EntryKey(list[i]);
@@ -355,7 +365,7 @@ void BuildShortKeyTables(const std::vector<const DictionaryEntry*>& list) {
       continue;
     }
     size_t j = i + 1;
-    while (j < list.size() && EntryKey(list[j]).size() >= 4 && EntryKey(list[j]).substr(0, 4) == key.substr(0, 4)) ++j;
+    while (j < list.size() && sameBeginning(EntryKey(list[j]), key)) ++j;
     uint32_t four;
     std::memcpy(&four, key.data(), 4);
     size_t mask = slots - 1;
@@ -374,11 +384,14 @@ void BuildShortKeyTables(const std::vector<const DictionaryEntry*>& list) {
       if (k > i && rest == EntryKey(list[k - 1]).substr(4)) continue;  // the first of equal keys wins
       MatchIndex::LongKey entry{};
       std::memcpy(entry.rest, rest.data(), rest.size());
-      entry.entry = list[k];
-      entry.restLength = static_cast<uint32_t>(rest.size());
+      entry.entry = static_cast<uint32_t>(g_index.longEntries.size());
+      entry.restLength = static_cast<uint8_t>(rest.size());
+      g_index.longEntries.push_back(list[k]);
       keys.push_back(entry);
     }
-    if (compared) {
+    if (!compared) {
+      g_index.longEntries.resize(g_index.longEntries.size() - keys.size());
+    } else {
       beginning.count = static_cast<uint32_t>(keys.size());
       beginning.firstKey = keys[0];
       beginning.first = static_cast<uint32_t>(g_index.longKeys.size());
@@ -437,7 +450,7 @@ inline LongMatch FindLongKey(const uint8_t* at, const DictionaryEntry*& found, s
     uint32_t restLength = key->restLength;
     if (mismatch < std::min(restLength, firstControl)) continue;
     if (mismatch >= restLength && restLength <= firstControl) {
-      found = key->entry;
+      found = g_index.longEntries[key->entry];
       length = 4 + restLength;
       return LongMatch::Found;
     }
@@ -1103,6 +1116,7 @@ void ReleaseMatchIndex() {
   g_index.fourFilter = {};
   g_index.longBeginnings = {};
   g_index.longKeys = {};
+  g_index.longEntries = {};
   g_index.pairMay = {};
   g_index.pairShort = {};
   g_index.built = false;
