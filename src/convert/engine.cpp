@@ -759,10 +759,8 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
   // ESC with buf[at] in hand: it and the rest are not written.
   auto stopAt = [&](size_t at) {
     flushCopy(at);
-    PutBytes(out, " \r\n", 3);
-    std::string_view closing = "#ERROR9:変換処理中止"_sj;
+    std::string_view closing = StopLines();
     PutBytes(out, closing.data(), closing.size());
-    PutBytes(out, "\r\n", 2);
     return finish(ConvertResult::Stopped);
   };
 
@@ -1122,7 +1120,12 @@ void ReleaseMatchIndex() {
   g_index.built = false;
 }
 
-ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink, const ConvertHooks& hooks) {
+std::string_view StopLines() {
+  static const std::string lines = " \r\n" + std::string("#ERROR9:変換処理中止"_sj) + "\r\n";
+  return lines;
+}
+
+ConvertResult ConvertStreamSerial(const ConvertSource& source, const ConvertSink& sink, const ConvertHooks& hooks) {
   BuildMatchIndex();
   InputBuffer in;
   in.data.resize(kInputBlock);

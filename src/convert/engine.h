@@ -52,8 +52,15 @@ enum class ConvertResult {
 };
 
 // Converts the whole source into the sink with the dictionary in EntryList
-// (BuildIndex done). Every byte is in the sink when it returns.
+// (BuildIndex done). Every byte is in the sink when it returns. A large
+// input is converted on several threads (parallel.h); the bytes are the
+// same.
 ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink, const ConvertHooks& hooks);
+// The same on this thread alone, a byte at a time at the top level.
+ConvertResult ConvertStreamSerial(const ConvertSource& source, const ConvertSink& sink, const ConvertHooks& hooks);
+// What a conversion stopped with ESC ends with: a blank, CR LF, the line
+// "#ERROR9:変換処理中止" and CR LF.
+std::string_view StopLines();
 
 // The trie that ConvertStream uses, built from EntryList when it is first
 // needed after a load; ReleaseMatchIndex gives its memory back.

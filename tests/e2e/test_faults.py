@@ -180,12 +180,15 @@ class ConversionFaultTest(KudelTestCase):
         self.assertEqual(s.quit(("q",)), 0)
 
     def test_signals_during_a_conversion(self):
-        data = sjis_document(PROSE * 200000)  # about 20 MB: long enough to be caught at work
+        # Every position walks 250 bytes down one long key before it fails,
+        # and the text offers nowhere to cut it: the conversion takes a while.
+        dictionary = b"A" * 250 + b"B;x\r\n"
+        data = b"A" * (4 << 20)
         for sig in (signal.SIGHUP, signal.SIGTERM):
             with self.subTest(sig=sig):
-                s = self.start(files={"BIG.TXT": data})
-                choose_document(s, "BIG.TXT")
-                s.wait_for("今日は", timeout=30)
+                s = self.start(files={"NAGOYA.DIC": dictionary, "BIG.TXT": data})
+                choose_document(s, "BIG.TXT", place=1)
+                s.wait_for("AAAA", timeout=30)
                 s.keys("F4")
                 s.wait_for("只今変換作業中")
                 pid = s.pid()

@@ -12,6 +12,7 @@
 
 #include "dictionary.h"
 #include "engine.h"
+#include "parallel.h"
 #include "heap.h"
 #include "platform.h"
 #include "reference_engine.h"
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     StartPlatform(PlatformMode::Headless, error);
     SetHeapCapacity(size_t{64} << 20);
+    SetParallelConversion(1, 0, 0);
     ready = true;
   }
   if (size < 3) return 0;
@@ -38,7 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReferenceResult expected = ConvertReference(document);
   EngineRun polled = ConvertWithEngine(document, chunk);
   EngineRun batch = ConvertWithEngine(document, 1 << 16, nullptr, nullptr, SIZE_MAX, false);
-  if (polled.output != expected.output || batch.output != expected.output) {
+  // In pieces on three threads, cut wherever the input allows.
+  SetParallelConversion(3, 8 + chunk * 3, 0);
+  EngineRun pieces = ConvertWithEngine(document, chunk, nullptr, nullptr, SIZE_MAX, false);
+  SetParallelConversion(1, 0, 0);
+  if (polled.output != expected.output || batch.output != expected.output || pieces.output != expected.output) {
     std::fprintf(stderr, "fuzz_convert: the engines differ (chunk %zu)\n", chunk);
     std::abort();
   }

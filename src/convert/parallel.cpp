@@ -1,0 +1,276 @@
+#include "parallel.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dictionary.h"
+#include "keyboard.h"
+#include "renderer.h"
+
+namespace {
+
+constexpr size_t kDefaultWindow = size_t{8} << 20;  // bytes read before they are cut and converted
+constexpr size_t kDefaultMinimum = size_t{4} << 20;  // smaller inputs are converted on one thread
+constexpr unsigned kMostThreads = 8;
+
+unsigned g_threads = 0;
+size_t g_window = kDefaultWindow;
+size_t g_minimum = kDefaultMinimum;
+
+// Byte pairs that stand next to each other in some key (a bit each), and the
+// bytes that begin a key.
+std::vector<uint8_t> g_pairInKey;
+bool g_beginsKey[256];
+uint64_t g_cutGeneration = ~uint64_t{0};
+
+unsigned ThreadCount() {
+  if (g_threads != 0) return g_threads;
+  if (const char* forced = std::getenv("KUDEL_THREADS"); forced && *forced) {
+    long n = std::strtol(forced, nullptr, 10);
+    if (n >= 1) return static_cast<unsigned>(std::min<long>(n, 64));
+  }
+  unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : std::min(n, kMostThreads);
+}
+
+// The source's bytes, read ahead (in a buffer that is not cleared first).
+struct Window {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t capacity = 0;
+  size_t size = 0;
+  bool atEnd = false;
+  bool failed = false;
+  uint8_t* data() { return bytes.get(); }
+};
+
+void Reserve(Window& w, size_t target) {
+  if (w.capacity >= target) return;
+  std::unique_ptr<uint8_t[]> bigger(new uint8_t[target]);
+  if (w.size) std::memcpy(bigger.get(), w.bytes.get(), w.size);
+  w.bytes = std::move(bigger);
+  w.capacity = target;
+}
+
+// Reads until the window holds target bytes or the source ends.
+void Fill(Window& w, const ConvertSource& source, size_t target) {
+  Reserve(w, target);
+  while (!w.atEnd && w.size < target) {
+    size_t got = 0;
+    if (!source.read(source.context, reinterpret_cast<char*>(w.data()) + w.size, target - w.size, got)) {
+      w.failed = true;
+      w.atEnd = true;
+    } else if (got == 0) {
+      w.atEnd = true;
+    }
+    w.size += got;
+  }
+}
+
+// Bytes from memory, then (optionally) the rest of another source.
+struct Replay {
+  const uint8_t* bytes = nullptr;
+  size_t size = 0;
+  size_t pos = 0;
+  bool failAtEnd = false;              // a read error after the bytes
+  const ConvertSource* rest = nullptr;  // or the rest of this source
+};
+
+bool ReadReplay(void* context, char* buffer, size_t capacity, size_t& got) {
+  auto& r = *static_cast<Replay*>(context);
+  got = 0;
+  if (r.pos < r.size) {
+    got = std::min(capacity, r.size - r.pos);
+    std::memcpy(buffer, r.bytes + r.pos, got);
+    r.pos += got;
+    return true;
+  }
+  if (r.failAtEnd) return false;
+  if (r.rest) return r.rest->read(r.rest->context, buffer, capacity, got);
+  return true;
+}
+
+void WriteToString(void* context, const char* bytes, size_t count) {
+  static_cast<std::string*>(context)->append(bytes, count);
+}
+
+// The countdown of a conversion that goes on after lines counted before.
+struct ShiftedCount {
+  const ConvertHooks* hooks;
+  int32_t before;
+};
+
+void ReportShifted(void* context, int32_t lineCount) {
+  auto& s = *static_cast<ShiftedCount*>(context);
+  s.hooks->lineRead(s.hooks->context, s.before + lineCount);
+}
+
+// The rest on this thread, from a point where the conversion stands at the
+// top level: the replayed bytes first, then the rest of the source.
+ConvertResult ConvertRestSerially(Replay& replay, const ConvertSink& sink, const ConvertHooks& hooks, int32_t linesBefore) {
+  ConvertSource source{ReadReplay, &replay};
+  ShiftedCount shifted{&hooks, linesBefore};
+  ConvertHooks inner = hooks;
+  if (hooks.lineRead) {
+    inner.lineRead = ReportShifted;
+    inner.context = &shifted;
+  }
+  return ConvertStreamSerial(source, sink, inner);
+}
+
+// The first point at or after from (and before to) where the input may be cut.
+size_t FindCut(const uint8_t* data, size_t from, size_t to) {
+  for (size_t p = std::max<size_t>(from, 2); p < to; ++p) {
+    if (MayCutAt(data, p)) return p;
+  }
+  return SIZE_MAX;
+}
+
+// The last point before to (and after from) where the input may be cut.
+size_t FindLastCut(const uint8_t* data, size_t from, size_t to) {
+  for (size_t p = to; p > from + 2; --p) {
+    if (MayCutAt(data, p - 1)) return p - 1;
+  }
+  return SIZE_MAX;
+}
+
+}  // namespace
+
+void BuildCutTable() {
+  if (g_cutGeneration == DictionaryGeneration && !g_pairInKey.empty()) return;
+  g_pairInKey.assign((size_t{1} << 16) / 8, 0);
+  std::memset(g_beginsKey, 0, sizeof g_beginsKey);
+  for (const DictionaryEntry* e = EntryList; e; e = e->Next) {
+    std::string_view key = EntryKey(e);
+    if (key.empty()) continue;
+    g_beginsKey[static_cast<uint8_t>(key[0])] = true;
+    for (size_t i = 0; i + 1 < key.size(); ++i) {
+      unsigned pair = (static_cast<unsigned>(static_cast<uint8_t>(key[i])) << 8) | static_cast<uint8_t>(key[i + 1]);
+      g_pairInKey[pair >> 3] = static_cast<uint8_t>(g_pairInKey[pair >> 3] | (1u << (pair & 7)));
+    }
+  }
+  g_cutGeneration = DictionaryGeneration;
+}
+
+bool MayCutAt(const uint8_t* data, size_t p) {
+  if (p < 2) return false;
+  uint8_t first = data[p - 2];
+  uint8_t second = data[p - 1];
+  if (first < 0x20 || second < 0x20) return false;
+  if ((second >= 0x81 && second <= 0x9F) || (second >= 0xE0 && second <= 0xFC)) return false;  // a lead byte
+  if (g_beginsKey[second]) return false;
+  unsigned pair = (static_cast<unsigned>(first) << 8) | second;
+  return ((g_pairInKey[pair >> 3] >> (pair & 7)) & 1) == 0;
+}
+
+void SetParallelConversion(unsigned threads, size_t windowBytes, size_t minimumBytes) {
+  g_threads = threads;
+  g_window = windowBytes;
+  g_minimum = minimumBytes;
+}
+
+void ResetParallelConversion() {
+  g_threads = 0;
+  g_window = kDefaultWindow;
+  g_minimum = kDefaultMinimum;
+}
+
+ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink, const ConvertHooks& hooks) {
+  unsigned threads = ThreadCount();
+  if (threads <= 1) return ConvertStreamSerial(source, sink, hooks);
+  BuildMatchIndex();
+  BuildCutTable();
+  // Two windows: while the pieces of one are converted, the next is read.
+  Window windows[2];
+  Window* w = &windows[0];
+  Window* next = &windows[1];
+  std::vector<std::string> outputs;
+  int32_t lines = 0;
+  Fill(*w, source, g_window);
+  bool first = true;
+  for (;;) {
+    // A small input, a read error, or nothing to cut at: the rest on this thread.
+    size_t last = w->atEnd ? w->size : FindLastCut(w->data(), 0, w->size);
+    if ((first && w->atEnd && w->size < g_minimum) || w->failed || last == SIZE_MAX) {
+      Replay replay{w->data(), w->size, 0, w->failed, w->atEnd ? nullptr : &source};
+      return ConvertRestSerially(replay, sink, hooks, lines);
+    }
+    first = false;
+    // The pieces of data[0, last): cut near equal shares.
+    std::vector<size_t> cuts{0};
+    for (unsigned k = 1; k < threads; ++k) {
+      size_t from = std::max(cuts.back() + 1, last / threads * k);
+      if (from >= last) break;
+      size_t cut = FindCut(w->data(), from, last);
+      if (cut == SIZE_MAX) break;
+      cuts.push_back(cut);
+    }
+    cuts.push_back(last);
+    size_t pieces = cuts.size() - 1;
+    if (pieces == 1) {
+      // Nowhere to cut but at the end: one thread, polling as it goes.
+      Replay replay{w->data(), w->size, 0, false, w->atEnd ? nullptr : &source};
+      return ConvertRestSerially(replay, sink, hooks, lines);
+    }
+    // What is on the screen (the progress note) is drawn before the work.
+    if (hooks.pollKeyboard) FlushScreen();
+    // Each piece on a thread of its own; this thread reads the next window
+    // meanwhile, then writes the outputs in order as they are done.
+    outputs.resize(pieces);
+    std::vector<std::thread> workers;
+    const uint8_t* data = w->data();
+    for (size_t k = 0; k < pieces; ++k) {
+      outputs[k].clear();
+      outputs[k].reserve((cuts[k + 1] - cuts[k]) + (cuts[k + 1] - cuts[k]) / 8);
+      workers.emplace_back([&, data, k] {
+        Replay piece{data + cuts[k], cuts[k + 1] - cuts[k], 0, false, nullptr};
+        ConvertStreamSerial({ReadReplay, &piece}, {WriteToString, &outputs[k]}, ConvertHooks{});
+      });
+    }
+    bool more = !(last == w->size && w->atEnd);
+    if (more) {
+      // What lies after the last cut begins the next window.
+      size_t tail = w->size - last;
+      size_t target = std::max(g_window, tail + 1);
+      next->size = 0;
+      Reserve(*next, target);
+      std::memcpy(next->data(), w->data() + last, tail);
+      next->size = tail;
+      next->atEnd = false;
+      next->failed = false;
+      Fill(*next, source, target);
+    }
+    for (size_t k = 0; k < pieces; ++k) {
+      workers[k].join();
+      if (hooks.pollKeyboard) {
+        // The keyboard between pieces: ESC stops where this piece begins.
+        bool stop = false;
+        PollKeySoon();
+        for (uint8_t key; (key = PollKey()) != 0;) {
+          if (key == 0x1B) {
+            stop = true;
+            break;
+          }
+        }
+        if (stop) {
+          for (size_t j = k + 1; j < pieces; ++j) workers[j].join();
+          std::string_view closing = StopLines();
+          sink.write(sink.context, closing.data(), closing.size());
+          return ConvertResult::Stopped;
+        }
+      }
+      if (!outputs[k].empty()) sink.write(sink.context, outputs[k].data(), outputs[k].size());
+      if (hooks.lineRead) {
+        const uint8_t* piece = data + cuts[k];
+        lines += static_cast<int32_t>(std::count(piece, piece + (cuts[k + 1] - cuts[k]), uint8_t{'\r'}));
+        hooks.lineRead(hooks.context, lines);
+      }
+    }
+    if (!more) return ConvertResult::Complete;
+    std::swap(w, next);
+  }
+}

@@ -1,0 +1,131 @@
+// The conversion of a large input in pieces on several threads gives the
+// bytes of one conversion of the whole input.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert_test_support.h"
+#include "dictionary.h"
+#include "engine.h"
+#include "headless.h"
+#include "keyboard.h"
+#include "parallel.h"
+#include "reference_engine.h"
+
+namespace {
+
+class ParallelTest : public testing::Test {
+ protected:
+  HeadlessTest headless;
+  void TearDown() override { ResetParallelConversion(); }
+};
+
+int32_t g_lastCount = -1;
+void RecordCount(void*, int32_t count) { g_lastCount = count; }
+
+TEST_F(ParallelTest, CutsOnlyWhereNoConversionCanReachAcross) {
+  HeapScope scope;
+  LoadLines({"ab;x", "c;y", "\x82\xa0\x82\xa2;z"});  // あい
+  BuildMatchIndex();
+  BuildCutTable();
+  struct Case {
+    std::string bytes;  // the cut is after them
+    bool cut;
+  };
+  const Case cases[] = {
+      {"xy", true},         // neither byte is in a key
+      {"ab", false},        // "ab" stands in a key: a match could have gone on
+      {"xc", false},        // c begins a key: an attempt could begin at it
+      {"x\r", false},       // a control byte: a match skips it
+      {"\rx", false},
+      {"x\x82", false},     // a lead byte
+      {"\x82\xa0", false},  // the first two bytes of あい
+      {"\x82\xa4", true},   // う: stands in no key
+      {"a", false},         // not two bytes
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MayCutAt(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.cut) << c.bytes;
+  }
+}
+
+// Random dictionaries and documents, converted in many small pieces on
+// three threads, against the reference.
+TEST_F(ParallelTest, PiecesGiveTheBytesOfOneConversion) {
+  const std::string keyAlphabet = std::string("ABCA") + "\x82\x83\xA0\xA2\x9F\xE0" + "\n\t";
+  // The text also has bytes that no key holds, so that it can be cut.
+  const std::string alphabet = keyAlphabet + "xyz  \r\n" + std::string(1, '\0');
+  std::mt19937 random(19930912);
+  auto text = [&](const std::string& from, size_t maxLength) {
+    std::string s;
+    size_t n = random() % (maxLength + 1);
+    for (size_t i = 0; i < n; ++i) s += from[random() % from.size()];
+    return s;
+  };
+  for (int round = 0; round < 600; ++round) {
+    SCOPED_TRACE(round);
+    HeapScope scope;
+    std::vector<std::string> lines;
+    size_t entries = 1 + random() % 10;
+    for (size_t i = 0; i < entries; ++i) {
+      std::string key = text(keyAlphabet, 4);
+      if (key.empty()) key = "A";
+      lines.push_back(key + ";" + text("pq\x82\xA4", 3));
+    }
+    LoadLines(lines);
+    std::string input;
+    while (input.size() < 300 + random() % 3000) input += text(alphabet, 12);
+    ResetParallelConversion();
+    SetParallelConversion(1, 0, 0);
+    std::string expected = ConvertReference(input).output;
+    SetParallelConversion(3, 16 + random() % 400, 0);
+    for (bool poll : {false, true}) {
+      g_lastCount = -1;
+      EngineRun run = ConvertWithEngine(input, 1 + random() % 700, RecordCount, nullptr, SIZE_MAX, poll);
+      ASSERT_EQ(run.output, expected) << "poll " << poll;
+      EXPECT_FALSE(run.stopped);
+      EXPECT_EQ(g_lastCount, std::count(input.begin(), input.end(), '\r'));
+    }
+  }
+}
+
+TEST_F(ParallelTest, EscapeStopsBetweenPieces) {
+  HeapScope scope;
+  LoadLines({"AB;x"});
+  std::string input;
+  for (int i = 0; i < 2000; ++i) input += "AB yz\r\n";
+  SetParallelConversion(4, 256, 0);
+  PushKeyBytes("q\x1b");  // another key first: consumed and ignored
+  EngineRun run = ConvertWithEngine(input, 1 << 16, nullptr, nullptr, SIZE_MAX, true);
+  EXPECT_TRUE(run.stopped);
+  // ESC was waiting before the first piece: nothing of the text is written.
+  EXPECT_EQ(run.output, StopLines());
+  EXPECT_EQ(PollKey(), 0);
+}
+
+TEST_F(ParallelTest, AReadErrorKeepsWhatASingleThreadKeeps) {
+  HeapScope scope;
+  LoadLines({"AB;x", "B;y"});
+  std::string input;
+  for (int i = 0; i < 500; ++i) input += "AB zz B\r\n";
+  for (size_t failAfter : {size_t{0}, size_t{1}, size_t{777}, size_t{3001}}) {
+    SetParallelConversion(1, 0, 0);
+    EngineRun serial = ConvertWithEngine(input, 100, nullptr, nullptr, failAfter, false);
+    SetParallelConversion(3, 300, 0);
+    EngineRun parallel = ConvertWithEngine(input, 100, nullptr, nullptr, failAfter, false);
+    EXPECT_TRUE(parallel.readError);
+    EXPECT_EQ(parallel.output, serial.output) << failAfter;
+  }
+}
+
+TEST_F(ParallelTest, ATextWithNowhereToCutIsConvertedAllTheSame) {
+  HeapScope scope;
+  LoadLines({"A;x", "AB;y"});
+  std::string input(5000, 'A');
+  SetParallelConversion(3, 64, 0);
+  // The last A could still begin AB when the input ends: it stays as it is.
+  EXPECT_EQ(ConvertWithEngine(input).output, std::string(4999, 'x') + "A");
+}
+
+}  // namespace
