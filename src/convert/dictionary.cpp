@@ -16,6 +16,12 @@ DictionaryEntry* BucketLast[256] = {};
 
 namespace {
 
+// EntriesInOrder, for the list of this generation with this head.
+std::vector<DictionaryEntry*> g_inOrder;
+uint64_t g_inOrderGeneration = ~uint64_t{0};
+const DictionaryEntry* g_inOrderHead = nullptr;
+
+
 // The load in progress: the entries in the order of their lines, put into
 // the sorted list at the end.
 struct DictionaryLoad {
@@ -53,6 +59,7 @@ void WriteSkippedToFile(void* context, std::string_view detail) {
 }  // namespace
 
 void BeginDictionary(uint8_t separator) {
+  g_inOrder = {};
   EntryList = nullptr;
   EntryCount = 0;
   ++DictionaryGeneration;
@@ -115,16 +122,31 @@ void EndDictionary() {
     if (c != 0) return c > 0;
     return a.line > b.line;
   });
+  std::vector<DictionaryEntry*> inOrder(items.size());
+  for (size_t i = 0; i < items.size(); ++i) inOrder[i] = entries[items[i].line];
+  items = {};
   DictionaryEntry* head = nullptr;
-  for (size_t i = items.size(); i-- > 0;) {
-    DictionaryEntry* e = entries[items[i].line];
-    e->Next = head;
-    head = e;
+  for (size_t i = inOrder.size(); i-- > 0;) {
+    inOrder[i]->Next = head;
+    head = inOrder[i];
   }
   EntryList = head;
   EntryCount = entries.size();
   ++DictionaryGeneration;
   g_load = DictionaryLoad();
+  g_inOrder = std::move(inOrder);
+  g_inOrderGeneration = DictionaryGeneration;
+  g_inOrderHead = EntryList;
+}
+
+const std::vector<DictionaryEntry*>& EntriesInOrder() {
+  if (g_inOrderGeneration != DictionaryGeneration || g_inOrderHead != EntryList || g_inOrder.size() != EntryCount) {
+    g_inOrder.clear();
+    for (DictionaryEntry* e = EntryList; e; e = e->Next) g_inOrder.push_back(e);
+    g_inOrderGeneration = DictionaryGeneration;
+    g_inOrderHead = EntryList;
+  }
+  return g_inOrder;
 }
 
 void LoadDictionary(TextFile& dictionary, uint8_t separator, TextFile& output) {
@@ -165,7 +187,10 @@ void LoadDictionaryBytes(std::string_view bytes, uint8_t separator, const Skippe
 void BuildIndex() {
   std::fill(std::begin(BucketFirst), std::end(BucketFirst), nullptr);
   std::fill(std::begin(BucketLast), std::end(BucketLast), nullptr);
-  for (DictionaryEntry* e = EntryList; e; e = e->Next) {
+  const std::vector<DictionaryEntry*>& entries = EntriesInOrder();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i + 16 < entries.size()) __builtin_prefetch(entries[i + 16]);
+    DictionaryEntry* e = entries[i];
     if (e->KeyLength == 0) continue;  // an empty key belongs to no bucket
     auto b = static_cast<uint8_t>(EntryKey(e)[0]);
     if (!BucketFirst[b]) BucketFirst[b] = e;

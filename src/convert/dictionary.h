@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "files.h"
 
@@ -35,6 +36,10 @@ extern uint64_t DictionaryGeneration;
 // nullptr when no key does. Filled by BuildIndex.
 extern DictionaryEntry* BucketFirst[256];
 extern DictionaryEntry* BucketLast[256];
+
+// The entries of EntryList in its order, for the walks over the whole list
+// that need not follow its links one at a time.
+const std::vector<DictionaryEntry*>& EntriesInOrder();
 
 // The largest free block below which an entry is not stored.
 constexpr size_t kEntryMemoryReserve = 780;

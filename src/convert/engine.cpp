@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -298,24 +299,43 @@ inline const DictionaryEntry* FindThreeByteKey(uint32_t three) {
 // The filter of four-byte beginnings and the table of three-byte keys,
 // from the list in its order (so the first of equal keys is kept).
 void BuildShortKeyTables(const std::vector<const DictionaryEntry*>& list) {
-  size_t fours = 0;
-  size_t threes = 0;
   auto clean = [](std::string_view key, size_t n) {
     for (size_t i = 0; i < n; ++i) {
       if (static_cast<uint8_t>(key[i]) < 0x20) return false;
     }
     return true;
   };
-  for (const DictionaryEntry* e : list) {
-    std::string_view key = EntryKey(e);
-    if (key.size() >= 4 && clean(key, 4)) ++fours;
-    if (key.size() == 3 && clean(key, 3)) ++threes;
-  }
   auto pack = [](std::string_view key, size_t n) {
     uint32_t v = 0;
     for (size_t i = 0; i < n; ++i) v = (v << 8) | static_cast<uint8_t>(key[i]);
     return v;
   };
+  // What the tables need of each key, read once in list order: the entries
+  // lie in the arena in the file's order, so every visit to them is a visit
+  // to memory that is not in the cache.
+  struct KeyHead {
+    uint32_t four;   // the first four bytes as they lie in memory
+    uint32_t three;  // a key of three bytes, packed
+    uint8_t size;
+    bool cleanFour;   // four bytes or more, none of the first four a control byte
+    bool cleanThree;  // three bytes, no control byte
+  };
+  std::vector<KeyHead> heads(list.size());
+  size_t fours = 0;
+  size_t threes = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i + 16 < list.size()) __builtin_prefetch(list[i + 16]);
+    std::string_view key = EntryKey(list[i]);
+    KeyHead& h = heads[i];
+    h.size = static_cast<uint8_t>(key.size());
+    h.four = 0;
+    if (key.size() >= 4) std::memcpy(&h.four, key.data(), 4);
+    h.three = key.size() == 3 ? pack(key, 3) : 0;
+    h.cleanFour = key.size() >= 4 && clean(key, 4);
+    h.cleanThree = key.size() == 3 && clean(key, 3);
+    fours += h.cleanFour;
+    threes += h.cleanThree;
+  }
   size_t size = 16;
   while (size < 2 * threes) size *= 2;
   g_index.threeBytes.assign(size, MatchIndex::ThreeByteKey{0, nullptr});
@@ -324,33 +344,26 @@ void BuildShortKeyTables(const std::vector<const DictionaryEntry*>& list) {
   g_index.fourFilter.assign(bits / 8, 0);
   g_index.fourFilterMask = static_cast<uint32_t>(bits - 1);
   g_index.threeByteStarts.assign(size_t{1} << 16, false);
-  for (const DictionaryEntry* e : list) {
-    std::string_view key = EntryKey(e);
-    if (key.size() >= 4 && clean(key, 4)) {
-      uint32_t inMemory;
-      std::memcpy(&inMemory, key.data(), 4);
-      SetBit(g_index.fourFilter, FilterBit(inMemory));
-    }
-    if (key.size() == 3) {
-      g_index.threeByteStarts[(static_cast<unsigned>(static_cast<uint8_t>(key[0])) << 8) | static_cast<uint8_t>(key[1])] = true;
-    }
-    if (key.size() == 3 && clean(key, 3)) {
-      uint32_t v = pack(key, 3);
+  for (size_t k = 0; k < list.size(); ++k) {
+    const KeyHead& h = heads[k];
+    if (h.cleanFour) SetBit(g_index.fourFilter, FilterBit(h.four));
+    if (h.size == 3) g_index.threeByteStarts[h.three >> 8] = true;
+    if (h.cleanThree) {
+      uint32_t v = h.three;
       size_t mask = g_index.threeBytes.size() - 1;
       size_t i = HashSlot(v, mask);
       while (g_index.threeBytes[i].key != 0 && g_index.threeBytes[i].key != v) i = (i + 1) & mask;
-      if (g_index.threeBytes[i].key == 0) g_index.threeBytes[i] = {v, e};
+      if (g_index.threeBytes[i].key == 0) g_index.threeBytes[i] = {v, list[k]};
     }
   }
   // The keys by their first four bytes: those of each beginning stand
   // together in the list. The table has a slot in two at most in use.
-  auto sameBeginning = [](std::string_view a, std::string_view b) {
-    return a.size() >= 4 && b.size() >= 4 && a.substr(0, 4) == b.substr(0, 4);
+  auto sameBeginning = [&heads](size_t a, size_t b) {
+    return heads[a].size >= 4 && heads[b].size >= 4 && heads[a].four == heads[b].four;
   };
   size_t beginnings = 0;
   for (size_t i = 0; i < list.size(); ++i) {
-    std::string_view key = EntryKey(list[i]);
-    if (key.size() >= 4 && clean(key, 4) && (i == 0 || !sameBeginning(key, EntryKey(list[i - 1])))) ++beginnings;
+    if (heads[i].cleanFour && (i == 0 || !sameBeginning(i, i - 1))) ++beginnings;
   }
   size_t slots = 16;
   while (slots < 2 * beginnings) slots *= 2;
@@ -359,21 +372,20 @@ void BuildShortKeyTables(const std::vector<const DictionaryEntry*>& list) {
   g_index.longEntries.clear();
   std::vector<MatchIndex::LongKey> keys;
   for (size_t i = 0; i < list.size();) {
-    std::string_view key = EntryKey(list[i]);
-    if (key.size() < 4 || !clean(key, 4)) {
+    if (!heads[i].cleanFour) {
       ++i;
       continue;
     }
     size_t j = i + 1;
-    while (j < list.size() && sameBeginning(EntryKey(list[j]), key)) ++j;
-    uint32_t four;
-    std::memcpy(&four, key.data(), 4);
+    while (j < list.size() && sameBeginning(j, i)) ++j;
+    uint32_t four = heads[i].four;
     size_t mask = slots - 1;
     size_t slot = HashSlot(four, mask);
     while (g_index.longBeginnings[slot].four != 0) slot = (slot + 1) & mask;
     MatchIndex::LongKeyBeginning& beginning = g_index.longBeginnings[slot];
     beginning.four = four;
     keys.clear();
+    if (j + 16 < list.size()) __builtin_prefetch(list[j + 16]);
     bool compared = j - i <= kMostLongKeysCompared;
     for (size_t k = i; k < j && compared; ++k) {
       std::string_view rest = EntryKey(list[k]).substr(4);
@@ -1012,6 +1024,9 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
 
 }  // namespace
 
+// From this many keys on, the index is built on two threads.
+constexpr size_t kKeysForTwoBuilders = 4096;
+
 void BuildMatchIndex() {
   if (g_index.built && g_index.generation == DictionaryGeneration) return;
   ReleaseMatchIndex();
@@ -1020,9 +1035,16 @@ void BuildMatchIndex() {
   // key has no first byte.
   std::vector<const DictionaryEntry*> list;
   list.reserve(EntryCount);
-  for (const DictionaryEntry* e = EntryList; e; e = e->Next) {
+  const std::vector<DictionaryEntry*>& entries = EntriesInOrder();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i + 16 < entries.size()) __builtin_prefetch(entries[i + 16]);
+    const DictionaryEntry* e = entries[i];
     if (e->KeyLength > 0 && !IsControlChar(static_cast<uint8_t>(EntryKey(e)[0]))) list.push_back(e);
   }
+  // The tables of short and long keys do not depend on the trie: for a
+  // large dictionary they are built on a second thread meanwhile.
+  std::thread shortKeyBuilder;
+  if (list.size() >= kKeysForTwoBuilders) shortKeyBuilder = std::thread([&list] { BuildShortKeyTables(list); });
   g_index.nodes.reserve(list.size() + 16);
   for (size_t i = 0; i < list.size();) {
     auto b = static_cast<uint8_t>(EntryKey(list[i])[0]);
@@ -1049,7 +1071,11 @@ void BuildMatchIndex() {
     }
   }
   g_index.pairNode.assign(size_t{1} << 16, kNoNode);
-  BuildShortKeyTables(list);
+  if (shortKeyBuilder.joinable()) {
+    shortKeyBuilder.join();
+  } else {
+    BuildShortKeyTables(list);
+  }
   // Row 0 quiet everywhere, row 1 quiet after no control byte, row 2 never
   // quiet, then a row for each first byte with keys.
   g_index.quiet.assign(3 * 256, 0);
@@ -1125,16 +1151,26 @@ std::string_view StopLines() {
   return lines;
 }
 
-ConvertResult ConvertStreamSerial(const ConvertSource& source, const ConvertSink& sink, const ConvertHooks& hooks) {
+ConvertResult ConvertStreamSerial(const ConvertSource& source, const ConvertSink& sink, const ConvertHooks& hooks,
+                                  ConvertScratch* scratch) {
   BuildMatchIndex();
   InputBuffer in;
-  in.data.resize(kInputBlock);
-  in.source = &source;
   OutputBuffer out;
-  out.data.resize(kOutputBlock);
+  if (scratch) {
+    in.data = std::move(scratch->input);
+    out.data = std::move(scratch->output);
+  }
+  if (in.data.size() < kInputBlock) in.data.resize(kInputBlock);
+  in.source = &source;
+  if (out.data.size() < kOutputBlock) out.data.resize(kOutputBlock);
   out.sink = &sink;
-  if (hooks.lineRead || hooks.pollKeyboard) return Scan<true>(in, out, hooks);
-  return Scan<false>(in, out, hooks);
+  ConvertResult result =
+      hooks.lineRead || hooks.pollKeyboard ? Scan<true>(in, out, hooks) : Scan<false>(in, out, hooks);
+  if (scratch) {
+    scratch->input = std::move(in.data);
+    scratch->output = std::move(out.data);
+  }
+  return result;
 }
 
 void ShowRemainingLines(int32_t remaining) {

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "files.h"
 
@@ -56,8 +57,15 @@ enum class ConvertResult {
 // input is converted on several threads (parallel.h); the bytes are the
 // same.
 ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink, const ConvertHooks& hooks);
+// The buffers of one conversion, kept for the next (without them each
+// conversion takes and gives back its own).
+struct ConvertScratch {
+  std::vector<uint8_t> input;
+  std::vector<char> output;
+};
 // The same on this thread alone, a byte at a time at the top level.
-ConvertResult ConvertStreamSerial(const ConvertSource& source, const ConvertSink& sink, const ConvertHooks& hooks);
+ConvertResult ConvertStreamSerial(const ConvertSource& source, const ConvertSink& sink, const ConvertHooks& hooks,
+                                  ConvertScratch* scratch = nullptr);
 // What a conversion stopped with ESC ends with: a blank, CR LF, the line
 // "#ERROR9:変換処理中止" and CR LF.
 std::string_view StopLines();

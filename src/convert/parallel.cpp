@@ -1,9 +1,13 @@
 #include "parallel.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +126,93 @@ ConvertResult ConvertRestSerially(Replay& replay, const ConvertSink& sink, const
   return ConvertStreamSerial(source, sink, inner);
 }
 
+// One piece of a window: what it converts to and the CRs in it.
+struct Piece {
+  std::string output;
+  int32_t lineCount = 0;
+  ConvertScratch scratch;  // kept from window to window
+};
+
+// The pieces of one window.
+struct Batch {
+  std::vector<Piece> pieces;
+  size_t count = 0;
+  const uint8_t* data = nullptr;  // the window
+  std::vector<size_t> cuts;        // piece k is data[cuts[k], cuts[k + 1])
+};
+
+// The threads that convert the pieces, started once for the whole input:
+// each round hands out its jobs, a job each time a thread is free.
+struct Crew {
+  std::mutex lock;
+  std::condition_variable wake;
+  std::condition_variable done;
+  std::vector<std::thread> threads;
+  std::function<void(size_t)> job;
+  size_t jobs = 0;      // in this round
+  size_t next = 0;      // the next to take
+  size_t finished = 0;  // of this round
+  bool quit = false;
+};
+
+void RunCrewThread(Crew& crew) {
+  std::unique_lock<std::mutex> held(crew.lock);
+  for (;;) {
+    crew.wake.wait(held, [&crew] { return crew.quit || crew.next < crew.jobs; });
+    if (crew.quit) return;
+    size_t k = crew.next++;
+    held.unlock();
+    crew.job(k);
+    held.lock();
+    if (++crew.finished == crew.jobs) crew.done.notify_all();
+  }
+}
+
+void StartRound(Crew& crew, size_t jobs, std::function<void(size_t)> job) {
+  {
+    std::lock_guard<std::mutex> held(crew.lock);
+    crew.job = std::move(job);
+    crew.jobs = jobs;
+    crew.next = 0;
+    crew.finished = 0;
+  }
+  crew.wake.notify_all();
+}
+
+void WaitForRound(Crew& crew) {
+  std::unique_lock<std::mutex> held(crew.lock);
+  crew.done.wait(held, [&crew] { return crew.finished == crew.jobs; });
+}
+
+// The crew's threads, stopped and joined on every way out of a conversion.
+struct CrewThreads {
+  Crew& crew;
+  CrewThreads(Crew& c, unsigned count) : crew(c) {
+    for (unsigned i = 0; i < count; ++i) crew.threads.emplace_back(RunCrewThread, std::ref(crew));
+  }
+  ~CrewThreads() {
+    {
+      std::lock_guard<std::mutex> held(crew.lock);
+      crew.quit = true;
+    }
+    crew.wake.notify_all();
+    for (std::thread& t : crew.threads) t.join();
+    crew.threads.clear();
+  }
+  CrewThreads(const CrewThreads&) = delete;
+  CrewThreads& operator=(const CrewThreads&) = delete;
+};
+
+// Converts piece k of the batch.
+void ConvertPiece(Batch& batch, size_t k, bool countLines) {
+  Piece& piece = batch.pieces[k];
+  const uint8_t* from = batch.data + batch.cuts[k];
+  const uint8_t* to = batch.data + batch.cuts[k + 1];
+  Replay bytes{from, static_cast<size_t>(to - from), 0, false, nullptr};
+  ConvertStreamSerial({ReadReplay, &bytes}, {WriteToString, &piece.output}, ConvertHooks{}, &piece.scratch);
+  piece.lineCount = countLines ? static_cast<int32_t>(std::count(from, to, uint8_t{'\r'})) : 0;
+}
+
 // The first point at or after from (and before to) where the input may be cut.
 size_t FindCut(const uint8_t* data, size_t from, size_t to) {
   for (size_t p = std::max<size_t>(from, 2); p < to; ++p) {
@@ -144,8 +235,10 @@ void BuildCutTable() {
   if (g_cutGeneration == DictionaryGeneration && !g_pairInKey.empty()) return;
   g_pairInKey.assign((size_t{1} << 16) / 8, 0);
   std::memset(g_beginsKey, 0, sizeof g_beginsKey);
-  for (const DictionaryEntry* e = EntryList; e; e = e->Next) {
-    std::string_view key = EntryKey(e);
+  const std::vector<DictionaryEntry*>& entries = EntriesInOrder();
+  for (size_t n = 0; n < entries.size(); ++n) {
+    if (n + 16 < entries.size()) __builtin_prefetch(entries[n + 16]);
+    std::string_view key = EntryKey(entries[n]);
     if (key.empty()) continue;
     g_beginsKey[static_cast<uint8_t>(key[0])] = true;
     for (size_t i = 0; i + 1 < key.size(); ++i) {
@@ -182,58 +275,94 @@ void ResetParallelConversion() {
 ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink, const ConvertHooks& hooks) {
   unsigned threads = ThreadCount();
   if (threads <= 1) return ConvertStreamSerial(source, sink, hooks);
+  // The table of cut points is built while the index is built and the
+  // first window is read.
+  EntriesInOrder();  // made here, read by both
+  std::thread cutTableBuilder(BuildCutTable);
   BuildMatchIndex();
-  BuildCutTable();
-  // Two windows: while the pieces of one are converted, the next is read.
+  // Two windows: while the pieces of one are converted, the next is read
+  // and the outputs of the one before are written.
   Window windows[2];
   Window* w = &windows[0];
   Window* next = &windows[1];
-  std::vector<std::string> outputs;
+  Batch batches[2];
+  Batch* converting = &batches[0];
+  Batch* written = &batches[1];  // converted, not written yet
+  for (Batch& b : batches) b.pieces.resize(threads);
   int32_t lines = 0;
   Fill(*w, source, g_window);
+  cutTableBuilder.join();
   bool first = true;
+
+  // The outputs of the batch before, in order; false when ESC stopped the
+  // conversion (its closing lines written).
+  auto writeBatch = [&](Batch& batch) {
+    for (size_t k = 0; k < batch.count; ++k) {
+      Piece& piece = batch.pieces[k];
+      if (hooks.pollKeyboard) {
+        // The keyboard between pieces: ESC stops where this piece begins.
+        PollKeySoon();
+        for (uint8_t key; (key = PollKey()) != 0;) {
+          if (key == 0x1B) {
+            std::string_view closing = StopLines();
+            sink.write(sink.context, closing.data(), closing.size());
+            return false;
+          }
+        }
+      }
+      if (!piece.output.empty()) sink.write(sink.context, piece.output.data(), piece.output.size());
+      if (hooks.lineRead) {
+        lines += piece.lineCount;
+        hooks.lineRead(hooks.context, lines);
+      }
+    }
+    batch.count = 0;
+    return true;
+  };
+  Crew crew;
+  std::optional<CrewThreads> crewThreads;  // started with the first window that is cut
+
   for (;;) {
     // A small input, a read error, or nothing to cut at: the rest on this thread.
     size_t last = w->atEnd ? w->size : FindLastCut(w->data(), 0, w->size);
-    if ((first && w->atEnd && w->size < g_minimum) || w->failed || last == SIZE_MAX) {
-      Replay replay{w->data(), w->size, 0, w->failed, w->atEnd ? nullptr : &source};
-      return ConvertRestSerially(replay, sink, hooks, lines);
-    }
+    bool serial = (first && w->atEnd && w->size < g_minimum) || w->failed || last == SIZE_MAX;
     first = false;
     // The pieces of data[0, last): cut near equal shares.
     std::vector<size_t> cuts{0};
-    for (unsigned k = 1; k < threads; ++k) {
-      size_t from = std::max(cuts.back() + 1, last / threads * k);
-      if (from >= last) break;
-      size_t cut = FindCut(w->data(), from, last);
-      if (cut == SIZE_MAX) break;
-      cuts.push_back(cut);
+    if (!serial) {
+      for (unsigned k = 1; k < threads; ++k) {
+        size_t from = std::max(cuts.back() + 1, last / threads * k);
+        if (from >= last) break;
+        size_t cut = FindCut(w->data(), from, last);
+        if (cut == SIZE_MAX) break;
+        cuts.push_back(cut);
+      }
+      cuts.push_back(last);
+      serial = cuts.size() == 2;  // nowhere to cut but at the end
     }
-    cuts.push_back(last);
-    size_t pieces = cuts.size() - 1;
-    if (pieces == 1) {
-      // Nowhere to cut but at the end: one thread, polling as it goes.
-      Replay replay{w->data(), w->size, 0, false, w->atEnd ? nullptr : &source};
+    if (serial) {
+      if (!writeBatch(*written)) return ConvertResult::Stopped;
+      Replay replay{w->data(), w->size, 0, w->failed, w->atEnd ? nullptr : &source};
       return ConvertRestSerially(replay, sink, hooks, lines);
     }
     // What is on the screen (the progress note) is drawn before the work.
     if (hooks.pollKeyboard) FlushScreen();
-    // Each piece on a thread of its own; this thread reads the next window
-    // meanwhile, then writes the outputs in order as they are done.
-    outputs.resize(pieces);
-    std::vector<std::thread> workers;
-    const uint8_t* data = w->data();
-    for (size_t k = 0; k < pieces; ++k) {
-      outputs[k].clear();
-      outputs[k].reserve((cuts[k + 1] - cuts[k]) + (cuts[k + 1] - cuts[k]) / 8);
-      workers.emplace_back([&, data, k] {
-        Replay piece{data + cuts[k], cuts[k + 1] - cuts[k], 0, false, nullptr};
-        ConvertStreamSerial({ReadReplay, &piece}, {WriteToString, &outputs[k]}, ConvertHooks{});
-      });
+    // The pieces on the crew's threads.
+    converting->count = cuts.size() - 1;
+    converting->data = w->data();
+    converting->cuts = cuts;
+    for (size_t k = 0; k < converting->count; ++k) {
+      Piece& piece = converting->pieces[k];
+      piece.output.clear();
+      piece.output.reserve((cuts[k + 1] - cuts[k]) + (cuts[k + 1] - cuts[k]) / 8);
     }
+    bool countLines = hooks.lineRead != nullptr;
+    if (!crewThreads) crewThreads.emplace(crew, threads);
+    StartRound(crew, converting->count, [batch = converting, countLines](size_t k) { ConvertPiece(*batch, k, countLines); });
+    // Meanwhile the next window is read, beginning with what lies after the
+    // last cut, and the outputs of the window before are written.
     bool more = !(last == w->size && w->atEnd);
     if (more) {
-      // What lies after the last cut begins the next window.
       size_t tail = w->size - last;
       size_t target = std::max(g_window, tail + 1);
       next->size = 0;
@@ -244,33 +373,11 @@ ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink
       next->failed = false;
       Fill(*next, source, target);
     }
-    for (size_t k = 0; k < pieces; ++k) {
-      workers[k].join();
-      if (hooks.pollKeyboard) {
-        // The keyboard between pieces: ESC stops where this piece begins.
-        bool stop = false;
-        PollKeySoon();
-        for (uint8_t key; (key = PollKey()) != 0;) {
-          if (key == 0x1B) {
-            stop = true;
-            break;
-          }
-        }
-        if (stop) {
-          for (size_t j = k + 1; j < pieces; ++j) workers[j].join();
-          std::string_view closing = StopLines();
-          sink.write(sink.context, closing.data(), closing.size());
-          return ConvertResult::Stopped;
-        }
-      }
-      if (!outputs[k].empty()) sink.write(sink.context, outputs[k].data(), outputs[k].size());
-      if (hooks.lineRead) {
-        const uint8_t* piece = data + cuts[k];
-        lines += static_cast<int32_t>(std::count(piece, piece + (cuts[k + 1] - cuts[k]), uint8_t{'\r'}));
-        hooks.lineRead(hooks.context, lines);
-      }
-    }
-    if (!more) return ConvertResult::Complete;
+    bool going = writeBatch(*written);
+    WaitForRound(crew);
+    if (!going) return ConvertResult::Stopped;
+    std::swap(converting, written);
+    if (!more) return writeBatch(*written) ? ConvertResult::Complete : ConvertResult::Stopped;
     std::swap(w, next);
   }
 }

@@ -104,6 +104,52 @@ TEST_F(ParallelTest, EscapeStopsBetweenPieces) {
   EXPECT_EQ(PollKey(), 0);
 }
 
+// ESC that comes while the conversion runs (here: pressed when the first
+// count is shown) stops it at the beginning of a later piece: what was
+// written is the beginning of the whole conversion, up to a piece.
+void PressEscapeOnce(void* context, int32_t) {
+  auto& pressed = *static_cast<bool*>(context);
+  if (!pressed) PushKeyBytes("\x1b");
+  pressed = true;
+}
+
+TEST_F(ParallelTest, EscapeWhileRunningKeepsTheConvertedBeginning) {
+  HeapScope scope;
+  LoadLines({"AB;x"});
+  std::string input;
+  for (int i = 0; i < 4000; ++i) input += "AB yz\r\n";
+  SetParallelConversion(1, 0, 0);
+  std::string whole = ConvertWithEngine(input, 1 << 16, nullptr, nullptr, SIZE_MAX, false).output;
+  SetParallelConversion(4, 1024, 0);
+  bool pressed = false;
+  EngineRun run = ConvertWithEngine(input, 1 << 16, PressEscapeOnce, &pressed, SIZE_MAX, true);
+  ASSERT_TRUE(run.stopped);
+  std::string_view closing = StopLines();
+  ASSERT_GT(run.output.size(), closing.size());
+  std::string_view written = std::string_view(run.output).substr(0, run.output.size() - closing.size());
+  EXPECT_EQ(std::string_view(run.output).substr(written.size()), closing);
+  EXPECT_GT(written.size(), 0u);
+  EXPECT_LT(written.size(), whole.size());
+  EXPECT_EQ(written, std::string_view(whole).substr(0, written.size()));
+}
+
+// A window that can be cut, then text with nowhere to cut: what was
+// converted in pieces comes first, then the rest on one thread.
+TEST_F(ParallelTest, APieceThenTextWithNowhereToCut) {
+  HeapScope scope;
+  LoadLines({"A;x", "AB;y", "Q;q"});
+  std::string input;
+  for (int i = 0; i < 200; ++i) input += "Q zz ";
+  input += std::string(3000, 'A') + "B  Q";
+  SetParallelConversion(1, 0, 0);
+  std::string expected = ConvertWithEngine(input).output;
+  SetParallelConversion(3, 256, 0);
+  for (bool poll : {false, true}) {
+    g_lastCount = -1;
+    EXPECT_EQ(ConvertWithEngine(input, 100, RecordCount, nullptr, SIZE_MAX, poll).output, expected) << poll;
+  }
+}
+
 TEST_F(ParallelTest, AReadErrorKeepsWhatASingleThreadKeeps) {
   HeapScope scope;
   LoadLines({"AB;x", "B;y"});
