@@ -376,10 +376,13 @@ void BuildShortKeyTables(const std::vector<const DictionaryEntry*>& list) {
       ++i;
       continue;
     }
+    size_t mask = slots - 1;
+    // The table is larger than the cache: its slots for the keys a little
+    // further on are fetched meanwhile.
+    if (i + 8 < list.size()) __builtin_prefetch(&g_index.longBeginnings[HashSlot(heads[i + 8].four, mask)]);
     size_t j = i + 1;
     while (j < list.size() && sameBeginning(j, i)) ++j;
     uint32_t four = heads[i].four;
-    size_t mask = slots - 1;
     size_t slot = HashSlot(four, mask);
     while (g_index.longBeginnings[slot].four != 0) slot = (slot + 1) & mask;
     MatchIndex::LongKeyBeginning& beginning = g_index.longBeginnings[slot];

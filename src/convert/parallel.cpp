@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +24,13 @@ constexpr unsigned kMostThreads = 8;
 unsigned g_threads = 0;
 size_t g_window = kDefaultWindow;
 size_t g_minimum = kDefaultMinimum;
+
+// The engine's buffers for piece k of a round (the pieces of one round
+// are converted at the same time, those of two rounds never), kept from
+// round to round and from one conversion to the next.
+std::vector<ConvertScratch> g_scratch;
+// The same for the conversions on the calling thread.
+ConvertScratch g_ownScratch;
 
 // Byte pairs that stand next to each other in some key (a bit each), and the
 // bytes that begin a key.
@@ -123,14 +129,13 @@ ConvertResult ConvertRestSerially(Replay& replay, const ConvertSink& sink, const
     inner.lineRead = ReportShifted;
     inner.context = &shifted;
   }
-  return ConvertStreamSerial(source, sink, inner);
+  return ConvertStreamSerial(source, sink, inner, &g_ownScratch);
 }
 
 // One piece of a window: what it converts to and the CRs in it.
 struct Piece {
   std::string output;
   int32_t lineCount = 0;
-  ConvertScratch scratch;  // kept from window to window
 };
 
 // The pieces of one window.
@@ -141,31 +146,41 @@ struct Batch {
   std::vector<size_t> cuts;        // piece k is data[cuts[k], cuts[k + 1])
 };
 
-// The threads that convert the pieces, started once for the whole input:
-// each round hands out its jobs, a job each time a thread is free.
+// The threads that convert the pieces: started when a conversion first
+// needs them and kept, asleep, for the program's life. Each round hands out
+// its jobs, one to each thread that is free.
 struct Crew {
   std::mutex lock;
   std::condition_variable wake;
   std::condition_variable done;
-  std::vector<std::thread> threads;
+  unsigned threadCount = 0;
   std::function<void(size_t)> job;
   size_t jobs = 0;      // in this round
   size_t next = 0;      // the next to take
   size_t finished = 0;  // of this round
-  bool quit = false;
 };
 
 void RunCrewThread(Crew& crew) {
   std::unique_lock<std::mutex> held(crew.lock);
   for (;;) {
-    crew.wake.wait(held, [&crew] { return crew.quit || crew.next < crew.jobs; });
-    if (crew.quit) return;
+    crew.wake.wait(held, [&crew] { return crew.next < crew.jobs; });
     size_t k = crew.next++;
     held.unlock();
     crew.job(k);
     held.lock();
     if (++crew.finished == crew.jobs) crew.done.notify_all();
   }
+}
+
+// The crew with at least this many threads (called between rounds only).
+// It is never destroyed: its threads are detached and end with the program.
+Crew& SharedCrew(unsigned threads) {
+  static Crew* crew = new Crew;
+  while (crew->threadCount < threads) {
+    std::thread(RunCrewThread, std::ref(*crew)).detach();
+    ++crew->threadCount;
+  }
+  return *crew;
 }
 
 void StartRound(Crew& crew, size_t jobs, std::function<void(size_t)> job) {
@@ -184,32 +199,13 @@ void WaitForRound(Crew& crew) {
   crew.done.wait(held, [&crew] { return crew.finished == crew.jobs; });
 }
 
-// The crew's threads, stopped and joined on every way out of a conversion.
-struct CrewThreads {
-  Crew& crew;
-  CrewThreads(Crew& c, unsigned count) : crew(c) {
-    for (unsigned i = 0; i < count; ++i) crew.threads.emplace_back(RunCrewThread, std::ref(crew));
-  }
-  ~CrewThreads() {
-    {
-      std::lock_guard<std::mutex> held(crew.lock);
-      crew.quit = true;
-    }
-    crew.wake.notify_all();
-    for (std::thread& t : crew.threads) t.join();
-    crew.threads.clear();
-  }
-  CrewThreads(const CrewThreads&) = delete;
-  CrewThreads& operator=(const CrewThreads&) = delete;
-};
-
 // Converts piece k of the batch.
 void ConvertPiece(Batch& batch, size_t k, bool countLines) {
   Piece& piece = batch.pieces[k];
   const uint8_t* from = batch.data + batch.cuts[k];
   const uint8_t* to = batch.data + batch.cuts[k + 1];
   Replay bytes{from, static_cast<size_t>(to - from), 0, false, nullptr};
-  ConvertStreamSerial({ReadReplay, &bytes}, {WriteToString, &piece.output}, ConvertHooks{}, &piece.scratch);
+  ConvertStreamSerial({ReadReplay, &bytes}, {WriteToString, &piece.output}, ConvertHooks{}, &g_scratch[k]);
   piece.lineCount = countLines ? static_cast<int32_t>(std::count(from, to, uint8_t{'\r'})) : 0;
 }
 
@@ -274,11 +270,12 @@ void ResetParallelConversion() {
 
 ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink, const ConvertHooks& hooks) {
   unsigned threads = ThreadCount();
-  if (threads <= 1) return ConvertStreamSerial(source, sink, hooks);
-  // The table of cut points is built while the index is built and the
-  // first window is read.
+  if (threads <= 1) return ConvertStreamSerial(source, sink, hooks, &g_ownScratch);
+  Crew& crew = SharedCrew(threads);
+  // The table of cut points is built on the crew while the index is built
+  // and the first window is read.
   EntriesInOrder();  // made here, read by both
-  std::thread cutTableBuilder(BuildCutTable);
+  StartRound(crew, 1, [](size_t) { BuildCutTable(); });
   BuildMatchIndex();
   // Two windows: while the pieces of one are converted, the next is read
   // and the outputs of the one before are written.
@@ -289,9 +286,10 @@ ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink
   Batch* converting = &batches[0];
   Batch* written = &batches[1];  // converted, not written yet
   for (Batch& b : batches) b.pieces.resize(threads);
+  if (g_scratch.size() < threads) g_scratch.resize(threads);
   int32_t lines = 0;
   Fill(*w, source, g_window);
-  cutTableBuilder.join();
+  WaitForRound(crew);
   bool first = true;
 
   // The outputs of the batch before, in order; false when ESC stopped the
@@ -319,8 +317,6 @@ ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink
     batch.count = 0;
     return true;
   };
-  Crew crew;
-  std::optional<CrewThreads> crewThreads;  // started with the first window that is cut
 
   for (;;) {
     // A small input, a read error, or nothing to cut at: the rest on this thread.
@@ -357,7 +353,6 @@ ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink
       piece.output.reserve((cuts[k + 1] - cuts[k]) + (cuts[k + 1] - cuts[k]) / 8);
     }
     bool countLines = hooks.lineRead != nullptr;
-    if (!crewThreads) crewThreads.emplace(crew, threads);
     StartRound(crew, converting->count, [batch = converting, countLines](size_t k) { ConvertPiece(*batch, k, countLines); });
     // Meanwhile the next window is read, beginning with what lies after the
     // last cut, and the outputs of the window before are written.
