@@ -1,5 +1,8 @@
 #include "parallel.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
@@ -174,12 +177,22 @@ void RunCrewThread(Crew& crew) {
 
 // The crew with at least this many threads (called between rounds only).
 // It is never destroyed: its threads are detached and end with the program.
+// The threads take no signal sent to the program (the terminal's, the
+// user's): those go to the program's own thread, as they did before there
+// were others. Faults of their own still reach them.
 Crew& SharedCrew(unsigned threads) {
   static Crew* crew = new Crew;
+  if (crew->threadCount >= threads) return *crew;
+  sigset_t blocked;
+  sigset_t before;
+  sigfillset(&blocked);
+  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&blocked, fault);
+  pthread_sigmask(SIG_BLOCK, &blocked, &before);
   while (crew->threadCount < threads) {
     std::thread(RunCrewThread, std::ref(*crew)).detach();
     ++crew->threadCount;
   }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return *crew;
 }
 

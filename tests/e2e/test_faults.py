@@ -180,12 +180,16 @@ class ConversionFaultTest(KudelTestCase):
         self.assertEqual(s.quit(("q",)), 0)
 
     def test_signals_during_a_conversion(self):
-        # Every position walks 250 bytes down one long key before it fails,
-        # and the text offers nowhere to cut it: the conversion takes a while.
+        # Every position walks down one long key of 250 bytes before it
+        # fails, so the conversion takes a while: on one thread when the text
+        # offers nowhere to cut it, on several when every run of A ends in a
+        # blank.
         dictionary = b"A" * 250 + b"B;x\r\n"
-        data = b"A" * (4 << 20)
-        for sig in (signal.SIGHUP, signal.SIGTERM):
-            with self.subTest(sig=sig):
+        one_thread = b"A" * (4 << 20)
+        in_pieces = (b"A" * 249 + b" ") * ((16 << 20) // 250)
+        for sig, data in ((signal.SIGHUP, one_thread), (signal.SIGTERM, one_thread),
+                          (signal.SIGHUP, in_pieces), (signal.SIGTERM, in_pieces)):
+            with self.subTest(sig=sig, size=len(data)):
                 s = self.start(files={"NAGOYA.DIC": dictionary, "BIG.TXT": data})
                 choose_document(s, "BIG.TXT", place=1)
                 s.wait_for("AAAA", timeout=30)
