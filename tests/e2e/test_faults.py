@@ -52,17 +52,23 @@ class Screens:
         s.wait_for("A>CLS")
 
 
+def assert_signal_ends_it(test, s, sig, where=""):
+    """The signal ends the program at once with status 128 + sig, no process
+    stays behind, and the terminal is given back (unless it went away)."""
+    pid = s.pid()
+    test.assertIsNotNone(pid)
+    os.kill(pid, sig)
+    test.assertEqual(s.exit_status(), 128 + sig, "%s %s" % (signal.Signals(sig).name, where))
+    test.assertTrue(process_gone(pid))
+    if sig != signal.SIGHUP:
+        test.assertTerminalRestored(s)
+
+
 class SignalTest(KudelTestCase):
     def check_signal(self, screen, sig):
         s = self.start()
         getattr(Screens, screen)(s)
-        pid = s.pid()
-        self.assertIsNotNone(pid)
-        os.kill(pid, sig)
-        self.assertEqual(s.exit_status(), 128 + sig, "%s in the %s" % (signal.Signals(sig).name, screen))
-        self.assertTrue(process_gone(pid))
-        if sig != signal.SIGHUP:
-            self.assertTerminalRestored(s)
+        assert_signal_ends_it(self, s, sig, "in the " + screen)
 
     def test_sigterm_in_each_screen(self):
         for screen in ("menu", "game", "logout"):
@@ -195,12 +201,7 @@ class ConversionFaultTest(KudelTestCase):
                 s.wait_for("AAAA", timeout=30)
                 s.keys("F4")
                 s.wait_for("只今変換作業中")
-                pid = s.pid()
-                os.kill(pid, sig)
-                self.assertEqual(s.exit_status(), 128 + sig)
-                self.assertTrue(process_gone(pid))
-                if sig == signal.SIGTERM:
-                    self.assertTerminalRestored(s)
+                assert_signal_ends_it(self, s, sig, "during the conversion")
                 # The document is untouched and no converted file was made.
                 self.assertFalse(os.path.exists(os.path.join(s.dir, "BIG.KDL")))
                 self.assertEqual(s.file("BIG.TXT"), data)
@@ -217,12 +218,7 @@ class ViewerFaultTest(KudelTestCase):
         for sig in (signal.SIGTERM, signal.SIGHUP):
             with self.subTest(sig=sig):
                 s = self.in_viewer()
-                pid = s.pid()
-                os.kill(pid, sig)
-                self.assertEqual(s.exit_status(), 128 + sig)
-                self.assertTrue(process_gone(pid))
-                if sig == signal.SIGTERM:
-                    self.assertTerminalRestored(s)
+                assert_signal_ends_it(self, s, sig, "in the viewer")
 
     def test_sigterm_in_the_selector_and_the_dialogs(self):
         for key, shown in (("F3", "DOC.TXT"), ("F5", "新しい辞書："), ("F7", "新しいパス名：")):
@@ -231,10 +227,7 @@ class ViewerFaultTest(KudelTestCase):
                 s.wait_for("を読みゃーせ")
                 s.keys(key)
                 s.wait_for(shown)
-                pid = s.pid()
-                os.kill(pid, signal.SIGTERM)
-                self.assertEqual(s.exit_status(), 128 + signal.SIGTERM)
-                self.assertTerminalRestored(s)
+                assert_signal_ends_it(self, s, signal.SIGTERM, "after " + key)
 
     def test_resize_during_the_viewer(self):
         s = self.in_viewer()
