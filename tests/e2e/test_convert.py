@@ -33,6 +33,12 @@ def convert(data, dictionary=BUNDLED, *args):
     return run.stdout
 
 
+def convert_on_one_thread(data, dictionary=BUNDLED):
+    run = subprocess.run([KUDEL_CONVERT, "-d", dictionary], input=data, capture_output=True, check=True,
+                         env=dict(os.environ, KUDEL_THREADS="1"))
+    return run.stdout
+
+
 class ConvertInTheProgramTest(KudelTestCase):
     def choose(self, s, name):
         s.wait_for("を読みゃーせ")
@@ -73,6 +79,42 @@ class ConvertInTheProgramTest(KudelTestCase):
         self.assertTrue(out.endswith(b" \r\n" + to_sjis("#ERROR9:変換処理中止") + b"\r\n"))
         self.assertLess(len(out), len(data))
         self.assertEqual(out[:-len(b" \r\n" + to_sjis("#ERROR9:変換処理中止") + b"\r\n")].strip(b"A"), b"")
+
+    def test_a_large_document_is_converted_in_pieces(self):
+        # 6 MB: cut into pieces on several threads; the file holds the bytes
+        # of a conversion on one thread.
+        data = document(SENTENCES * 40000)
+        s = self.start(files={"BIG.TXT": data})
+        self.choose(s, "BIG.TXT")
+        s.wait_for("今日は", timeout=30)
+        s.keys("F4")
+        expected = convert_on_one_thread(data)
+        s.wait_for(from_sjis(expected).split("\r\n")[0], timeout=60)
+        self.assertEqual(s.file("BIG.KDL"), expected)
+        self.assertFalse(os.path.exists(os.path.join(s.dir, "KUDELJR.$$$")))
+        self.assertEqual(s.quit(("q",)), 0)
+
+    def test_escape_stops_a_conversion_in_pieces(self):
+        # Each run of A ends in a blank, where the text may be cut, and each
+        # position walks down the long key to the blank: a conversion in
+        # pieces that takes a while. ESC stops it where a piece begins.
+        key = b"A" * 250 + b"B"
+        data = (b"A" * 249 + b" ") * ((16 << 20) // 250)
+        s = self.start(files={"NAGOYA.DIC": key + b";x\r\n", "LONG.TXT": data})
+        self.choose(s, "LONG.TXT")
+        s.wait_for("AAAA", timeout=30)
+        s.keys("F4")
+        s.wait_for("只今変換作業中だでちょっと待っとってちょー。")
+        s.keys("Escape")
+        s.wait_for("#ERROR9:変換処理中止", timeout=60)
+        out = s.file("LONG.KDL")
+        closing = b" \r\n" + to_sjis("#ERROR9:変換処理中止") + b"\r\n"
+        self.assertTrue(out.endswith(closing))
+        written = out[:-len(closing)]
+        self.assertLess(len(written), len(data))
+        self.assertEqual(written, data[:len(written)])  # nothing matches: the text as it was
+        self.assertTrue(written == b"" or written.endswith(b" "), "stopped inside a piece")
+        self.assertEqual(s.quit(("q",)), 0)
 
     def test_missing_dictionary(self):
         data = document(SENTENCES)
