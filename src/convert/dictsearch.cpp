@@ -69,14 +69,7 @@ std::string FindDictionaryDir(std::string_view firstDir, std::string_view name) 
 }
 
 void ChooseDictionary() {
-  SetTextColor(kGreen);
-  SetReverse(kReverseOn);
-  for (int row = 11; row <= 14; ++row) {
-    MoveCursor(10, row);
-    WriteText(Blanks(29));
-  }
-  SetTextColor(kWhite);
-  SetReverse(kReverseOff);
+  DrawDialogBox(29);
   MoveCursor(12, 12);
   std::string current = DictionaryName;
   if (current.size() < kFileNameLimit) current += Blanks(static_cast<uint8_t>(kFileNameLimit - current.size()));

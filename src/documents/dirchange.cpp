@@ -28,14 +28,7 @@ std::string PaddedOrCut(std::string_view text, size_t width) {
 }  // namespace
 
 void ChangeDocumentDir() {
-  SetTextColor(kGreen);
-  SetReverse(kReverseOn);
-  for (int row = 11; row <= 14; ++row) {
-    MoveCursor(10, row);
-    WriteText(Blanks(50));
-  }
-  SetTextColor(kWhite);
-  SetReverse(kReverseOff);
+  DrawDialogBox(50);
   MoveCursor(12, 12);
   WriteText("現在のパス名："_sj);
   WriteText(PaddedOrCut(DocumentDir, kPathInputLimit));

@@ -184,3 +184,14 @@ void ShowMessage(std::string_view text, int color) {
   WriteText("  ");
   WriteAt(20, 13, std::string(static_cast<size_t>(n + 4), ' '));
 }
+
+void DrawDialogBox(uint8_t width) {
+  SetTextColor(kGreen);
+  SetReverse(kReverseOn);
+  for (int row = 11; row <= 14; ++row) {
+    MoveCursor(10, row);
+    WriteText(Blanks(width));
+  }
+  SetTextColor(kWhite);
+  SetReverse(kReverseOff);
+}

@@ -26,6 +26,9 @@ void DrawMenuNeighbours();
 // The menu-bar selection from the given item: 0-8 for a confirmed item, 7
 // for ESC, -2 to -7 for a hot key.
 int16_t SelectMenuItem(int16_t item);
+// The green box of a dialog: rows 11 to 14 from column 10, width columns
+// wide, in reverse video; white on black is set again afterwards.
+void DrawDialogBox(uint8_t width);
 // A box of three rows and text length + 4 columns from column 20, row 11, in
 // the given colour, around the white text. Colour c with reverse on stays set.
 void ShowMessage(std::string_view text, int color);
