@@ -128,7 +128,8 @@ std::string ExplainDocument(const FiringIndex& index, const DictionaryText& text
     std::string number = std::to_string(k + 1);
     std::string pad(number.size() + 2, ' ');
     out += number + ": " + show(sjis.substr(lines[k].begin, lines[k].end - lines[k].begin), &inPassage) + "\n";
-    if (firedIn[k].empty()) {
+    std::string_view original = std::string_view(sjis).substr(lines[k].begin, lines[k].end - lines[k].begin);
+    if (firedIn[k].empty() && converted[k] == original) {
       out += pad + "= (no entry fired)\n";
       // The output keeps the markers of the line too.
       show(converted[k], &outPassage);
@@ -141,7 +142,8 @@ std::string ExplainDocument(const FiringIndex& index, const DictionaryText& text
       size_t column = fire.at >= lines[k].begin ? CharactersBetween(sjis, lines[k].begin, fire.at) + 1 : 1;
       std::string replacement = entry.replacement.empty() ? "(deleted)" : show(entry.replacement, nullptr);
       out += pad + "  " + std::to_string(column) + ": " + show(entry.key, nullptr) + " -> " + replacement + "  [" +
-             where + std::to_string(entry.number) + "]\n";
+             where + std::to_string(entry.number) + "]" + (fire.end > lines[k].next ? " (across the line end)" : "") +
+             "\n";
     }
   }
   return out;

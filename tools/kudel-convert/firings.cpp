@@ -39,9 +39,13 @@ FiringIndex BuildFiringIndex(const DictionaryText& text) {
   size_t mask = size - 1;
   for (size_t n = 0; n < text.entries.size(); ++n) {
     const std::string& key = text.entries[n].key;
-    if (!CanMatch(key)) continue;
+    // A key with a control byte after its first byte never matches, but it
+    // gives its first byte a match attempt (after which a control byte does
+    // not end the character): only that first byte goes into the trie.
+    bool matches = CanMatch(key);
+    if (!matches && (key.empty() || static_cast<uint8_t>(key[0]) < 0x20)) continue;
     uint32_t node = 0;
-    for (char ch : key) {
+    for (char ch : matches ? std::string_view(key) : std::string_view(key).substr(0, 1)) {
       uint64_t slotKey = ((uint64_t{node} << 8) | static_cast<uint8_t>(ch)) + 1;
       size_t i = SlotOf(slotKey, mask);
       while (index.slotKeys[i] != 0 && index.slotKeys[i] != slotKey) i = (i + 1) & mask;
@@ -52,7 +56,7 @@ FiringIndex BuildFiringIndex(const DictionaryText& text) {
       }
       node = index.slotChildren[i];
     }
-    index.nodes[node].entry = static_cast<int32_t>(n);  // a later line of the same key wins
+    if (matches) index.nodes[node].entry = static_cast<int32_t>(n);  // a later line of the same key wins
   }
   return index;
 }

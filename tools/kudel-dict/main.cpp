@@ -198,8 +198,14 @@ int Lint(int argc, char** argv) {
     WordSource source{OpenSplitter, CloseSplitter, MarkWords};
     bool splitting = words && StartWordSplitting(report.wordsNote);
     if (!words) report.wordsNote = "--no-words";
+    // The word boundaries on as many threads as the machine has (at most
+    // 8), or KUDEL_THREADS, as for kudel-convert.
     unsigned threads = std::thread::hardware_concurrency();
     threads = threads == 0 ? 1 : std::min(threads, 8u);
+    if (const char* forced = std::getenv("KUDEL_THREADS"); forced && *forced) {
+      long n = std::strtol(forced, nullptr, 10);
+      if (n >= 1) threads = static_cast<unsigned>(std::min<long>(n, 64));
+    }
     use = TallyCorpus(text, index, corpora, contexts, splitting ? &source : nullptr, threads);
     StopWordSplitting();
     report.corpus = &use;
