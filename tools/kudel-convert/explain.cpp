@@ -124,9 +124,12 @@ std::string ExplainDocument(const FiringIndex& index, const DictionaryText& text
   };
   std::string out;
   std::string where = options.dictionaryName.empty() ? "line " : options.dictionaryName + ":";
+  // The line numbers right-aligned, so that the conversions stand in one column.
+  size_t width = std::to_string(lines.size()).size();
   for (size_t k = 0; k < lines.size(); ++k) {
     std::string number = std::to_string(k + 1);
-    std::string pad(number.size() + 2, ' ');
+    number.insert(0, width - number.size(), ' ');
+    std::string pad(width + 2, ' ');
     out += number + ": " + show(sjis.substr(lines[k].begin, lines[k].end - lines[k].begin), &inPassage) + "\n";
     std::string_view original = std::string_view(sjis).substr(lines[k].begin, lines[k].end - lines[k].begin);
     if (firedIn[k].empty() && converted[k] == original) {
