@@ -5,6 +5,11 @@
 # boundaries of MeCab and without them, beside kudel-convert on the same
 # corpus; and kudel-convert --explain of the corpus's first 64 KiB.
 #   bench/dictionary/run.sh BUILD_DIR
+#
+# Measured on 15 cores (best of 3): kudel-convert 0.20 s; the lint with
+# MeCab 6.0 s on 8 threads and 11.0 s on 2 (KUDEL_THREADS=2), 2.2 s with
+# --no-words, 0.4 s without a corpus; the lint of NAGOYA.DIC on the corpus
+# 2.6 s; --explain of 64 KiB with the 50,000 entries 0.08 s.
 set -euo pipefail
 build="$(cd "${1:?build directory}" && pwd)"
 lint="$build/tools/kudel-dict/kudel-dict"

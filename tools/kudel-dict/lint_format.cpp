@@ -75,6 +75,11 @@ std::vector<Finding> FindFormatProblems(const DictionaryText& text, const Firing
   std::map<std::string, std::vector<size_t>> linesOfKey;
   for (size_t n = 0; n < text.entries.size(); ++n) linesOfKey[text.entries[n].key].push_back(n);
   std::vector<bool> covered = CoveredNodes(index);
+  if (text.separatorLine) {
+    findings.push_back({1, FindingKind::SeparatorLine,
+                        "the first line, of one byte, sets the separator " +
+                            Quoted(std::string(1, static_cast<char>(text.separator))) + " and is no entry"});
+  }
   for (size_t n = 0; n < text.entries.size(); ++n) {
     const DictionaryLine& e = text.entries[n];
     auto add = [&](FindingKind kind, std::string message) { findings.push_back({e.number, kind, std::move(message)}); };

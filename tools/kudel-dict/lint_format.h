@@ -19,6 +19,7 @@ enum class FindingKind {
   SeparatorInside,  // ... because the separator is that character's second byte
   NoSeparator,      // the line deletes its key
   Guard,            // the replacement is the key: the text stays (a note)
+  SeparatorLine,    // the first line, of one byte, sets the separator (a note)
 };
 
 struct Finding {

@@ -49,7 +49,8 @@ std::string MiB(uint64_t bytes) {
 }  // namespace
 
 bool IsProblem(const Finding& finding) {
-  return finding.kind != FindingKind::NoSeparator && finding.kind != FindingKind::Guard;
+  return finding.kind != FindingKind::NoSeparator && finding.kind != FindingKind::Guard &&
+         finding.kind != FindingKind::SeparatorLine;
 }
 
 std::string FormatLintReport(const LintReportInput& in) {

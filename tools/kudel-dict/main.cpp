@@ -53,9 +53,11 @@ void PrintUsage(FILE* to) {
                "  --contexts N     contexts shown per entry (default 3)\n"
                "  --no-words       do not look for word boundaries\n"
                "  -h, --help       this text\n"
-               "Word boundaries: %s. Exit status: 0 without problems in the dictionary\n"
-               "file, 1 with some, 2 when a file cannot be read.\n",
-               g_program, WordSplitterName()[0] == 'M' ? "MeCab with its installed dictionary (mecab-ipadic-utf8)"
+               "\n"
+               "Word boundaries: %s.\n"
+               "Exit status: 0 without problems in the dictionary file, 1 with some, 2 when\n"
+               "a file cannot be read.\n",
+               g_program, WordSplitterName()[0] == 'M' ? "MeCab with its dictionary (mecab-ipadic-utf8)"
                                                         : "none (built without MeCab)");
 }
 

@@ -41,7 +41,7 @@ std::vector<std::string> CoveredKey() {
   return lines;
 }
 Found CoveredKeyFindings() {
-  Found found = {{2, FindingKind::Covered}};
+  Found found = {{1, FindingKind::SeparatorLine}, {2, FindingKind::Covered}};
   for (int b = 0x20; b <= 0xFF; ++b) {
     if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) found.insert({static_cast<size_t>(b - 0x20 + 3), FindingKind::CutCharacter});
   }
@@ -67,7 +67,7 @@ TEST(LintFormat, FindsTheProblemsOfTheDictionaryFile) {
       {"the key found inside a replacement only at a character's start", {"\x82\xA0;\x83\x82\xA0"}, {}},
       {"a key that ends inside a character", {"\x82;x"}, {{1, FindingKind::CutCharacter}}},
       {"a separator that is the second byte of a character", {"A", "\x83" "Ax"},
-       {{2, FindingKind::SeparatorInside}}},
+       {{1, FindingKind::SeparatorLine}, {2, FindingKind::SeparatorInside}}},
       {"a line without the separator", {"AB"}, {{1, FindingKind::NoSeparator}}},
   };
   for (const Case& c : cases) {
