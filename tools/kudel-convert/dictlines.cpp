@@ -43,7 +43,7 @@ DictionaryText ReadDictionaryText(std::string_view bytes, uint8_t defaultSeparat
   return text;
 }
 
-bool DictionaryFromUtf8(std::string_view utf8, std::string& sjis, size_t& badLine) {
+bool ConvertDictionaryFromUtf8(std::string_view utf8, std::string& sjis, size_t& badLine) {
   sjis.clear();
   size_t number = 1;
   size_t start = 0;

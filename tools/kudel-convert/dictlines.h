@@ -31,7 +31,7 @@ DictionaryText ReadDictionaryText(std::string_view bytes, uint8_t defaultSeparat
 // in the program's form: Shift-JIS with CR LF, line for line. False, with
 // the number of the first line that has a character without a Shift-JIS
 // form, when there is one.
-bool DictionaryFromUtf8(std::string_view utf8, std::string& sjis, size_t& badLine);
+bool ConvertDictionaryFromUtf8(std::string_view utf8, std::string& sjis, size_t& badLine);
 
 // Whether bytes are UTF-8 rather than Shift-JIS: well-formed UTF-8 with at
 // least one character beyond ASCII (Japanese Shift-JIS text is hardly ever

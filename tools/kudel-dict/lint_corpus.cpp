@@ -76,7 +76,7 @@ constexpr size_t kContextCharacters = 12;
 
 }  // namespace
 
-std::string CorpusFromUtf8(std::string_view utf8, const DictionaryText& text) {
+std::string ConvertCorpusFromUtf8(std::string_view utf8, const DictionaryText& text) {
   Utf8Passage passage;
   for (uint8_t marker : {uint8_t{0xFF}, uint8_t{0xFE}, uint8_t{0xFD}}) {
     bool used = false;

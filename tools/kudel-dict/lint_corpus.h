@@ -20,7 +20,7 @@ struct CorpusText {
 // Text of a UTF-8 file as the engine sees it with kudel-convert --utf8:
 // characters without a Shift-JIS form become one marker byte that no entry
 // of the dictionary holds.
-std::string CorpusFromUtf8(std::string_view utf8, const DictionaryText& text);
+std::string ConvertCorpusFromUtf8(std::string_view utf8, const DictionaryText& text);
 
 // One firing shown in its line, in UTF-8 (control bytes as ^X).
 struct FiringContext {

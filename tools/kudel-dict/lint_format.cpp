@@ -65,9 +65,9 @@ std::vector<bool> CoveredNodes(const FiringIndex& index) {
 
 }  // namespace
 
-std::string Quoted(const std::string& sjis) { return "\"" + ShowControls(Utf8FromSjis(sjis)) + "\""; }
+std::string QuoteText(const std::string& sjis) { return "\"" + ShowControls(Utf8FromSjis(sjis)) + "\""; }
 
-size_t CharacterCount(const std::string& sjis) { return CharacterStarts(sjis).size(); }
+size_t CountCharacters(const std::string& sjis) { return CharacterStarts(sjis).size(); }
 
 std::vector<Finding> FindFormatProblems(const DictionaryText& text, const FiringIndex& index) {
   std::vector<Finding> findings;
@@ -78,7 +78,7 @@ std::vector<Finding> FindFormatProblems(const DictionaryText& text, const Firing
   if (text.separatorLine) {
     findings.push_back({1, FindingKind::SeparatorLine,
                         "the first line, of one byte, sets the separator " +
-                            Quoted(std::string(1, static_cast<char>(text.separator))) + " and is no entry"});
+                            QuoteText(std::string(1, static_cast<char>(text.separator))) + " and is no entry"});
   }
   for (size_t n = 0; n < text.entries.size(); ++n) {
     const DictionaryLine& e = text.entries[n];
@@ -90,13 +90,13 @@ std::vector<Finding> FindFormatProblems(const DictionaryText& text, const Firing
     const std::vector<size_t>& same = linesOfKey[e.key];
     if (same.size() > 1 && same.back() != n) {
       const DictionaryLine& winner = text.entries[same.back()];
-      add(FindingKind::Duplicate, "the key " + Quoted(e.key) + " is on line " + std::to_string(winner.number) +
+      add(FindingKind::Duplicate, "the key " + QuoteText(e.key) + " is on line " + std::to_string(winner.number) +
                                       " too, which wins" +
                                       (winner.replacement == e.replacement ? " (with the same replacement)" : ""));
     }
     if (!e.hasSeparator) {
-      add(FindingKind::NoSeparator, "no separator " + Quoted(std::string(1, static_cast<char>(text.separator))) +
-                                        ": every " + Quoted(e.key) + " is deleted from the text");
+      add(FindingKind::NoSeparator, "no separator " + QuoteText(std::string(1, static_cast<char>(text.separator))) +
+                                        ": every " + QuoteText(e.key) + " is deleted from the text");
     }
     size_t control = e.key.find_first_of(std::string("\0\x01\x02\x03\x04\x05\x06\x07\x08\t\n\x0B\x0C\r\x0E\x0F"
                                                      "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F",
@@ -104,22 +104,22 @@ std::vector<Finding> FindFormatProblems(const DictionaryText& text, const Firing
     if (e.key.empty()) {
       add(FindingKind::Unreachable, "the key is empty: it never matches");
     } else if (control != std::string::npos) {
-      add(FindingKind::Unreachable, "the key " + Quoted(e.key) +
+      add(FindingKind::Unreachable, "the key " + QuoteText(e.key) +
                                         " holds a control byte: it never matches (control bytes of the text are "
                                         "passed over, never compared)");
     } else {
       uint32_t node = 0;
       for (char ch : e.key) node = index.Child(node, static_cast<uint8_t>(ch));
       if (covered[node]) {
-        add(FindingKind::Covered, "the key " + Quoted(e.key) +
+        add(FindingKind::Covered, "the key " + QuoteText(e.key) +
                                       " is reached only at the end of the text: longer keys cover every byte that "
                                       "can follow it");
       }
     }
     if (e.replacement == e.key && !e.key.empty()) {
-      add(FindingKind::Guard, "the entry keeps " + Quoted(e.key) + " as it is (a guard against shorter keys)");
+      add(FindingKind::Guard, "the entry keeps " + QuoteText(e.key) + " as it is (a guard against shorter keys)");
     } else if (HoldsKey(e.replacement, e.key)) {
-      add(FindingKind::OwnKey, "the replacement " + Quoted(e.replacement) + " holds its own key " + Quoted(e.key) +
+      add(FindingKind::OwnKey, "the replacement " + QuoteText(e.replacement) + " holds its own key " + QuoteText(e.key) +
                                    ": a converted text converted again changes again");
     }
     if (EndsInsideCharacter(e.key)) {
@@ -127,7 +127,7 @@ std::vector<Finding> FindFormatProblems(const DictionaryText& text, const Firing
       if (e.hasSeparator && IsSjisTrail(text.separator)) {
         std::string character{static_cast<char>(lead), static_cast<char>(text.separator)};
         add(FindingKind::SeparatorInside,
-            "the separator " + Hex(text.separator) + " is the second byte of the character " + Quoted(character) +
+            "the separator " + Hex(text.separator) + " is the second byte of the character " + QuoteText(character) +
                 " here: the line is split inside that character, and the key ends with its first byte " + Hex(lead));
       } else {
         add(FindingKind::CutCharacter, "the key ends inside a character (its last byte " + Hex(lead) +
@@ -138,10 +138,10 @@ std::vector<Finding> FindFormatProblems(const DictionaryText& text, const Firing
   return findings;
 }
 
-std::vector<size_t> ShortKeys(const DictionaryText& text) {
+std::vector<size_t> FindShortKeys(const DictionaryText& text) {
   std::vector<size_t> out;
   for (size_t n = 0; n < text.entries.size(); ++n) {
-    size_t count = CharacterCount(text.entries[n].key);
+    size_t count = CountCharacters(text.entries[n].key);
     if (count >= 1 && count <= 2) out.push_back(n);
   }
   return out;

@@ -32,9 +32,9 @@ std::vector<Finding> FindFormatProblems(const DictionaryText& text, const Firing
 
 // The entries (by index into text.entries) whose key has one or two
 // characters, in line order.
-std::vector<size_t> ShortKeys(const DictionaryText& text);
+std::vector<size_t> FindShortKeys(const DictionaryText& text);
 
 // Shift-JIS text for the report: UTF-8, control bytes as ^X, quoted.
-std::string Quoted(const std::string& sjis);
+std::string QuoteText(const std::string& sjis);
 // The number of characters of Shift-JIS bytes.
-size_t CharacterCount(const std::string& sjis);
+size_t CountCharacters(const std::string& sjis);

@@ -7,8 +7,8 @@ namespace {
 
 std::string Entry(const LintReportInput& in, size_t n) {
   const DictionaryLine& e = in.text->entries[n];
-  return in.dictionaryName + ":" + std::to_string(e.number) + ": " + Quoted(e.key) + " -> " +
-         (e.replacement.empty() ? std::string("(deleted)") : Quoted(e.replacement));
+  return in.dictionaryName + ":" + std::to_string(e.number) + ": " + QuoteText(e.key) + " -> " +
+         (e.replacement.empty() ? std::string("(deleted)") : QuoteText(e.replacement));
 }
 
 std::string Use(const EntryUse& u, bool words) {
@@ -57,7 +57,7 @@ std::string FormatLintReport(const LintReportInput& in) {
   const DictionaryText& text = *in.text;
   std::string out;
   out += "kudel-dict lint: " + in.dictionaryName + ", " + std::to_string(text.entries.size()) + " entries, separator " +
-         Quoted(std::string(1, static_cast<char>(text.separator))) + "\n";
+         QuoteText(std::string(1, static_cast<char>(text.separator))) + "\n";
 
   size_t problems = 0;
   for (const Finding& f : *in.findings) problems += IsProblem(f);
@@ -66,7 +66,7 @@ std::string FormatLintReport(const LintReportInput& in) {
     out += in.dictionaryName + ":" + std::to_string(f.line) + ": " + (IsProblem(f) ? "" : "note: ") + f.message + "\n";
   }
 
-  std::vector<size_t> shortKeys = ShortKeys(text);
+  std::vector<size_t> shortKeys = FindShortKeys(text);
   out += "\n== Keys of one or two characters, to review: " + std::to_string(shortKeys.size()) + "\n";
   for (size_t n : shortKeys) {
     out += Entry(in, n);

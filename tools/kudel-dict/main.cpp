@@ -167,7 +167,7 @@ int Lint(int argc, char** argv) {
   if (IsUtf8(encoding, bytes)) {
     std::string sjis;
     size_t badLine = 0;
-    if (!DictionaryFromUtf8(bytes, sjis, badLine)) {
+    if (!ConvertDictionaryFromUtf8(bytes, sjis, badLine)) {
       std::fprintf(stderr, "%s: %s:%zu: a character has no Shift-JIS form\n", g_program,
                    ShowControls(files[0]).c_str(), badLine);
       return 2;
@@ -194,7 +194,7 @@ int Lint(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s: %s\n", g_program, ShowControls(files[k]).c_str(), error.c_str());
         return 2;
       }
-      if (IsUtf8(encoding, corpus.sjis)) corpus.sjis = CorpusFromUtf8(corpus.sjis, text);
+      if (IsUtf8(encoding, corpus.sjis)) corpus.sjis = ConvertCorpusFromUtf8(corpus.sjis, text);
       corpora.push_back(std::move(corpus));
     }
     WordSource source{OpenSplitter, CloseSplitter, MarkWords};

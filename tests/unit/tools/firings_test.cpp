@@ -48,9 +48,9 @@ TEST(DictionaryText, NumbersTheLinesAsTheFileHasThem) {
 TEST(DictionaryText, Utf8WithLfBecomesTheProgramsForm) {
   std::string sjis;
   size_t bad = 0;
-  ASSERT_TRUE(DictionaryFromUtf8("です;だがね\n\nとても;でら", sjis, bad));
+  ASSERT_TRUE(ConvertDictionaryFromUtf8("です;だがね\n\nとても;でら", sjis, bad));
   EXPECT_EQ(sjis, SJ("です;だがね") + "\r\n\r\n" + SJ("とても;でら"));
-  EXPECT_FALSE(DictionaryFromUtf8("a;b\n😀;x\n", sjis, bad));
+  EXPECT_FALSE(ConvertDictionaryFromUtf8("a;b\n😀;x\n", sjis, bad));
   EXPECT_EQ(bad, 2u);
   EXPECT_TRUE(LooksLikeUtf8("名古屋"));
   EXPECT_FALSE(LooksLikeUtf8(SJ("名古屋")));

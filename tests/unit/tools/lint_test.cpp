@@ -78,7 +78,7 @@ TEST(LintFormat, FindsTheProblemsOfTheDictionaryFile) {
 
 TEST(LintFormat, ListsTheKeysOfOneOrTwoCharacters) {
   DictionaryText text = TextOf({"A;x", "AB;y", "ABC;z", SJ("あい;u"), SJ("あいう;v"), ";w"});
-  EXPECT_EQ(ShortKeys(text), (std::vector<size_t>{0, 1, 3}));
+  EXPECT_EQ(FindShortKeys(text), (std::vector<size_t>{0, 1, 3}));
 }
 
 // Words are the runs of bytes between blanks.
