@@ -581,14 +581,16 @@ struct Walk {
   size_t extent;  // the bytes taken: buf[q, extent)
 };
 
-// Follows the text's non-control bytes from buf[q] down the trie and keeps
-// the deepest node where a key ends. The end of the input is a mismatch of
-// every key that goes on: the longest key within the bytes held wins.
+// The walk at the end of the bytes in hand: more are needed, or at the end
+// of the input, a mismatch of every key that goes on past it, so that the
+// longest key within the bytes held wins.
 inline Walk EndOfBytes(bool atEnd, const DictionaryEntry* best, size_t bestEnd, size_t p) {
   if (!atEnd) return {WalkEnd::NeedMore, nullptr, 0, p};
   return {best ? WalkEnd::Match : WalkEnd::NoMatch, best, bestEnd, p};
 }
 
+// Follows the text's non-control bytes from buf[q] down the trie and keeps
+// the deepest node where a key ends.
 Walk WalkTrie(const uint8_t* buf, size_t q, size_t end, bool atEnd) {
   const MatchIndex& index = g_index;
   const TrieNode* node = &index.nodes[index.root[buf[q]]];
