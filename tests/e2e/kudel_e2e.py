@@ -20,6 +20,8 @@ import uuid
 KUDEL_BIN = os.environ.get("KUDEL_BIN", "")
 KUDEL_DATA = os.environ.get("KUDEL_DATA", "")
 
+NOBODY = 65534
+
 # Longer than the program's ESC timeout (25 ms), so that a lone Escape is
 # never read as the start of a key sequence.
 ESC_PAUSE = 0.15
@@ -54,8 +56,12 @@ class KudelSession:
             environment["KUDEL_DATA_DIR"] = KUDEL_DATA
         environment.update(env or {})
         exports = " ".join("%s=%s" % (k, shquote(v)) for k, v in environment.items())
-        runner = "setpriv --reuid=65534 --regid=65534 --clear-groups " if as_nobody else ""
-        if as_nobody:
+        # Already unprivileged (the journeys run once more as nobody): the
+        # program runs as this user.
+        self.as_other = as_nobody and os.geteuid() == 0
+        self.uid = NOBODY if self.as_other else os.geteuid()
+        runner = "setpriv --reuid=65534 --regid=65534 --clear-groups " if self.as_other else ""
+        if self.as_other:
             os.chmod(self.dir, 0o777)
         command = (
             "cd %s; stty -a > %s/stty.before; %s %s env %s %s %s; echo $? > %s/status.tmp; "
