@@ -23,7 +23,8 @@
 // has no write permission (whoever runs the program, root included); a name
 // that begins with "." is hidden (02h, but "." and ".." are plain
 // directories); anything else (device, socket, FIFO, broken link) is a system
-// entry (04h) that is never listed or opened. Links are followed.
+// entry (04h) that is never listed or opened. Links are followed. The
+// files that conversions write into (DosScratch below) have no DOS name.
 //
 // Paths: an optional drive letter and colon (either case), "\" (or "/")
 // separators, absolute or relative to the current directory of the drive,
