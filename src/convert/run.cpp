@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr std::string_view kProgress = "只今変換作業中だでちょっと待っとってちょー。     0 行"_sj;
+
 // Waits for a key and writes its byte at the cursor, as the red messages of
 // the run do.
 void WaitForKey() {
@@ -28,6 +30,14 @@ void ShowFailure(std::string_view message) {
   ShowMessage(message, kRed);
   WaitForKey();
   CursorOn();
+}
+
+// A message shown where the progress message stood, as wide as it, so that
+// nothing of the progress stays around it.
+std::string OverProgress(std::string_view message) {
+  std::string text(message);
+  if (text.size() < kProgress.size()) text.resize(kProgress.size(), ' ');
+  return text;
 }
 
 void CloseOrStop(TextFile& file) {
@@ -67,7 +77,7 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
     LoadDictionary(dictionaryFile, separator, output);
     CloseOrStop(dictionaryFile);
     BuildIndex();
-    ShowMessage("只今変換作業中だでちょっと待っとってちょー。     0 行"_sj, kGreen);
+    ShowMessage(kProgress, kGreen);
     SetTextColor(kWhite);
     SetReverse(kReverseOff);
     DataFile input;
@@ -88,13 +98,13 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
   if (CloseTextFile(output) != 0) written = false;
   if (!complete || !written) {
     DosDiscardScratch(scratch);
-    if (!written) ShowFailure("ディスク書き込みエラーです。"_sj);
+    if (!written) ShowFailure(OverProgress("ディスク書き込みエラーです。"_sj));
     CursorOn();
     return false;
   }
   if (DosReplaceWithScratch(scratch, converted) != 0) {
     DosDiscardScratch(scratch);
-    ShowFailure(CutText(std::string("前の変換ファイルを置き換えれせんがね。["_sj) + converted + "]"));
+    ShowFailure(OverProgress(CutText(std::string("前の変換ファイルを置き換えれせんがね。["_sj) + converted + "]")));
     return false;
   }
   CursorOn();

@@ -744,7 +744,7 @@ int DosCreateScratch(std::string_view dosDir, DosScratch& scratch) {
   ScratchHostFile file;
   int e = CreateScratchHostFile(dir, file);
   if (e != 0) return e == ENOENT || e == ENOTDIR ? kErrPathNotFound : ErrorOfOpen(e);
-  int fd = dup(file.fd);
+  int fd = fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) {
     DiscardScratchHostFile(file);
     return kErrTooManyOpenFiles;
@@ -767,7 +767,7 @@ int DosReplaceWithScratch(DosScratch& scratch, std::string_view dosTarget) {
     // What the program may not write, it does not replace either.
     if (IsReadOnly(target.st) || faccessat(AT_FDCWD, dst.c_str(), W_OK, AT_EACCESS) != 0) return kErrAccessDenied;
     // The new file keeps the permissions the earlier one had.
-    fchmod(scratch.lock, target.st.st_mode & 07777);
+    fchmod(scratch.lock, target.st.st_mode & 0777);
   }
   int rc = rename(scratch.hostPath.c_str(), dst.c_str());
   int e = rc == 0 ? 0 : errno;
