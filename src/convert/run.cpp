@@ -26,6 +26,8 @@ void WaitForKey() {
   WriteText(std::string_view(&key, 1));
 }
 
+// A red message that stays until a key; the cursor on again, as the run
+// leaves it.
 void ShowFailure(std::string_view message) {
   ShowMessage(message, kRed);
   WaitForKey();
