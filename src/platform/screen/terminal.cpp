@@ -88,11 +88,20 @@ void OnResize(int) {
 void OnStop(int) {
   int saved = errno;
   GiveBackTerminal();
+  // Stop with the default action: it is blocked while this handler runs,
+  // so it is let through here, and the process stops until it is continued.
   signal(SIGTSTP, SIG_DFL);
   raise(SIGTSTP);
-  // Continued: take the terminal again and draw everything anew.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  // Continued: block it again for the rest of this handler, take the
+  // terminal again and draw everything anew.
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
   struct sigaction sa{};
   sa.sa_handler = OnStop;
+  sa.sa_flags = SA_RESTART;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTSTP, &sa, nullptr);
   TakeTerminal();
@@ -101,14 +110,37 @@ void OnStop(int) {
   errno = saved;
 }
 
+// Every signal whose default action ends the program, beside the crashes:
+// each gives the terminal back first. A signal that was ignored when the
+// program started (nohup, a shell's trap) stays ignored.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXFSZ,
+                                  SIGXCPU, SIGPROF, SIGVTALRM, SIGPWR,  SIGIO,   SIGSYS,  SIGTRAP, SIGSTKFLT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+bool IgnoredAtStart(int sig) {
+  struct sigaction old{};
+  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
+template <typename F>
+void ForEachHandledSignal(F f) {
+  for (int sig : kEndingSignals) f(sig, false);
+  for (int sig : kCrashSignals) f(sig, true);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig, false);
+}
+
+bool g_ignored[NSIG] = {};
+
 void InstallSignals() {
   struct sigaction sa{};
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = OnFatalSignal;
-  sa.sa_flags = 0;
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(sig, &sa, nullptr);
-  sa.sa_flags = SA_RESETHAND;
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &sa, nullptr);
+  ForEachHandledSignal([&sa](int sig, bool crash) {
+    g_ignored[sig] = IgnoredAtStart(sig);
+    if (g_ignored[sig]) return;
+    sa.sa_flags = crash ? SA_RESETHAND : 0;
+    sigaction(sig, &sa, nullptr);
+  });
   sa.sa_flags = SA_RESTART;
   sa.sa_handler = OnResize;
   sigaction(SIGWINCH, &sa, nullptr);
@@ -119,10 +151,10 @@ void InstallSignals() {
 }
 
 void RestoreSignals() {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGWINCH, SIGTSTP,
-                  SIGPIPE}) {
-    signal(sig, SIG_DFL);
-  }
+  ForEachHandledSignal([](int sig, bool) {
+    if (!g_ignored[sig]) signal(sig, SIG_DFL);
+  });
+  for (int sig : {SIGWINCH, SIGTSTP, SIGPIPE}) signal(sig, SIG_DFL);
 }
 
 void DrainWakePipe() {
