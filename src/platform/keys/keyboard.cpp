@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kPollEvery = 4096;          // PollKey calls between looks at the terminal
 constexpr int64_t kPollMinMicros = 1000;  // and at least this long between them
-constexpr int64_t kEscapeTimeoutMicros = 25000;
 
 std::deque<uint8_t> g_keys;
 KeyDecoder g_decoder;
@@ -32,6 +31,7 @@ FunctionKeyTable g_installed;
 bool g_installedSet = false;
 std::function<bool()> g_idleSource;
 std::function<void()> g_pollHook;
+std::deque<std::string> g_reports;  // the terminal's answers to questions
 bool g_haveCursorReport = false;
 int g_reportRow = 0;
 int g_reportColumn = 0;
@@ -102,6 +102,8 @@ void Deliver(const std::vector<KeyEvent>& events) {
       PushByte(e.byte);
     } else if (e.kind == KeyEvent::Kind::Key) {
       for (char c : BytesOfKey(e.key)) PushByte(static_cast<uint8_t>(c));
+    } else if (e.kind == KeyEvent::Kind::Report) {
+      if (g_reports.size() < 16) g_reports.push_back(e.report);
     } else {
       g_haveCursorReport = true;
       g_reportRow = e.row;
@@ -111,7 +113,9 @@ void Deliver(const std::vector<KeyEvent>& events) {
 }
 
 void FlushDecoderIfTimedOut() {
-  if (KeyDecoderWaiting(g_decoder) && MonotonicMicros() - g_lastFeed >= kEscapeTimeoutMicros) FlushTerminalInput();
+  if (KeyDecoderWaiting(g_decoder) && MonotonicMicros() - g_lastFeed >= KeyDecoderTimeoutMicros(g_decoder)) {
+    FlushTerminalInput();
+  }
 }
 
 [[noreturn]] void NoMoreScriptedKeys() {
@@ -156,7 +160,7 @@ uint8_t GetKey() {
     FlushScreen();
     int timeout = -1;
     if (KeyDecoderWaiting(g_decoder)) {
-      int64_t left = kEscapeTimeoutMicros - (MonotonicMicros() - g_lastFeed);
+      int64_t left = KeyDecoderTimeoutMicros(g_decoder) - (MonotonicMicros() - g_lastFeed);
       timeout = left > 0 ? static_cast<int>((left + 999) / 1000) : 0;
     }
     WaitForTerminalInput(timeout);
@@ -241,6 +245,15 @@ bool TakeCursorReport(int& row, int& column) {
   return true;
 }
 
+bool TakeTerminalReport(std::string& report) {
+  if (g_reports.empty()) return false;
+  report = std::move(g_reports.front());
+  g_reports.pop_front();
+  return true;
+}
+
+void SetEscapeKeyIsSequence(bool on) { g_decoder.escapeIsSequence = on; }
+
 void PushKeyBytes(std::string_view bytes) {
   for (char c : bytes) PushByte(static_cast<uint8_t>(c));
 }
@@ -254,6 +267,7 @@ void ClearKeyboard() {
   keyboard_detail::keysWaiting = 0;
   keyboard_detail::pollCountdown = 1;
   g_decoder = KeyDecoder();
+  g_reports.clear();
   g_installed = Pc98DefaultKeyTable();
   g_installedSet = true;
   g_idleSource = nullptr;

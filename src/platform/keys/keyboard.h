@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "keydecoder.h"
@@ -56,6 +57,12 @@ bool TerminalInputPending();                      // the decoder waits for more 
 // instead of being read as a key.
 void ExpectCursorReport();
 bool TakeCursorReport(int& row, int& column);
+// The terminal's other answers (private CSI sequences such as "?1;2c"), in
+// the order they came; they never reach the program as keys.
+bool TakeTerminalReport(std::string& report);
+// The terminal sends the ESC key as a sequence of its own (kitty keyboard
+// protocol), so a lone ESC byte is the start of a sequence.
+void SetEscapeKeyIsSequence(bool on);
 void PushKeyBytes(std::string_view bytes);        // bytes as typed keys
 void PushPc98Key(Pc98Key key);                    // a PC-98 key through the installed table
 void ClearKeyboard();                             // empty buffer, default table, no hooks
