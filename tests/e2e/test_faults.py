@@ -208,7 +208,7 @@ class ResizeTest(KudelTestCase):
         s = self.start()
         Screens.game(s)
         s.tmux("resize-window", "-x", "40", "-y", "10")
-        s.wait_for("needs a terminal of 80 x 25")
+        s.wait_for("needs a terminal of at least")
         time.sleep(0.5)  # the game goes on underneath
         s.tmux("resize-window", "-x", "80", "-y", "25")
         rows = s.wait_until(in_game, what="the game drawn again")
@@ -340,7 +340,7 @@ class ViewerFaultTest(KudelTestCase):
     def test_resize_during_the_viewer(self):
         s = self.in_viewer()
         s.tmux("resize-window", "-x", "40", "-y", "10")
-        s.wait_for("needs a terminal of 80 x 25")
+        s.wait_for("needs a terminal of at least")
         s.keys("Space")  # a page turn while the notice is shown
         s.tmux("resize-window", "-x", "80", "-y", "25")
         rows = s.wait_for("DOC.TXT")

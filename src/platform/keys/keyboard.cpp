@@ -96,8 +96,23 @@ uint8_t PopByte() {
   return b;
 }
 
+// While the terminal is too small to show the screen, typed keys would act
+// on a screen the user cannot see: they are dropped, and Ctrl+C (which the
+// notice names) ends the program.
+bool TakenByTooSmallTerminal(const KeyEvent& e) {
+  if (e.kind != KeyEvent::Kind::Byte && e.kind != KeyEvent::Kind::Key) return false;
+  if (CurrentPlatformMode() != PlatformMode::Terminal || ScreenFitsTerminal()) return false;
+  if (e.kind == KeyEvent::Kind::Byte && e.byte == 0x03) {
+    StopPlatform();
+    std::fputs("kudel: ended with Ctrl+C while the terminal was too small\n", stderr);
+    std::_Exit(130);
+  }
+  return true;
+}
+
 void Deliver(const std::vector<KeyEvent>& events) {
   for (const KeyEvent& e : events) {
+    if (TakenByTooSmallTerminal(e)) continue;
     if (e.kind == KeyEvent::Kind::Byte) {
       PushByte(e.byte);
     } else if (e.kind == KeyEvent::Kind::Key) {
@@ -166,6 +181,15 @@ uint8_t GetKey() {
     WaitForTerminalInput(timeout);
     FlushDecoderIfTimedOut();
   }
+}
+
+void WaitUntilScreenFits() {
+  while (CurrentPlatformMode() == PlatformMode::Terminal && TerminalActive() && !ScreenFitsTerminal()) {
+    FlushScreen();
+    WaitForTerminalInput(-1);
+    FlushDecoderIfTimedOut();
+  }
+  PollKeySoon();
 }
 
 uint8_t PollKeyFromInput() {

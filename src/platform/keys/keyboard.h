@@ -45,6 +45,11 @@ inline uint8_t PollKey() {
 // The next PollKey looks at the terminal (called after every sleep).
 inline void PollKeySoon() { keyboard_detail::pollCountdown = 1; }
 
+// Waits without using the processor until the terminal is large enough to
+// show the screen again (the game's passes stop meanwhile). Returns at once
+// when it is.
+void WaitUntilScreenFits();
+
 // Echoed line input until Return, as the console's own line input does it;
 // the line is returned in Shift-JIS.
 std::string ReadConsoleLine();

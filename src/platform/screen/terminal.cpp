@@ -61,6 +61,9 @@ termios g_saved{};
 termios g_raw{};
 volatile sig_atomic_t g_active = 0;
 volatile sig_atomic_t g_redraw = 0;
+volatile sig_atomic_t g_sizeStale = 1;  // the size is asked anew after a resize
+int g_columns = 80;
+int g_rows = 25;
 volatile sig_atomic_t g_gone = 0;
 int g_wakePipe[2] = {-1, -1};
 AmbiguousWidth g_ambiguous = AmbiguousWidth::Unknown;
@@ -129,6 +132,7 @@ void OnFatalSignal(int sig) {
 
 void OnResize(int) {
   int saved = errno;
+  g_sizeStale = 1;
   g_redraw = 1;
   Wake();
   errno = saved;
@@ -154,6 +158,7 @@ void OnStop(int) {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTSTP, &sa, nullptr);
   TakeTerminal();
+  g_sizeStale = 1;
   g_redraw = 1;
   Wake();
   errno = saved;
@@ -339,6 +344,7 @@ bool StartTerminal(std::string& error) {
     fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
   g_gone = 0;
+  g_sizeStale = 1;
   g_keyModeOn = Sequence();
   SetLeaveSequence(true, true, "");
   InstallSignals();
@@ -394,14 +400,19 @@ void ReadTerminalInputNow() {
 }
 
 void TerminalSize(int& columns, int& rows) {
-  winsize ws{};
-  if (g_out >= 0 && ioctl(g_out, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    columns = ws.ws_col;
-    rows = ws.ws_row;
-  } else {
-    columns = 80;
-    rows = 25;
+  if (g_sizeStale) {
+    g_sizeStale = 0;
+    winsize ws{};
+    if (g_out >= 0 && ioctl(g_out, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+      g_columns = ws.ws_col;
+      g_rows = ws.ws_row;
+    } else {
+      g_columns = 80;
+      g_rows = 25;
+    }
   }
+  columns = g_columns;
+  rows = g_rows;
 }
 
 bool TakeTerminalRedrawRequest() {
