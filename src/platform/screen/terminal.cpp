@@ -273,9 +273,13 @@ void TakeAndAskTerminal() {
   const char* forced = std::getenv("KUDEL_AMBIGUOUS_WIDTH");
   bool widthForced = forced && (std::strcmp(forced, "narrow") == 0 || std::strcmp(forced, "wide") == 0);
   if (widthForced) g_ambiguous = std::strcmp(forced, "narrow") == 0 ? AmbiguousWidth::Narrow : AmbiguousWidth::Wide;
-  std::string questions = kScreenQuestions;
+  // The Linux console has none of these modes and would show parts of the
+  // questions as text.
+  const char* term = std::getenv("TERM");
+  bool console = term && std::strncmp(term, "linux", 5) == 0;
+  std::string questions = console ? "" : kScreenQuestions;
   questions += kEnterSequence;
-  questions += kKeyboardQuestions;
+  if (!console) questions += kKeyboardQuestions;
   if (!widthForced) {
     ExpectCursorReport();
     questions += kWidthQuestion;
