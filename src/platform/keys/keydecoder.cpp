@@ -172,8 +172,10 @@ void DecodeCsi(KeyDecoder& d, std::string_view params, char final, std::vector<K
     default:
       break;
   }
+  // Keys given by their code: only digits and separators in between.
+  bool plainNumbers = params.find_first_not_of("0123456789;:") == std::string_view::npos;
   if (final == 'u') {
-    EmitCodedKey(first, modifier, out);
+    if (plainNumbers) EmitCodedKey(first, modifier, out);
     return;
   }
   if (final != '~') {
@@ -182,6 +184,7 @@ void DecodeCsi(KeyDecoder& d, std::string_view params, char final, std::vector<K
   }
   if (first == 27) {
     // modifyOtherKeys: ESC "[27;" modifier ";" code "~".
+    if (!plainNumbers) return;
     int code = 0;
     size_t second = params.find(';');
     size_t third = second == std::string_view::npos ? second : params.find(';', second + 1);

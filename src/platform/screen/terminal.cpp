@@ -95,8 +95,9 @@ void TakeTerminal() {
   g_active = 1;
 }
 
-// Until the terminal has answered: everything is given back as most
-// terminals have it (cursor shown, autowrap on).
+// The sequence that gives the terminal back with the modes it said it had
+// at start; until it has answered, as most terminals have them (cursor
+// shown, autowrap on).
 void SetLeaveSequence(bool cursorShown, bool autowrap, const char* keyModeOff) {
   Sequence leave;
   leave.Add("\x18\x1b[0m");
@@ -167,9 +168,9 @@ void OnStop(int) {
 // Every signal whose default action ends the program, beside the crashes:
 // each gives the terminal back first. A signal that was ignored when the
 // program started (nohup, a shell's trap) stays ignored.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXFSZ,
-                                  SIGXCPU, SIGPROF, SIGVTALRM, SIGPWR,  SIGIO,   SIGSYS,  SIGTRAP, SIGSTKFLT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGXFSZ, SIGXCPU, SIGPROF, SIGVTALRM, SIGPWR, SIGIO,   SIGSTKFLT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
 bool IgnoredAtStart(int sig) {
   struct sigaction old{};
