@@ -16,8 +16,8 @@ from kudel_e2e import end_pty_program, read_pty, spawn_in_pty
 
 
 class ProbeTest(unittest.TestCase):
-    def spawn(self, answer_column):
-        pid, fd = spawn_in_pty()
+    def spawn(self, answer_column, env=None):
+        pid, fd = spawn_in_pty((), "/tmp", env)
         self.addCleanup(end_pty_program, pid, fd)
         data = read_pty(fd, 10, b"\x1b[6n")
         self.assertIn(b"\x1b[6n", data, "the program did not ask for the cursor position")
@@ -36,6 +36,15 @@ class ProbeTest(unittest.TestCase):
         # followed by an explicit move, so it stands right in such a terminal.
         self.assertRegex(data, rb"  \x1b\[\d+;\d+H\xe2\x96\xa0\x1b\[\d+;\d+H")
 
+    def test_a_wide_terminal_started_from_tmux_or_screen_is_asked_too(self):
+        # xterm -cjk_width started from a shell in tmux inherits TMUX.
+        for env in ({"TMUX": "/tmp/tmux-0/default,1,0"}, {"STY": "1.pts-0.host"}, {"TERM": "screen-256color"},
+                    {"TERM": "tmux-256color"}):
+            with self.subTest(env=env):
+                pid, fd = self.spawn(3, env)
+                data = self.main_screen(fd)
+                self.assertRegex(data, rb"  \x1b\[\d+;\d+H\xe2\x96\xa0\x1b\[\d+;\d+H")
+
     def test_narrow_terminal_gets_the_glyph_and_a_blank(self):
         pid, fd = self.spawn(2)
         data = self.main_screen(fd)
@@ -47,8 +56,6 @@ class ProbeTest(unittest.TestCase):
         self.assertRegex(data, rb"  \x1b\[\d+;\d+H\xe2\x96\xa0\x1b\[\d+;\d+H")
 
 
-if __name__ == "__main__":
-    unittest.main()
 
 
 class KeyboardModeTest(unittest.TestCase):
@@ -137,11 +144,6 @@ class KeyboardModeTest(unittest.TestCase):
         rest = self.end()
         self.assertTrue(rest.endswith(b"\x18\x1b[0m\x1b[?25h\x1b[?1049l"), rest[-60:])
 
-    def test_the_probe_runs_also_under_tmux_and_screen_names(self):
-        for env in ({"TMUX": "/tmp/tmux-0/default,1,0"}, {"STY": "1.pts-0.host"}, {"TERM": "screen-256color"},
-                    {"TERM": "tmux-256color"}):
-            with self.subTest(env=env):
-                pid, fd = spawn_in_pty((), "/tmp", env)
-                data = read_pty(fd, 10, b"\x1b[6n")
-                end_pty_program(pid, fd)
-                self.assertIn(b"\x1b[6n", data)
+
+if __name__ == "__main__":
+    unittest.main()
