@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "delay.h"
 #include "game_loop.h"
 #include "game_state.h"
 #include "keyboard.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "charset.h"
-#include "clock.h"
+#include "delay.h"
 #include "frame.h"
 #include "game_rules.h"
 #include "game_screen.h"

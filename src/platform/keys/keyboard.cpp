@@ -8,7 +8,7 @@
 #include "charset.h"
 #include "clock.h"
 #include "platform.h"
-#include "renderer.h"
+#include "present.h"
 #include "runtime.h"
 #include "terminal.h"
 #include "vram.h"
@@ -177,7 +177,7 @@ uint8_t PollKeyFromInput() {
       ReadTerminalInputNow();
       FlushDecoderIfTimedOut();
     }
-    RendererTick();
+    PresentDuringWork();
   }
   if (g_keys.empty()) return 0;
   return PopByte();

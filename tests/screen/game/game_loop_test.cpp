@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "clock.h"
+#include "delay.h"
 #include "game_loop.h"
 #include "game_rules.h"
 #include "game_screen.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "clock.h"
+#include "delay.h"
 
 namespace {
 
