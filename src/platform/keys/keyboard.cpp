@@ -1,5 +1,6 @@
 #include "keyboard.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -32,6 +33,7 @@ FunctionKeyTable g_installed;
 bool g_installedSet = false;
 std::function<bool()> g_idleSource;
 std::function<void()> g_pollHook;
+bool g_pollHookEveryLook = true;
 bool g_haveCursorReport = false;
 int g_reportRow = 0;
 int g_reportColumn = 0;
@@ -258,11 +260,44 @@ void ClearKeyboard() {
   g_installedSet = true;
   g_idleSource = nullptr;
   g_pollHook = nullptr;
+  g_pollHookEveryLook = true;
 }
 
 void SetIdleKeySource(std::function<bool()> source) { g_idleSource = std::move(source); }
 
-void SetPollHook(std::function<void()> hook) {
+void SetPollHook(std::function<void()> hook, bool everyLook) {
   g_pollHook = std::move(hook);
+  g_pollHookEveryLook = everyLook;
   keyboard_detail::pollCountdown = 1;
+}
+
+bool KeyLookDue() { return !g_keys.empty() || (g_pollHook && g_pollHookEveryLook); }
+
+bool WaitForKeyUntil(int64_t deadlineMicros) {
+  for (;;) {
+    if (!g_keys.empty()) return true;
+    int64_t now = MonotonicMicros();
+    if (now >= deadlineMicros) return false;
+    if (CurrentPlatformMode() == PlatformMode::Headless || !TerminalActive()) {
+      SleepUntilMicros(deadlineMicros);
+      return false;
+    }
+    // A sequence begun waits for its rest only as long as the ESC timeout.
+    int64_t until = deadlineMicros;
+    bool decoding = KeyDecoderWaiting(g_decoder);
+    if (decoding) until = std::min(until, g_lastFeed + kEscapeTimeoutMicros);
+    int64_t left = until - now;
+    if (left >= 1000) {
+      WaitForTerminalInput(static_cast<int>(left / 1000));
+    } else if (left > 0) {
+      // The last part of a millisecond is slept exactly; input that arrives
+      // meanwhile is found by the next look.
+      SleepUntilMicros(until);
+    }
+    FlushDecoderIfTimedOut();
+    if (!g_keys.empty()) return true;
+    // Woken early with no key and no sequence begun: a resize, a continue
+    // after a stop, a signal. The caller looks at what happened.
+    if (!decoding && !KeyDecoderWaiting(g_decoder) && MonotonicMicros() < until - 1000) return true;
+  }
 }
