@@ -139,11 +139,10 @@ class GameTest(KudelTestCase):
         # A key wakes it at once and acts: the soft drop scores a point.
         s.keys("Down")
         s.wait_until(lambda rows: number(rows[14], 56, 8) == 1, timeout=2.0, what="a point for the soft drop")
-        s.keys("Left")
-        before = cols(s.screen()[piece_rows(s.screen())[0] + 2], 31, 20)
-        s.keys("Right", "Right")
-        s.wait_until(lambda rows: cols(rows[piece_rows(rows)[0] + 2], 31, 20) != before, timeout=2.0,
-                     what="the piece moved")
+        # And again after a quiet while.
+        time.sleep(0.7)
+        s.keys("2")
+        s.wait_until(lambda rows: number(rows[14], 56, 8) == 2, timeout=2.0, what="a second point")
         s.keys("Escape")
         s.wait_until(on_main_screen, what="the main screen")
         self.assertEqual(s.quit(), 0)

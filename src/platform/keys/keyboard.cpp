@@ -8,7 +8,6 @@
 
 #include "charset.h"
 #include "clock.h"
-#include "platform.h"
 #include "present.h"
 #include "runtime.h"
 #include "terminal.h"
@@ -80,11 +79,7 @@ FunctionKeyTable& Installed() {
 
 void PushByte(uint8_t b) {
   // With break checking on, ^C (and the STOP key) ends the program.
-  if (b == 0x03 && Screen().breakChecking && CurrentPlatformMode() == PlatformMode::Terminal) {
-    StopPlatform();
-    std::fputs("^C\n", stderr);
-    std::_Exit(130);
-  }
+  if (b == 0x03 && Screen().breakChecking && TerminalActive()) ExitProgram(130, "^C\n");
   g_keys.push_back(b);
   keyboard_detail::keysWaiting = static_cast<int>(g_keys.size());
 }
@@ -150,7 +145,7 @@ std::string_view BytesOfKey(Pc98Key key) {
 uint8_t GetKey() {
   for (;;) {
     if (!g_keys.empty()) return PopByte();
-    if (CurrentPlatformMode() == PlatformMode::Headless || !TerminalActive()) {
+    if (!TerminalActive()) {
       if (g_idleSource && g_idleSource() && !g_keys.empty()) continue;
       if (!g_keys.empty()) continue;
       NoMoreScriptedKeys();
@@ -172,7 +167,7 @@ uint8_t PollKeyFromInput() {
     keyboard_detail::pollCountdown = 1;
     g_pollHook();
   }
-  if (g_keys.empty() && CurrentPlatformMode() == PlatformMode::Terminal && TerminalActive()) {
+  if (g_keys.empty() && TerminalActive()) {
     int64_t now = MonotonicMicros();
     if (now - g_lastLook >= kPollMinMicros) {
       g_lastLook = now;
@@ -278,7 +273,7 @@ bool WaitForKeyUntil(int64_t deadlineMicros) {
     if (!g_keys.empty()) return true;
     int64_t now = MonotonicMicros();
     if (now >= deadlineMicros) return false;
-    if (CurrentPlatformMode() == PlatformMode::Headless || !TerminalActive()) {
+    if (!TerminalActive()) {
       SleepUntilMicros(deadlineMicros);
       return false;
     }
