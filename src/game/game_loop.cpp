@@ -171,6 +171,8 @@ unsigned PauseUnits(uint16_t n) { return n / 76u; }
 // that found nothing, and the style and speed shown again.
 void EndPass() {
   const FallingPiece& p = CurrentPiece;
+  // The counter goes up by one a pass (as a 16-bit number) until it equals
+  // FallDelay. A piece that does not fit lands at the next pass.
   uint32_t quiet = 0;
   if (CurrentFits(p.rotation, p.column, p.row)) quiet = static_cast<uint16_t>(FallDelay - PassCounter);
   RandomState draws = SaveRandomState();
@@ -183,7 +185,8 @@ void EndPass() {
     }
     RestoreRandomState(draws);
   }
-  unsigned look = (p.style == 7 ? PauseUnits(kLazyPause) : 0) + (GameDelay != 0 ? PauseUnits(static_cast<uint16_t>(GameDelay)) : 0);
+  // A pass looks at the keyboard after its pauses and waits one unit more.
+  unsigned look = (p.style == 7 ? PauseUnits(kLazyPause) : 0) + PauseUnits(static_cast<uint16_t>(GameDelay));
   uint32_t gone = PaceWaitThroughQuietPasses(1, 1 + look, look, quiet);
   if (gone == 0) return;
   ShowStyleAndDelay(p.style, FallDelay);
