@@ -10,14 +10,11 @@
 
 namespace {
 
-constexpr int64_t kFrameMicros = 16000;  // about 60 frames a second
-
 bool g_active = false;
 Cell g_front[kScreenRows][kScreenColumns];  // what the terminal shows
 bool g_frontValid = false;                   // false: draw everything
 uint64_t g_drawnChanges = ~uint64_t{0};
 int64_t g_lastFrame = 0;
-unsigned g_tickCount = 0;
 unsigned g_bellsRung = 0;
 bool g_tooSmall = false;
 int g_noticeColumns = 0;  // the size the notice names
@@ -300,35 +297,17 @@ void SetRendererTestSize(int columns, int rows) {
   InvalidateTerminal();
 }
 
-void RendererTick() {
-  if (!g_active) return;
-  if (Screen().changes == g_drawnChanges) {
-    if (!g_testSink && TakeTerminalRedrawRequest()) {
-      InvalidateTerminal();
-      Flush();
-    }
-    return;
-  }
-  // Look at the clock only now and then: this is called for every write.
-  if ((++g_tickCount & 15) != 0) return;
-  if (MonotonicMicros() - g_lastFrame < kFrameMicros) return;
-  Flush();
+bool ScreenChangedSinceFrame() { return g_active && Screen().changes != g_drawnChanges; }
+
+bool TakeRedrawRequest() {
+  if (!g_active || g_testSink || !TakeTerminalRedrawRequest()) return false;
+  InvalidateTerminal();
+  return true;
 }
 
-void RendererFrameIfDue() {
-  if (!g_active) return;
-  if (!g_testSink && TakeTerminalRedrawRequest()) InvalidateTerminal();
-  if (Screen().changes == g_drawnChanges) return;
-  if (MonotonicMicros() - g_lastFrame < kFrameMicros) return;
-  Flush();
-}
+int64_t LastFrameMicros() { return g_lastFrame; }
 
-void FlushScreen() {
-  if (!g_active) return;
-  if (!g_testSink && TakeTerminalRedrawRequest()) InvalidateTerminal();
-  if (Screen().changes == g_drawnChanges) return;
-  Flush();
-}
+void DrawTerminalFrame() { Flush(); }
 
 void InvalidateTerminal() {
   g_frontValid = false;

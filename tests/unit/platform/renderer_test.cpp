@@ -8,6 +8,7 @@
 
 #include "headless.h"
 #include "random.h"
+#include "present.h"
 #include "renderer.h"
 #include "vram.h"
 
