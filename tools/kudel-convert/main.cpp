@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "datadir.h"
 #include "dictionary.h"
 #include "engine.h"
-#include "environment.h"
 #include "errors.h"
 #include "explain.h"
 #include "utf8_stream.h"
