@@ -10,6 +10,7 @@
 #include "fileutil.h"
 #include "frame.h"
 #include "keys.h"
+#include "marker.h"
 #include "runtime.h"
 #include "state.h"
 #include "text.h"
@@ -44,6 +45,17 @@ void RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
     CursorOn();
     return;
   }
+  // The converted file takes the document's encoding and line end; a
+  // document that cannot be read leaves them as for Shift-JIS.
+  std::string path = CutText(DocumentDir + document);
+  TextEncoding encoding = TextEncoding::ShiftJis;
+  LineEnd lineEnd = LineEnd::CrLf;
+  if (ProbeTextForm(path, encoding, lineEnd) != 0) {
+    encoding = TextEncoding::ShiftJis;
+    lineEnd = LineEnd::CrLf;
+  }
+  Utf8Passage passage;
+  SetTextOutputForm(output, encoding, lineEnd, &passage);
   TextFile dictionaryFile;
   if (!OpenTextFile(dictionaryFile, CutText(DictionaryDir + dictionary), 0)) {
     ReportFileError(8, dictionary, output);
@@ -54,14 +66,17 @@ void RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
     LoadDictionary(dictionaryFile, separator, output);
     CloseOrStop(dictionaryFile);
     BuildIndex();
+    // Characters without a Shift-JIS form pass as a marker byte that no
+    // entry holds; with none left they become 〓.
+    bool marked = encoding == TextEncoding::Utf8 && ChooseUtf8Marker(passage.marker);
     ShowMessage("只今変換作業中だでちょっと待っとってちょー。     0 行"_sj, kGreen);
     SetTextColor(kWhite);
     SetReverse(kReverseOff);
     DataFile input;
-    std::string path = CutText(DocumentDir + document);
     if (!OpenDataFile(input, path)) {
       ShowMessage(CutText(std::string("入力ファイルなし["_sj) + path + "]"), kRed);
     } else {
+      if (encoding == TextEncoding::Utf8) DecodeUtf8Data(input, marked ? &passage : nullptr);
       ConvertText(input, output);
       ReleaseMatchIndex();
       int error = CloseDataFile(input);

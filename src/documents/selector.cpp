@@ -96,6 +96,9 @@ int16_t ListDirectory(std::string_view directory, std::string_view pattern) {
       if (IsProgramOrArchive(entry.name)) continue;
       TextFile file;
       if (!OpenTextFile(file, dir + entry.name, 0)) continue;
+      // The test needs no more than the first 255 bytes (the encoding is
+      // decided on them too).
+      LimitTextReading(file, kShortStringLimit);
       if (LooksLikeText(file)) FileList[++count] = DisplayName(entry.name);
       CloseTextFile(file);
     } else if (entry.attribute == kAttrDirectory) {

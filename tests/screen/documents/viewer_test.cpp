@@ -130,8 +130,10 @@ TEST_F(ViewerTest, LinesAreCutIntoScreenLinesWithoutSplittingCharacters) {
       {"a lone lead byte in place 80", std::string(79, 'x') + "\x82 z", {std::string(79, 'x'), "\x82 z"}},
       {"255 bytes", std::string(255, 'y'),
        {std::string(80, 'y'), std::string(80, 'y'), std::string(80, 'y'), std::string(15, 'y')}},
-      {"the read keeps 255 bytes", std::string(10000, 'z'),
-       {std::string(80, 'z'), std::string(80, 'z'), std::string(80, 'z'), std::string(15, 'z')}},
+      {"a line longer than 255 bytes is shown whole", std::string(300, 'z'),
+       {std::string(80, 'z'), std::string(80, 'z'), std::string(80, 'z'), std::string(60, 'z')}},
+      {"a long line keeps its characters whole across its parts", repeat(n, 200),
+       {repeat(n, 40), repeat(n, 40), repeat(n, 40), repeat(n, 40), repeat(n, 40), ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -148,23 +150,28 @@ TEST_F(ViewerTest, LinesAreCutIntoScreenLinesWithoutSplittingCharacters) {
       ++row;
     }
     ExpectEndMarkerAt(shots[0], row);
-    EXPECT_EQ(all, c.line.substr(0, 255)) << "every byte once, in order";
+    EXPECT_EQ(all, c.line) << "every byte once, in order";
   }
 }
 
-TEST_F(ViewerTest, ATenMegabyteLineIsCutAt255Bytes) {
-  dir.Write("HUGE.TXT", std::string(10 << 20, 'w') + "\r\nsecond\r\n");
-  std::vector<Shot> shots = View("HUGE.TXT", {"Q"});
-  EXPECT_EQ(shots[0].Row(5), std::string(15, 'w'));
-  EXPECT_EQ(shots[0].Row(6), "second");
+TEST_F(ViewerTest, ATenMegabyteLineIsShownWhole) {
+  // 131072 screen lines of 80 bytes, the empty one behind them, then the
+  // second line.
+  dir.Write("HUGE.TXT", std::string(10 << 20, 'w') + "\nsecond\n");
+  std::vector<Shot> shots = View("HUGE.TXT", {"\t", "8", "8", "8", "Q"});
+  EXPECT_EQ(shots[0].Row(2), std::string(80, 'w'));
+  EXPECT_EQ(shots[0].Row(23), std::string(80, 'w'));
+  EXPECT_EQ(shots[2].Row(2), "second");
+  EXPECT_EQ(shots[3].Row(2), "");
+  EXPECT_EQ(shots[4].Row(2), std::string(80, 'w'));
   EXPECT_EQ(DocumentLineCount, 2);
 }
 
 TEST_F(ViewerTest, ControlBytesShowAsGlyphsAndMoveNothing) {
-  dir.Write("CTRL.TXT", std::string("a\x07" "b\x08" "c\x0A" "d\x1B" "e\x09" "f\x00" "g\x0C", 14) + "\r\nnext\r\n");
+  dir.Write("CTRL.TXT", std::string("a\x07" "b\x08" "c\x0B" "d\x1B" "e\x09" "f\x00" "g\x0C", 14) + "\r\nnext\r\n");
   unsigned bells = Screen().bells;
   std::vector<Shot> shots = View("CTRL.TXT", {"Q"});
-  EXPECT_EQ(ScreenTextSjis(2).substr(0, 14), std::string("a\x07" "b\x08" "c\x0A" "d\x1B" "e\x09" "f\x00" "g\x0C", 14));
+  EXPECT_EQ(ScreenTextSjis(2).substr(0, 14), std::string("a\x07" "b\x08" "c\x0B" "d\x1B" "e\x09" "f\x00" "g\x0C", 14));
   EXPECT_EQ(shots[0].Row(3), "next");
   ExpectEndMarkerAt(shots[0], 4);
   EXPECT_EQ(Screen().bells, bells);
