@@ -244,19 +244,21 @@ void SkippedToList(void* context, std::string_view detail) {
 
 // The first 64 KiB of the input (fewer at its end), which decide its form.
 bool ReadHead(Input& in, bool& whole) {
-  in.head.resize(kDetectBytes);
+  std::string head(kDetectBytes, '\0');
   size_t total = 0;
   whole = false;
   while (total < kDetectBytes) {
     size_t got = 0;
-    if (!ReadRaw(in, in.head.data() + total, kDetectBytes - total, got)) return false;
+    if (!ReadRaw(in, head.data() + total, kDetectBytes - total, got)) return false;
     if (got == 0) {
       whole = true;
       break;
     }
     total += got;
   }
-  in.head.resize(total);
+  head.resize(total);
+  in.head = std::move(head);
+  in.headAt = 0;
   return true;
 }
 
