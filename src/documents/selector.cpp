@@ -72,15 +72,17 @@ std::string ParentDir(const std::string& dir) {
 }  // namespace
 
 bool LooksLikeText(TextFile& file) {
+  // At most the first 255 bytes are read (the encoding is decided on them
+  // too), and every line in them is looked at.
+  LimitTextReading(file, kShortStringLimit);
   std::string line;
-  ReadTextLine(file, line);
-  if (!AllAllowed(line)) return false;
-  // A first line of a single byte says little: the second line is looked at too.
-  if (line.size() == 1) {
-    ReadTextLine(file, line);
+  while (!TextAtEnd(file)) {
+    ReadTextLinePart(file, line, kShortStringLimit);
     if (!AllAllowed(line)) return false;
   }
-  return true;
+  // A Ctrl-Z ends a text file, but only one with nothing behind it ends
+  // the text of a file that is text (a PNG has one in its first bytes).
+  return !TextHasBytesBehindCtrlZ(file);
 }
 
 int16_t ListDirectory(std::string_view directory, std::string_view pattern) {
@@ -96,9 +98,6 @@ int16_t ListDirectory(std::string_view directory, std::string_view pattern) {
       if (IsProgramOrArchive(entry.name)) continue;
       TextFile file;
       if (!OpenTextFile(file, dir + entry.name, 0)) continue;
-      // The test needs no more than the first 255 bytes (the encoding is
-      // decided on them too).
-      LimitTextReading(file, kShortStringLimit);
       if (LooksLikeText(file)) FileList[++count] = DisplayName(entry.name);
       CloseTextFile(file);
     } else if (entry.attribute == kAttrDirectory) {

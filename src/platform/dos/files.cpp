@@ -105,6 +105,15 @@ size_t FindLineStop(const char* s, size_t n) {
 
 int WriteRawText(TextFile& file, std::string_view bytes);
 
+// buffer[pos] is a Ctrl-Z: nothing behind it is read.
+void StopAtCtrlZ(TextFile& file) {
+  for (size_t i = file.pos + 1; i < file.count; ++i) {
+    if (file.buffer[i] != kCtrlZ) file.bytesBehindCtrlZ = true;
+  }
+  file.atEnd = true;
+  file.pos = file.count;
+}
+
 bool CanRead(const TextFile& file) { return file.handle >= 0 && !file.writing; }
 
 int FlushText(TextFile& file) {
@@ -155,8 +164,7 @@ bool TextAtEnd(TextFile& file) {
   if (!CanRead(file)) return true;
   if (file.pos == file.count && !FillText(file)) return true;
   if (file.buffer[file.pos] == kCtrlZ) {
-    file.atEnd = true;
-    file.pos = file.count;
+    StopAtCtrlZ(file);
     return true;
   }
   return false;
@@ -185,8 +193,7 @@ bool TakeLine(TextFile& file, std::string& line, size_t keep, bool skipRest) {
     if (span == left) continue;
     char stop = start[span];
     if (stop == kCtrlZ) {
-      file.atEnd = true;
-      file.pos = file.count;
+      StopAtCtrlZ(file);
       return true;
     }
     ++file.pos;  // the CR or LF
@@ -211,6 +218,8 @@ bool ReadTextLinePart(TextFile& file, std::string& part, size_t limit) {
 }
 
 void LimitTextReading(TextFile& file, uint64_t bytes) { file.readLeft = bytes; }
+
+bool TextHasBytesBehindCtrlZ(const TextFile& file) { return file.bytesBehindCtrlZ; }
 
 TextEncoding TextFileEncoding(TextFile& file) {
   if (CanRead(file) && !file.formKnown) FillText(file);

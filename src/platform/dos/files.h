@@ -33,6 +33,7 @@ struct TextFile {
   size_t pos = 0;    // next byte in buffer
   size_t count = 0;  // bytes in buffer
   bool atEnd = false;  // physical end or Ctrl-Z reached
+  bool bytesBehindCtrlZ = false;  // a byte other than Ctrl-Z was in hand behind it
   // Reading: the file's form, known once its first bytes are read; the
   // bytes it may still read (LimitTextReading).
   bool formKnown = false;
@@ -65,6 +66,9 @@ bool ReadTextLinePart(TextFile& file, std::string& part, size_t limit);
 // The file reads no more than its first bytes bytes (the encoding is then
 // decided on them alone). Called right after the open.
 void LimitTextReading(TextFile& file, uint64_t bytes);
+// The reading stopped at a Ctrl-Z, and bytes other than Ctrl-Z were in
+// hand behind it.
+bool TextHasBytesBehindCtrlZ(const TextFile& file);
 // The encoding and line end of an open file read as text (its first bytes
 // are read for them).
 TextEncoding TextFileEncoding(TextFile& file);
