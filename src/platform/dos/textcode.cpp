@@ -7,24 +7,24 @@
 namespace {
 
 struct Tables {
-  std::vector<int32_t> sjisOf;   // code point -> Shift-JIS code, -1 for none
+  std::vector<uint16_t> sjisOf;  // code point below 10000h -> Shift-JIS code, 0 for none
   std::vector<char32_t> ucsOf;   // Shift-JIS code -> code point, 0 for none
 };
 
 const Tables& GetTables() {
   static const Tables tables = [] {
     Tables t;
-    t.sjisOf.assign(0x10000, -1);
+    t.sjisOf.assign(0x10000, 0);
     t.ucsOf.assign(0x10000, 0);
     for (unsigned code = 0; code < 0x10000; ++code) t.ucsOf[code] = UnicodeOfCp932(code);
     for (char32_t cp = 0; cp < 0x80; ++cp) {
-      t.sjisOf[cp] = static_cast<int32_t>(cp);
+      t.sjisOf[cp] = static_cast<uint16_t>(cp);
       t.ucsOf[cp] = cp;
     }
     for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
       int code = Cp932FromUnicode(cp);
       // Only characters that come back as themselves.
-      if (code >= 0 && t.ucsOf[static_cast<unsigned>(code)] == cp) t.sjisOf[cp] = code;
+      if (code > 0 && t.ucsOf[static_cast<unsigned>(code)] == cp) t.sjisOf[cp] = static_cast<uint16_t>(code);
     }
     return t;
   }();
@@ -51,16 +51,6 @@ bool SecondByteFits(uint8_t b, uint8_t second) {
   if (b == 0xF0) low = 0x90;
   if (b == 0xF4) high = 0x8F;
   return second >= low && second <= high;
-}
-
-// Without a passage, what has no Shift-JIS form shows as 〓.
-void PassThrough(Utf8Passage* passage, std::string_view original, std::string& sjis) {
-  if (!passage) {
-    sjis += kNoShiftJisMark;
-    return;
-  }
-  passage->held.emplace_back(original);
-  sjis += static_cast<char>(passage->marker);
 }
 
 void AppendReplacementCharacter(std::string& utf8) { AppendUtf8(utf8, 0xFFFD); }
@@ -139,6 +129,7 @@ std::string_view LineEndBytes(LineEnd end) { return end == LineEnd::Lf ? "\n" : 
 void DecodeUtf8Piece(Utf8Decoder& decoder, Utf8Passage* passage, std::string_view piece, bool finish,
                      std::string& sjis) {
   const Tables& t = GetTables();
+  const uint16_t* sjisOf = t.sjisOf.data();
   std::string joined;
   std::string_view utf8 = piece;
   if (!decoder.pending.empty()) {
@@ -147,50 +138,79 @@ void DecodeUtf8Piece(Utf8Decoder& decoder, Utf8Passage* passage, std::string_vie
     utf8 = joined;
     decoder.pending.clear();
   }
-  sjis.reserve(sjis.size() + utf8.size());
+  // The Shift-JIS form takes at most two bytes for each byte (〓 for one
+  // that is not UTF-8): written straight into the room made for it.
+  size_t base = sjis.size();
+  sjis.resize(base + 2 * utf8.size());
+  char* out = sjis.data() + base;
+  auto put = [&](uint16_t code) {
+    if (code > 0xFF) *out++ = static_cast<char>(code >> 8);
+    *out++ = static_cast<char>(code & 0xFF);
+  };
+  auto passOn = [&](std::string_view original) {
+    if (passage) {
+      passage->held.emplace_back(original);
+      *out++ = static_cast<char>(passage->marker);
+    } else {
+      *out++ = kNoShiftJisMark[0];
+      *out++ = kNoShiftJisMark[1];
+    }
+  };
+  const auto* u = reinterpret_cast<const uint8_t*>(utf8.data());
+  size_t size = utf8.size();
   size_t i = 0;
-  while (i < utf8.size()) {
-    auto b = static_cast<uint8_t>(utf8[i]);
+  while (i < size) {
+    uint8_t b = u[i];
     if (b < 0x80) {
-      size_t run = i + 1;
-      while (run < utf8.size() && static_cast<uint8_t>(utf8[run]) < 0x80) ++run;
-      sjis.append(utf8.data() + i, run - i);
-      i = run;
+      *out++ = static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    // The common case, a well-formed sequence of three bytes.
+    if (b >= 0xE0 && b <= 0xEF && i + 2 < size && SecondByteFits(b, u[i + 1]) && (u[i + 2] & 0xC0) == 0x80) {
+      auto cp = static_cast<char32_t>(((b & 0x0F) << 12) | ((u[i + 1] & 0x3F) << 6) | (u[i + 2] & 0x3F));
+      uint16_t code = sjisOf[cp];
+      if (code != 0) {
+        put(code);
+      } else {
+        passOn(utf8.substr(i, 3));
+      }
+      i += 3;
       continue;
     }
     size_t n = SequenceLength(b);
     if (n == 0) {
-      PassThrough(passage, utf8.substr(i, 1), sjis);
+      passOn(utf8.substr(i, 1));
       ++i;
       continue;
     }
-    if (i + n > utf8.size() && !finish) {
+    if (i + n > size && !finish) {
       // Possibly a sequence that the next piece completes.
       bool couldContinue = true;
-      for (size_t k = i + 1; k < utf8.size(); ++k) {
-        if ((static_cast<uint8_t>(utf8[k]) & 0xC0) != 0x80) couldContinue = false;
+      for (size_t k = i + 1; k < size; ++k) {
+        if ((u[k] & 0xC0) != 0x80) couldContinue = false;
       }
       if (couldContinue) {
         decoder.pending = std::string(utf8.substr(i));
-        return;
+        break;
       }
     }
     size_t at = i;
     char32_t cp = DecodeUtf8(utf8, at);
     if (cp == 0xFFFFFFFF) {
-      PassThrough(passage, utf8.substr(i, 1), sjis);
+      passOn(utf8.substr(i, 1));
       ++i;
       continue;
     }
-    int32_t code = cp < 0x10000 ? t.sjisOf[cp] : -1;
-    if (code < 0) {
-      PassThrough(passage, utf8.substr(i, at - i), sjis);
+    uint16_t code = cp < 0x10000 ? sjisOf[cp] : 0;
+    if (code != 0) {
+      put(code);
     } else {
-      if (code > 0xFF) sjis += static_cast<char>(code >> 8);
-      sjis += static_cast<char>(code & 0xFF);
+      passOn(utf8.substr(i, at - i));
     }
     i = at;
   }
+  sjis.resize(static_cast<size_t>(out - sjis.data()));
 }
 
 void EncodeUtf8Piece(Utf8Encoder& encoder, Utf8Passage* passage, std::string_view sjis, bool finish,
