@@ -387,6 +387,9 @@ void ViewDocument(std::string_view fileName) {
   DrawMenuNeighbours();
   DrawMenuItem(6);
   CursorOff();
+  bool utf8 = TextFileEncoding(file) == TextEncoding::Utf8;
+  bool lf = TextFileLineEnd(file) == LineEnd::Lf;
+  ViewedTextForm = utf8 || lf ? std::string(utf8 ? "UTF-8" : "SJIS") + (lf ? " LF" : " CRLF") : std::string();
   DocumentLineCount = LoadDocument(file);
   CloseTextFile(file);
   ShowPageAt(FirstLine);

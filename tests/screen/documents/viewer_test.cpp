@@ -429,3 +429,34 @@ TEST_F(ViewerTest, EmptyFileAndCtrlZ) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewerTest, Utf8AndLfDocumentsShowTheirFormOnTheStatusLine) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string form;
+    std::string firstRow;
+  };
+  const Case cases[] = {
+      {"A.TXT", "日本語と😀\nnext\n", "UTF-8 LF", SJ("日本語と〓")},
+      {"B.TXT", "\xEF\xBB\xBF" "かな\r\n", "UTF-8 CRLF", SJ("かな")},
+      {"C.TXT", SJ("かな\nnext\n"), "SJIS LF", SJ("かな")},
+      {"D.TXT", SJ("かな\r\nnext\r\n"), "", SJ("かな")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write(c.name, c.bytes);
+    std::vector<Shot> shots = View(c.name, {"Q"});
+    std::string got = ScreenTextSjis(2);
+    while (!got.empty() && got.back() == ' ') got.pop_back();
+    EXPECT_EQ(got, c.firstRow);
+    std::string formArea = shots[0].Row(24).substr(55, 10);  // columns 56 to 65
+    while (!formArea.empty() && formArea.front() == ' ') formArea.erase(0, 1);
+    EXPECT_EQ(formArea, c.form);
+  }
+  ViewedTextForm.clear();
+}
+
+}  // namespace
