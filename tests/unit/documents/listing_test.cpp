@@ -35,7 +35,7 @@ struct ListingTest : ::testing::Test {
   std::vector<std::string> ListHere() { return List(DocumentDirOf(DosCurrentDirectory())); }
 };
 
-TEST_F(ListingTest, FirstBytesDecideWhetherAFileLooksLikeText) {
+TEST_F(ListingTest, FirstLineAndFirstBytesDecideWhetherAFileLooksLikeText) {
   struct Case {
     const char* what;
     std::string bytes;
@@ -50,8 +50,7 @@ TEST_F(ListingTest, FirstBytesDecideWhetherAFileLooksLikeText) {
       {"format controls 09h-0Fh", "\x09\x0A\x0B\x0C\x0E\x0F\r\n", true},
       {"DEL and bytes up to F7h", "\x7F\x80\xA0\xF7\r\n", true},
       {"empty file", "", true},
-      {"empty first line", "\r\nabc\r\n", true},
-      {"empty first line, control bytes behind it", "\r\n\x01\x02\r\n", false},
+      {"empty first line", "\r\n\x01\x02\r\n", true},
       {"NUL", std::string("ab\0cd\r\n", 7), false},
       {"ESC", "ab\x1B[31m\r\n", false},
       {"BEL", "\x07\r\n", false},
@@ -59,7 +58,9 @@ TEST_F(ListingTest, FirstBytesDecideWhetherAFileLooksLikeText) {
       {"1Fh", "x\x1F\r\n", false},
       {"F8h", "\xF8\r\n", false},
       {"FFh", "abc\xFF\r\n", false},
-      {"a bad byte behind the first line", std::string("fine\r\n\x00\x01\x02", 9), false},
+      {"control bytes behind the first line", "fine\r\n\x01\x02\x1B\r\n", true},
+      {"NUL behind the first line", std::string("fine\r\n\x00\x01\x02", 9), false},
+      {"FDh-FFh behind the first line", "fine\nab\xFD\n", false},
       {"LF line ends", "one\ntwo\n", true},
       {"UTF-8, a character outside Shift-JIS as 〓", "名古屋😀の文書\n", true},
       {"UTF-8 whose Shift-JIS form has a lead byte above F7h", "ⅰ\n", false},
