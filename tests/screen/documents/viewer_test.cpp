@@ -405,6 +405,17 @@ TEST_F(ViewerTest, ShortMemoryCutsTheDocumentAndShowsTheYellowMessage) {
   EXPECT_EQ(shots[1].Page()[0], "[EOF]");
 }
 
+TEST_F(ViewerTest, ShortMemoryCutsALongLineInTheMiddle) {
+  SetHeapCapacity(32 << 10);
+  dir.Write("LONG.TXT", std::string(1 << 20, 'm') + "\nafter\n");
+  std::vector<Shot> shots = View("LONG.TXT", {"\x09", "8", "Q"});
+  EXPECT_EQ(DocumentLineCount, 2) << "every line is counted";
+  EXPECT_NE(shots[0].Row(12).find("ファイルがでかすぎてメモリーにはいらせん。"), std::string::npos) << shots[0].Row(12);
+  EXPECT_EQ(shots[0].Row(2), std::string(80, 'm'));
+  EXPECT_EQ(shots[1].Row(2), "[EOF]");
+  EXPECT_EQ(shots[2].Row(2), std::string(80, 'm')) << "the stored start of the line, then the end marker";
+}
+
 TEST_F(ViewerTest, TinyArenaStillShowsTheEndMarker) {
   for (size_t capacity : {size_t{64}, size_t{1024}, size_t{3000}}) {
     SCOPED_TRACE(capacity);
