@@ -589,7 +589,6 @@ enum class WalkEnd {
   Match,     // best is the entry, matched up to bestEnd
   NoMatch,   // no key matches here
   NeedMore,  // the bytes in hand end while a key could still match
-  Ended,     // the input ends while a key could still match
 };
 
 struct Walk {
@@ -598,6 +597,14 @@ struct Walk {
   size_t bestEnd;
   size_t extent;  // the bytes taken: buf[q, extent)
 };
+
+// The walk at the end of the bytes in hand: more are needed, or at the end
+// of the input, a mismatch of every key that goes on past it, so that the
+// longest key within the bytes held wins.
+inline Walk EndOfBytes(bool atEnd, const DictionaryEntry* best, size_t bestEnd, size_t p) {
+  if (!atEnd) return {WalkEnd::NeedMore, nullptr, 0, p};
+  return {best ? WalkEnd::Match : WalkEnd::NoMatch, best, bestEnd, p};
+}
 
 // Follows the text's non-control bytes from buf[q] down the trie and keeps
 // the deepest node where a key ends.
@@ -623,7 +630,7 @@ Walk WalkTrie(const uint8_t* buf, size_t q, size_t end, bool atEnd) {
     const uint8_t* chain = index.chains.data() + node->chainOffset;
     for (uint8_t k = 0; k < node->chainLength; ++k) {
       while (p < end && buf[p] < 0x20) ++p;
-      if (p == end) return {atEnd ? WalkEnd::Ended : WalkEnd::NeedMore, nullptr, 0, p};
+      if (p == end) return EndOfBytes(atEnd, best, bestEnd, p);
       if (buf[p++] != chain[k]) return {best ? WalkEnd::Match : WalkEnd::NoMatch, best, bestEnd, p};
     }
     if (node->entry) {
@@ -632,7 +639,7 @@ Walk WalkTrie(const uint8_t* buf, size_t q, size_t end, bool atEnd) {
     }
     if (node->edgeCount == 0) return {best ? WalkEnd::Match : WalkEnd::NoMatch, best, bestEnd, p};
     while (p < end && buf[p] < 0x20) ++p;
-    if (p == end) return {atEnd ? WalkEnd::Ended : WalkEnd::NeedMore, nullptr, 0, p};
+    if (p == end) return EndOfBytes(atEnd, best, bestEnd, p);
     uint32_t child = FindChild(*node, buf[p++]);
     if (child == kNoNode) return {best ? WalkEnd::Match : WalkEnd::NoMatch, best, bestEnd, p};
     node = &index.nodes[child];
@@ -1012,12 +1019,6 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
           return finish(ConvertResult::ReadError);
         }
       }
-    }
-    if (walk.end == WalkEnd::Ended) {
-      // A key could still match: everything held is written unchanged.
-      if constexpr (kHooks) countLines(pos + 1, end);
-      flushCopy(end);
-      return finish(ConvertResult::Complete);
     }
     if constexpr (kHooks) countLines(pos + 1, walk.extent);
     if (walk.end == WalkEnd::Match) {

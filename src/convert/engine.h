@@ -7,8 +7,9 @@
 // key wins and of equal keys the later line. Control bytes of the text are
 // never compared: inside a match they are skipped and written before the
 // replacement. Where no key matches, the byte is copied and the search goes
-// on at the next byte. When the input ends while a key could still match,
-// the bytes held for it are written unchanged.
+// on at the next byte. The end of the input is a mismatch of every key that
+// would go on past it, so a shorter key held before the end still matches,
+// and where none does the bytes after the first are looked at again.
 //
 // The engine finds the first matching entry directly, with a trie over the
 // keys built from EntryList, and reads and writes in blocks.

@@ -2,7 +2,7 @@
 // line, with the program's own dictionary loader and engine, and writes
 // byte for byte what the program writes into the converted file.
 //
-//   kudel-convert [-d DICTIONARY] [--utf8 | --sjis] [FILE...]
+//   kudel-convert [-d DICTIONARY] [--utf8 | --sjis] [--explain] [FILE...]
 //
 // Each document is read in its own encoding and written back in it, as the
 // program writes its converted file (textcode.h has the rule).
@@ -22,6 +22,7 @@
 #include "engine.h"
 #include "environment.h"
 #include "errors.h"
+#include "explain.h"
 #include "marker.h"
 #include "textcode.h"
 
@@ -38,7 +39,7 @@ const char* g_program = "kudel-convert";
 
 void PrintUsage(FILE* to) {
   std::fprintf(to,
-               "usage: %s [-d DICTIONARY] [--utf8 | --sjis] [FILE...]\n"
+               "usage: %s [-d DICTIONARY] [--utf8 | --sjis] [--explain] [FILE...]\n"
                "Converts each FILE (standard input when there is none, or for \"-\") into\n"
                "Nagoya dialect and writes the result to standard output, in the FILE's own\n"
                "encoding and line ends: the bytes that kudel writes into the .KDL file.\n"
@@ -51,6 +52,8 @@ void PrintUsage(FILE* to) {
                "                 in the current directory, along PATH, or the installed one)\n"
                "  --utf8         take every FILE as UTF-8\n"
                "  --sjis         take every FILE as Shift-JIS\n"
+               "  --explain      for each line: the line, its conversion, and under it each\n"
+               "                 entry that fired: column: key -> replacement [DICT:line]\n"
                "  -h, --help     this text\n",
                g_program);
 }
@@ -269,6 +272,7 @@ int main(int argc, char** argv) {
   std::string dictionaryPath;
   bool utf8 = false;
   bool sjis = false;
+  bool explain = false;
   std::vector<std::string> files;
   bool options = true;
   for (int i = 1; i < argc; ++i) {
@@ -294,6 +298,8 @@ int main(int argc, char** argv) {
     } else if (options && a == "--sjis") {
       sjis = true;
       utf8 = false;
+    } else if (options && a == "--explain") {
+      explain = true;
     } else if (options && a.size() > 1 && a[0] == '-') {
       std::fprintf(stderr, "%s: unknown option %s\n", g_program, a.c_str());
       PrintUsage(stderr);
@@ -314,9 +320,11 @@ int main(int argc, char** argv) {
   // Entries that find too little memory give the same error lines as in
   // the program, at the start of each document's result.
   std::vector<std::string> skipped;
-  LoadDictionaryBytes(ShiftJisTextOf(dictionaryBytes), ';', {SkippedToList, &skipped});
-  dictionaryBytes = std::string();
+  dictionaryBytes = ShiftJisTextOf(dictionaryBytes);
+  LoadDictionaryBytes(dictionaryBytes, ';', {SkippedToList, &skipped});
   BuildIndex();
+  if (explain) return ExplainFiles(dictionaryBytes, dictionaryPath, files, utf8, sjis, g_program);
+  dictionaryBytes = std::string();
   BuildMatchIndex();
 
   // As in the program: without a free marker byte, characters without a
