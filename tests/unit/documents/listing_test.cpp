@@ -67,7 +67,7 @@ TEST_F(ListingTest, FirstLineAndFirstBytesDecideWhetherAFileLooksLikeText) {
       {"a Ctrl-Z at the end", "abc\r\n\x1A", true},
       {"a Ctrl-Z with bytes behind it", "abc\r\n\x1A" "def", false},
       {"a PNG", std::string("\x89PNG\r\n\x1A\n\x00\x00\x00\rIHDR", 16), false},
-      {"a PDF", std::string("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\nstream\n\x78\x9C\x00\x01", 40), false},
+      {"a PDF", std::string("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\nstream\n\x78\x9C\x00\x01", 34), false},
       {"a long file without a line end", std::string(100000, 'a'), true},
       {"a byte behind 255 is not looked at", std::string(255, 'a') + "\x01\r\n", true},
       {"one byte, then the second line counts", "a\r\n\x01\r\n", false},
