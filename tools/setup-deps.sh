@@ -24,6 +24,8 @@ if [ "$what" = test ] || [ "$what" = bench ]; then
   check_pkg libgmock-dev
   check_cmd tmux tmux
   check_cmd python3 python3
+  check_cmd setpriv util-linux  # the journeys that touch files, once more as nobody
+  check_cmd pgrep procps
   check_cmd clang++ clang
   need_pkg libclang-rt-14-dev || need_cmd clang++ && true
   check_cmd mecab mecab

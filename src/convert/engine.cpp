@@ -1211,27 +1211,35 @@ bool ReadDocument(void* context, char* buffer, size_t capacity, size_t& got) {
   return ReadDataBlock(*static_cast<DataFile*>(context), buffer, capacity, got) == 0;
 }
 
+struct OutputFile {
+  TextFile* file = nullptr;
+  bool failed = false;
+};
+
 void WriteOutputFile(void* context, const char* bytes, size_t count) {
-  int error = WriteTextBytes(*static_cast<TextFile*>(context), std::string_view(bytes, count));
-  if (error != 0) RuntimeError(error);
+  auto& output = *static_cast<OutputFile*>(context);
+  if (!output.failed && WriteTextBytes(*output.file, std::string_view(bytes, count)) != 0) output.failed = true;
 }
 
 void ShowLineCountdown(void*, int32_t lineCount) { ShowRemainingLines(DocumentLineCount - lineCount); }
 
 }  // namespace
 
-void ConvertText(DataFile& input, TextFile& output) {
+bool ConvertText(DataFile& input, TextFile& output) {
   ConvertSource source{ReadDocument, &input};
-  ConvertSink sink{WriteOutputFile, &output};
+  OutputFile written{&output};
+  ConvertSink sink{WriteOutputFile, &written};
   ConvertHooks hooks;
   hooks.lineRead = ShowLineCountdown;
   hooks.pollKeyboard = true;
   hooks.stopLineEnd = output.lineEnd;
   if (ConvertStream(source, sink, hooks) == ConvertResult::ReadError) {
-    // The output keeps what was converted and the error line, under its
-    // temporary name, and the program ends with a run-time error.
+    // The output gets the error line and never a converted file's name:
+    // the program ends with a run-time error, and the next conversion
+    // removes what is left of it.
     ReportFileError(3, {}, output);
     CloseTextFile(output);
     RuntimeError(kErrDiskRead, "the document");
   }
+  return !written.failed;
 }

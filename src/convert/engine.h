@@ -83,8 +83,9 @@ void ReleaseMatchIndex();
 // The engine inside the program: the document into the run's output file,
 // with the countdown of the lines still to do at column 67 of row 12 and
 // ESC to stop. A read error writes the error line of code 3 and ends the
-// program with a run-time error; a write error ends it with one too.
-void ConvertText(DataFile& input, TextFile& output);
+// program with a run-time error. A write that fails makes the output
+// incomplete: what follows it is dropped, and the result is false.
+bool ConvertText(DataFile& input, TextFile& output);
 
 // The number of the countdown, right-aligned in 5 columns (wider when it
 // needs more).
