@@ -183,6 +183,7 @@ int16_t NextFallDelay(int16_t fallDelay) {
 PassEnd RunPasses() {
   FallingPiece& p = CurrentPiece;
   for (;;) {
+    WaitUntilScreenFits();
     if (!CurrentFits(p.rotation, p.column, p.row)) return PassEnd::Landed;
     ShowStyleAndDelay(p.style, FallDelay);
     if (p.style == 5 && Random(100) == 0) {

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kPollEvery = 4096;          // PollKey calls between looks at the terminal
 constexpr int64_t kPollMinMicros = 1000;  // and at least this long between them
-constexpr int64_t kEscapeTimeoutMicros = 25000;
 
 std::deque<uint8_t> g_keys;
 KeyDecoder g_decoder;
@@ -32,6 +31,7 @@ FunctionKeyTable g_installed;
 bool g_installedSet = false;
 std::function<bool()> g_idleSource;
 std::function<void()> g_pollHook;
+std::deque<std::string> g_reports;  // the terminal's answers to questions
 bool g_haveCursorReport = false;
 int g_reportRow = 0;
 int g_reportColumn = 0;
@@ -96,12 +96,29 @@ uint8_t PopByte() {
   return b;
 }
 
+// While the terminal is too small to show the screen, typed keys would act
+// on a screen the user cannot see: they are dropped, and Ctrl+C (which the
+// notice names) ends the program.
+bool TakenByTooSmallTerminal(const KeyEvent& e) {
+  if (e.kind != KeyEvent::Kind::Byte && e.kind != KeyEvent::Kind::Key) return false;
+  if (CurrentPlatformMode() != PlatformMode::Terminal || ScreenFitsTerminal()) return false;
+  if (e.kind == KeyEvent::Kind::Byte && e.byte == 0x03) {
+    StopPlatform();
+    std::fputs("kudel: ended with Ctrl+C while the terminal was too small\n", stderr);
+    std::_Exit(130);
+  }
+  return true;
+}
+
 void Deliver(const std::vector<KeyEvent>& events) {
   for (const KeyEvent& e : events) {
+    if (TakenByTooSmallTerminal(e)) continue;
     if (e.kind == KeyEvent::Kind::Byte) {
       PushByte(e.byte);
     } else if (e.kind == KeyEvent::Kind::Key) {
       for (char c : BytesOfKey(e.key)) PushByte(static_cast<uint8_t>(c));
+    } else if (e.kind == KeyEvent::Kind::Report) {
+      if (g_reports.size() < 16) g_reports.push_back(e.report);
     } else {
       g_haveCursorReport = true;
       g_reportRow = e.row;
@@ -111,7 +128,9 @@ void Deliver(const std::vector<KeyEvent>& events) {
 }
 
 void FlushDecoderIfTimedOut() {
-  if (KeyDecoderWaiting(g_decoder) && MonotonicMicros() - g_lastFeed >= kEscapeTimeoutMicros) FlushTerminalInput();
+  if (KeyDecoderWaiting(g_decoder) && MonotonicMicros() - g_lastFeed >= KeyDecoderTimeoutMicros(g_decoder)) {
+    FlushTerminalInput();
+  }
 }
 
 [[noreturn]] void NoMoreScriptedKeys() {
@@ -156,12 +175,21 @@ uint8_t GetKey() {
     FlushScreen();
     int timeout = -1;
     if (KeyDecoderWaiting(g_decoder)) {
-      int64_t left = kEscapeTimeoutMicros - (MonotonicMicros() - g_lastFeed);
+      int64_t left = KeyDecoderTimeoutMicros(g_decoder) - (MonotonicMicros() - g_lastFeed);
       timeout = left > 0 ? static_cast<int>((left + 999) / 1000) : 0;
     }
     WaitForTerminalInput(timeout);
     FlushDecoderIfTimedOut();
   }
+}
+
+void WaitUntilScreenFits() {
+  while (CurrentPlatformMode() == PlatformMode::Terminal && TerminalActive() && !ScreenFitsTerminal()) {
+    FlushScreen();
+    WaitForTerminalInput(-1);
+    FlushDecoderIfTimedOut();
+  }
+  PollKeySoon();
 }
 
 uint8_t PollKeyFromInput() {
@@ -241,6 +269,15 @@ bool TakeCursorReport(int& row, int& column) {
   return true;
 }
 
+bool TakeTerminalReport(std::string& report) {
+  if (g_reports.empty()) return false;
+  report = std::move(g_reports.front());
+  g_reports.pop_front();
+  return true;
+}
+
+void SetEscapeKeyIsSequence(bool on) { g_decoder.escapeIsSequence = on; }
+
 void PushKeyBytes(std::string_view bytes) {
   for (char c : bytes) PushByte(static_cast<uint8_t>(c));
 }
@@ -254,6 +291,7 @@ void ClearKeyboard() {
   keyboard_detail::keysWaiting = 0;
   keyboard_detail::pollCountdown = 1;
   g_decoder = KeyDecoder();
+  g_reports.clear();
   g_installed = Pc98DefaultKeyTable();
   g_installedSet = true;
   g_idleSource = nullptr;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "keydecoder.h"
@@ -44,6 +45,11 @@ inline uint8_t PollKey() {
 // The next PollKey looks at the terminal (called after every sleep).
 inline void PollKeySoon() { keyboard_detail::pollCountdown = 1; }
 
+// Waits without using the processor until the terminal is large enough to
+// show the screen again (the game's passes stop meanwhile). Returns at once
+// when it is.
+void WaitUntilScreenFits();
+
 // Echoed line input until Return, as the console's own line input does it;
 // the line is returned in Shift-JIS.
 std::string ReadConsoleLine();
@@ -56,6 +62,12 @@ bool TerminalInputPending();                      // the decoder waits for more 
 // instead of being read as a key.
 void ExpectCursorReport();
 bool TakeCursorReport(int& row, int& column);
+// The terminal's other answers (private CSI sequences such as "?1;2c"), in
+// the order they came; they never reach the program as keys.
+bool TakeTerminalReport(std::string& report);
+// The terminal sends the ESC key as a sequence of its own (kitty keyboard
+// protocol), so a lone ESC byte is the start of a sequence.
+void SetEscapeKeyIsSequence(bool on);
 void PushKeyBytes(std::string_view bytes);        // bytes as typed keys
 void PushPc98Key(Pc98Key key);                    // a PC-98 key through the installed table
 void ClearKeyboard();                             // empty buffer, default table, no hooks

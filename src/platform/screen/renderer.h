@@ -21,10 +21,15 @@ void RendererFrameIfDue();
 void FlushScreen();
 // Everything is drawn again with the next frame (after a resize).
 void InvalidateTerminal();
+// The terminal can show the screen: 80 x 25 or more, or 80 x 24 (rows 2-25
+// of the screen). A smaller terminal shows a notice instead, which names its
+// size and how to end the program. Always true without a terminal.
+bool ScreenFitsTerminal();
 
 // Tests: the renderer draws into a string as onto a terminal of the given
 // size and kind, instead of onto the real terminal. StopRenderer ends it.
 void StartRendererForTest(int columns, int rows, AmbiguousWidth aw, std::string* sink);
+void SetRendererTestSize(int columns, int rows);  // as a resize
 
 struct RendererStats {
   uint64_t frames = 0;
