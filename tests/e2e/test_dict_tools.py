@@ -120,6 +120,25 @@ class LintTest(ToolsTest):
         self.assertIn("  ! C.TXT:1: 興味[深い]話だ。   (begins inside a word)", inside)
         self.assertNotIn("ている", inside)
 
+    def test_files_from_a_pipe(self):
+        # The dictionary or the corpus on standard input, as - or as a pipe
+        # named by the shell (/dev/stdin): read to its end like a file.
+        with open(BUNDLED_UTF8, "rb") as f:
+            dictionary = f.read()
+        corpus = self.path("C.TXT", "もう駄目です。\n".encode())
+        cases = [
+            (["-"], dictionary, "kudel-dict lint: standard input, "),
+            (["/dev/stdin"], dictionary, "kudel-dict lint: stdin, "),
+            ([BUNDLED_UTF8, "-"], "もう駄目です。\n".encode(), "standard input:1: もう[駄目です。]"),
+            ([BUNDLED_UTF8, corpus, "/dev/stdin"], "もう駄目です。\n".encode(), "stdin:1: もう[駄目です。]"),
+        ]
+        for files, data, expected in cases:
+            with self.subTest(files=files):
+                r = run([KUDEL_DICT, "lint", "--no-words"] + files, data)
+                self.assertEqual(r.returncode, 0, r.stderr.decode())
+                self.assertIn(expected, r.stdout.decode())
+                self.assertIn("== The dictionary file: 0 problems", r.stdout.decode())
+
     def test_usage_errors(self):
         cases = [
             ([KUDEL_DICT], 2, "usage: kudel-dict lint"),
@@ -127,6 +146,7 @@ class LintTest(ToolsTest):
             ([KUDEL_DICT, "lint", os.path.join(self.tmp.name, "NONE.DIC")], 2, "NONE.DIC"),
             ([KUDEL_DICT, "lint", self.tmp.name], 2, "is a directory"),
             ([KUDEL_DICT, "lint", "--bogus", "x"], 2, "unknown option"),
+            ([KUDEL_DICT, "lint", "-", "-"], 2, "standard input (-) can be read only once"),
             ([KUDEL_DICT, "tidy"], 2, "unknown command"),
         ]
         for argv, status, message in cases:

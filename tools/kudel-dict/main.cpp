@@ -37,6 +37,7 @@ void PrintUsage(FILE* to) {
   std::fprintf(to,
                "usage: %s lint [--utf8 | --sjis] [--contexts N] [--no-words] DICTIONARY [CORPUS...]\n"
                "Checks a dictionary for kudel and kudel-convert and writes a report in UTF-8.\n"
+               "A file named - is standard input.\n"
                "\n"
                "The dictionary file: duplicate keys (the later line wins), lines over 255\n"
                "bytes, keys that never match (empty, a control byte) or that longer keys\n"
@@ -61,33 +62,41 @@ void PrintUsage(FILE* to) {
                                                         : "none (built without MeCab)");
 }
 
+// A file, or standard input for "-": a pipe or a device is read to its end
+// like a file; only a directory is refused.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
-  int fd = open(path.c_str(), O_RDONLY);
+  bool standardInput = path == "-";
+  int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
   }
+  auto finish = [&](bool ok) {
+    if (!standardInput) close(fd);
+    return ok;
+  };
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
-    close(fd);
-    return false;
+  if (fstat(fd, &st) != 0) {
+    error = std::strerror(errno);
+    return finish(false);
   }
-  bytes.reserve(static_cast<size_t>(st.st_size));
+  if (S_ISDIR(st.st_mode)) {
+    error = "is a directory";
+    return finish(false);
+  }
+  if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<size_t>(st.st_size));
   char buffer[1 << 16];
   for (;;) {
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = std::strerror(errno);
-      close(fd);
-      return false;
+      return finish(false);
     }
     if (n == 0) break;
     bytes.append(buffer, static_cast<size_t>(n));
   }
-  close(fd);
-  return true;
+  return finish(true);
 }
 
 enum class Encoding { Auto, Utf8, Sjis };
@@ -95,6 +104,7 @@ enum class Encoding { Auto, Utf8, Sjis };
 bool IsUtf8(Encoding e, std::string_view bytes) { return e == Encoding::Utf8 || (e == Encoding::Auto && LooksLikeUtf8(bytes)); }
 
 std::string BaseName(const std::string& path) {
+  if (path == "-") return "standard input";
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -155,6 +165,10 @@ int Lint(int argc, char** argv) {
   if (files.empty()) {
     std::fprintf(stderr, "%s: lint needs a dictionary file\n", g_program);
     PrintUsage(stderr);
+    return 2;
+  }
+  if (std::count(files.begin(), files.end(), "-") > 1) {
+    std::fprintf(stderr, "%s: standard input (-) can be read only once\n", g_program);
     return 2;
   }
 
