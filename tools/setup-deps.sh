@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what a build needs, through apt-get, when it is missing.
 #   tools/setup-deps.sh run     compiler, CMake, iconv tables
-#   tools/setup-deps.sh test    and GoogleTest, tmux, Python, clang (fuzzing)
+#   tools/setup-deps.sh test    and GoogleTest, tmux, Python, clang (fuzzing), man-db and groff (manual pages)
 #   tools/setup-deps.sh bench   and Google Benchmark, less, lv, manpages-ja, perl
 set -euo pipefail
 what="${1:-run}"
@@ -24,6 +24,8 @@ if [ "$what" = test ] || [ "$what" = bench ]; then
   check_cmd tmux tmux
   check_cmd python3 python3
   check_cmd clang++ clang
+  check_cmd man man-db
+  check_cmd groff groff-base
   need_pkg libclang-rt-14-dev || need_cmd clang++ && true
 fi
 if [ "$what" = bench ]; then

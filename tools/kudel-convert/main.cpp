@@ -43,7 +43,8 @@ void PrintUsage(FILE* to) {
                "  --utf8         documents in UTF-8 instead of Shift-JIS (converted as their\n"
                "                 Shift-JIS form; characters without one, and bytes that are\n"
                "                 not UTF-8, are kept as they are, in place)\n"
-               "  -h, --help     this text\n",
+               "  -h, --help     this text\n"
+               "  -V, --version  the version\n",
                g_program);
 }
 
@@ -238,6 +239,10 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (options && (a == "-h" || a == "--help")) {
       PrintUsage(stdout);
+      return 0;
+    }
+    if (options && (a == "-V" || a == "--version")) {
+      std::printf("%s 1.41 (the converter of KUDEL Jr.)\n", g_program);
       return 0;
     }
     if (options && a == "--") {
