@@ -80,7 +80,3 @@ void ReleaseMatchIndex();
 // ESC to stop. A read error writes the error line of code 3 and ends the
 // program with a run-time error; a write error ends it with one too.
 void ConvertText(DataFile& input, TextFile& output);
-
-// The number of the countdown, right-aligned in 5 columns (wider when it
-// needs more).
-void ShowRemainingLines(int32_t remaining);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "charset.h"
+#include "countdown.h"
 #include "dictionary.h"
 #include "dosfs.h"
 #include "engine.h"
@@ -54,9 +55,7 @@ void RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
     LoadDictionary(dictionaryFile, separator, output);
     CloseOrStop(dictionaryFile);
     BuildIndex();
-    ShowMessage("只今変換作業中だでちょっと待っとってちょー。     0 行"_sj, kGreen);
-    SetTextColor(kWhite);
-    SetReverse(kReverseOff);
+    ShowCountdownMessage(CutText(DocumentDir + document));
     DataFile input;
     std::string path = CutText(DocumentDir + document);
     if (!OpenDataFile(input, path)) {
