@@ -43,21 +43,23 @@ int32_t CountDocumentLines(std::string_view path) {
   if (!OpenDataFile(file, path)) return 0;
   std::vector<char> block(1 << 16);
   int64_t lines = 0;
-  bool tail = false;  // bytes after the last CR (its LF aside)
-  bool afterCr = false;
+  bool tail = false;     // bytes after the last CR (its LF aside)
+  bool afterCr = false;  // the last block ended with a CR
   size_t got = 0;
   while (ReadDataBlock(file, block.data(), block.size(), got) == 0 && got > 0) {
-    for (size_t i = 0; i < got; ++i) {
-      char c = block[i];
-      if (c == '\r') {
-        ++lines;
-        tail = false;
-        afterCr = true;
-      } else {
-        if (!(afterCr && c == '\n')) tail = true;
-        afterCr = false;
-      }
+    const char* begin = block.data();
+    const char* end = begin + got;
+    auto crs = std::count(begin, end, '\r');
+    if (crs == 0) {
+      size_t start = afterCr && begin[0] == '\n' ? 1 : 0;
+      if (got > start) tail = true;
+      afterCr = false;
+      continue;
     }
+    lines += crs;
+    const char* last = static_cast<const char*>(memrchr(begin, '\r', got)) + 1;
+    afterCr = last == end;
+    tail = !afterCr && end - last > (last[0] == '\n' ? 1 : 0);
   }
   CloseDataFile(file);
   lines += tail ? 1 : 0;

@@ -146,6 +146,12 @@ TEST(CountdownTest, LinesAsTheConversionReadsThem) {
     dir.Write("DOC.TXT", c.text);
     EXPECT_EQ(CountDocumentLines("DOC.TXT"), c.lines) << c.text;
   }
+  // A CR LF split between two blocks of the read.
+  std::string blockFull(65535, 'a');
+  for (const Case& c : {Case{"\r\n", 1}, Case{"\r\nb", 2}, Case{"\r", 1}, Case{"\rb", 2}}) {
+    dir.Write("DOC.TXT", blockFull + c.text);
+    EXPECT_EQ(CountDocumentLines("DOC.TXT"), c.lines) << "65535 bytes and " << c.text;
+  }
   EXPECT_EQ(CountDocumentLines("MISSING.TXT"), 0);
   // The box of the widest count still ends within the 80 columns.
   std::string widest = CountdownMessage(2147483647);
