@@ -113,7 +113,9 @@ bool PrepareArguments(const std::vector<std::string>& hostArguments, std::vector
     // layer, under its DOS name.
     std::string dosPath;
     if (!HostDictionary(host, dosPath, error)) {
-      if (!hostPath) error = host + ": no such file, and as a DOS name it is longer than 13 bytes";
+      if (!hostPath && error.ends_with("no such dictionary file")) {
+        error = host + ": no such file, and as a DOS name it is longer than 13 bytes";
+      }
       return false;
     }
     arguments.push_back(dosPath);
