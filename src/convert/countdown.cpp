@@ -85,6 +85,8 @@ void ShowCountdownMessage(std::string_view path) {
   SetReverse(kReverseOff);
 }
 
+size_t CountdownMessageSize() { return CountdownMessage(g_lines).size(); }
+
 void ShowLinesRead(int32_t lineCount) { ShowRemainingLines(g_lines - lineCount); }
 
 void ShowRemainingLines(int32_t remaining) {

@@ -5,6 +5,7 @@
 // shows less than 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ int CountdownColumn(int32_t lines);
 // Shows the message in green for the document at path (its lines counted
 // first) and leaves white without reverse for the counter.
 void ShowCountdownMessage(std::string_view path);
+// The size of the message as it was shown last (as for a short document
+// before the first).
+size_t CountdownMessageSize();
 // The counter after lineCount CRs have been read.
 void ShowLinesRead(int32_t lineCount);
 // The number right-aligned in the field; below 0 shows 0.

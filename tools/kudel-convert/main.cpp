@@ -2,7 +2,7 @@
 // line, with the program's own dictionary loader and engine, and writes
 // byte for byte what the program writes into the converted file.
 //
-//   kudel-convert [-d DICTIONARY] [--utf8] [FILE...]
+//   kudel-convert [-d DICTIONARY] [--utf8] [--explain] [FILE...]
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include "engine.h"
 #include "environment.h"
 #include "errors.h"
+#include "explain.h"
 #include "utf8_stream.h"
 
 #ifndef KUDEL_DATADIR
@@ -34,7 +35,7 @@ const char* g_program = "kudel-convert";
 
 void PrintUsage(FILE* to) {
   std::fprintf(to,
-               "usage: %s [-d DICTIONARY] [--utf8] [FILE...]\n"
+               "usage: %s [-d DICTIONARY] [--utf8] [--explain] [FILE...]\n"
                "Converts each FILE (standard input when there is none, or for \"-\") into\n"
                "Nagoya dialect and writes the result to standard output.\n"
                "\n"
@@ -43,6 +44,8 @@ void PrintUsage(FILE* to) {
                "  --utf8         documents in UTF-8 instead of Shift-JIS (converted as their\n"
                "                 Shift-JIS form; characters without one, and bytes that are\n"
                "                 not UTF-8, are kept as they are, in place)\n"
+               "  --explain      for each line: the line, its conversion, and under it each\n"
+               "                 entry that fired: column: key -> replacement [DICT:line]\n"
                "  -h, --help     this text\n"
                "  -V, --version  the version\n",
                g_program);
@@ -233,6 +236,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::string dictionaryPath;
   bool utf8 = false;
+  bool explain = false;
   std::vector<std::string> files;
   bool options = true;
   for (int i = 1; i < argc; ++i) {
@@ -258,6 +262,8 @@ int main(int argc, char** argv) {
       dictionaryPath = a.substr(2);
     } else if (options && a == "--utf8") {
       utf8 = true;
+    } else if (options && a == "--explain") {
+      explain = true;
     } else if (options && a.size() > 1 && a[0] == '-') {
       std::fprintf(stderr, "%s: unknown option %s\n", g_program, a.c_str());
       PrintUsage(stderr);
@@ -279,8 +285,9 @@ int main(int argc, char** argv) {
   // the program, at the start of each document's result.
   std::string skippedLines;
   LoadDictionaryBytes(dictionaryBytes, ';', {SkippedToString, &skippedLines});
-  dictionaryBytes = std::string();
   BuildIndex();
+  if (explain) return ExplainFiles(dictionaryBytes, dictionaryPath, files, utf8, g_program);
+  dictionaryBytes = std::string();
   BuildMatchIndex();
 
   Utf8Passage passage;

@@ -24,10 +24,14 @@ struct TextFile {
   size_t pos = 0;    // next byte in buffer
   size_t count = 0;  // bytes in buffer
   bool atEnd = false;  // physical end or Ctrl-Z reached
+  bool writeFailed = false;  // a write has failed since the file was opened
 };
 
 int OpenTextForReading(TextFile& file, std::string_view name);
 int CreateTextFile(TextFile& file, std::string_view name);
+// A text file for writing on a handle that is open for writing (a
+// conversion's scratch file, dosfs.h); closing the file closes the handle.
+void UseTextFileForWriting(TextFile& file, int handle);
 // Writes buffered bytes and closes; 0 or the error of the flush or close.
 int CloseTextFile(TextFile& file);
 bool IsTextOpen(const TextFile& file);
