@@ -32,7 +32,8 @@ constexpr char kUsage[] =
     "  -h, --help     this text\n"
     "  -V, --version  the version\n"
     "\n"
-    "Needs a terminal of at least 80 x 25. F10 or ^Q, then Return, ends it.\n";
+    "Needs a terminal of at least 80 x 24 (80 x 25 shows the title bar too).\n"
+    "F10 or ^Q, then Return, ends it.\n";
 
 }  // namespace
 

@@ -16,7 +16,7 @@
 
 #include "dictionary.h"
 #include "keyboard.h"
-#include "renderer.h"
+#include "present.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "keyboard.h"
 #include "listing.h"
 #include "pathtext.h"
-#include "renderer.h"
+#include "present.h"
 #include "state.h"
 #include "text.h"
 #include "viewer.h"

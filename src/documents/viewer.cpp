@@ -15,7 +15,7 @@
 #include "game.h"
 #include "heap.h"
 #include "keyboard.h"
-#include "renderer.h"
+#include "present.h"
 #include "state.h"
 #include "text.h"
 #include "vram.h"

@@ -28,6 +28,9 @@ const KeyToken kKeys[] = {
     {"\x1b[2~", Pc98Key::Ins},    {"\x1b[3~", Pc98Key::Del},   {"\x1b[A", Pc98Key::Up},    {"\x1bOD", Pc98Key::Left},
     {"\x1b[C", Pc98Key::Right},   {"\x1b[B", Pc98Key::Down},   {"\x1b[H", Pc98Key::HomeClr}, {"\x1b[F", Pc98Key::Help},
     {"\x1b[1;2H", Pc98Key::ShiftHomeClr},
+    // The keypad with NumLock off in the kitty keyboard protocol.
+    {"\x1b[57425u", Pc98Key::Ins}, {"\x1b[57424u", Pc98Key::Help}, {"\x1b[57417u", Pc98Key::Left},
+    {"\x1b[57422u", Pc98Key::RollUp},
 };
 const char32_t kCharacters[] = {'a', 'Z', '0', ' ', '~', '[', 'O', '\r', '\t', 0x3042, 0x6F22, 0xFF71, 0x3000, 0x25A1};
 
@@ -107,12 +110,20 @@ void RawMode(const uint8_t* data, size_t size) {
   // Every typed byte comes from the input: ASCII bytes (and BS for DEL) as
   // they stand, two-byte and katakana codes from a character of the input.
   std::string textOfInput = SjisFromUtf8(input);
+  // Keys given by their codes (ESC "[" code "u", ESC "[27;" m ";" code "~")
+  // send characters and control codes that need not stand in the input.
+  if (input.find('u') != std::string::npos || input.find("27;") != std::string::npos) return;
   for (const KeyEvent& e : events) {
     if (e.kind != KeyEvent::Kind::Byte) continue;
     bool found = e.byte == 0x08 ? (input.find('\x7f') != std::string::npos || input.find('\x08') != std::string::npos)
                                 : textOfInput.find(static_cast<char>(e.byte)) != std::string::npos;
     // ESC (a lone ESC, or the start of a broken sequence) and TAB (SHIFT+TAB)
     // are the only bytes a key sequence gives.
+    // The keypad in application mode (ESC "O" and a letter) sends its labels.
+    if (!found && input.find("\x1bO") != std::string::npos &&
+        std::string_view("0123456789.\r*+-/=,").find(static_cast<char>(e.byte)) != std::string_view::npos) {
+      found = true;
+    }
     if (!found && e.byte != 0x1b && e.byte != 0x09) std::abort();
   }
 }

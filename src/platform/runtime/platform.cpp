@@ -3,6 +3,7 @@
 #include "dosfs.h"
 #include "keyboard.h"
 #include "renderer.h"
+#include "runtime.h"
 #include "terminal.h"
 #include "vram.h"
 
@@ -13,6 +14,7 @@ bool g_started = false;
 
 bool StartPlatform(PlatformMode mode, std::string& error) {
   g_mode = mode;
+  SetProgramExitHook(StopPlatform);
   ResetScreenState();
   ClearKeyboard();
   InitDosFileSystem();
