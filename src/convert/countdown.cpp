@@ -43,26 +43,21 @@ int32_t CountDocumentLines(std::string_view path) {
   if (!OpenDataFile(file, path)) return 0;
   std::vector<char> block(1 << 16);
   int64_t lines = 0;
-  bool tail = false;     // bytes after the last CR (its LF aside)
-  bool afterCr = false;  // the last block ended with a CR
+  char last = '\n';  // the byte before the block (none yet: no line begun)
   size_t got = 0;
   while (ReadDataBlock(file, block.data(), block.size(), got) == 0 && got > 0) {
     const char* begin = block.data();
     const char* end = begin + got;
-    auto crs = std::count(begin, end, '\r');
-    if (crs == 0) {
-      size_t start = afterCr && begin[0] == '\n' ? 1 : 0;
-      if (got > start) tail = true;
-      afterCr = false;
-      continue;
+    lines += std::count(begin, end, '\r');
+    // An LF ends a line too, unless it follows a CR.
+    for (const char* lf = begin; (lf = static_cast<const char*>(std::memchr(lf, '\n', end - lf))) != nullptr; ++lf) {
+      if ((lf == begin ? last : lf[-1]) != '\r') ++lines;
     }
-    lines += crs;
-    const char* last = static_cast<const char*>(memrchr(begin, '\r', got)) + 1;
-    afterCr = last == end;
-    tail = !afterCr && end - last > (last[0] == '\n' ? 1 : 0);
+    last = end[-1];
   }
   CloseDataFile(file);
-  lines += tail ? 1 : 0;
+  // A last line without a line end.
+  if (last != '\r' && last != '\n') ++lines;
   return lines > INT32_MAX ? INT32_MAX : static_cast<int32_t>(lines);
 }
 

@@ -10,8 +10,9 @@
 #include <string>
 #include <string_view>
 
-// The lines of a document as the conversion reads it: one for each CR, and
-// one for a last line without a CR. 0 when it cannot be opened.
+// The lines of a document as the conversion counts them: one for each CR
+// and each LF that follows no CR, and one for a last line without a line
+// end. 0 when it cannot be opened.
 int32_t CountDocumentLines(std::string_view path);
 // The message with its field laid out for that many lines, and the column
 // where the field begins.

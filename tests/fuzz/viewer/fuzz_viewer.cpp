@@ -1,8 +1,10 @@
 // The text-file reader and the viewer's cut into screen lines, on random
-// files: the lines read follow the text-file conventions (CR, CR LF, Ctrl-Z,
-// 255 bytes), every byte of them is placed in exactly one screen line, in
-// order, no screen line is longer than 80 bytes, no two-byte character is
-// split, and the page of the end marker follows.
+// files in Shift-JIS and UTF-8: the lines read follow the text-file
+// conventions (the Shift-JIS form of a UTF-8 file; CR, CR LF and LF; Ctrl-Z;
+// 255 bytes a line for ReadTextLine, whole lines for the viewer), every byte
+// of them is placed in exactly one screen line, in order, no screen line is
+// longer than 80 bytes, no two-byte character is split, and the page of the
+// end marker follows.
 #include <unistd.h>
 
 #include <cstddef>
@@ -18,22 +20,26 @@
 #include "heap.h"
 #include "platform.h"
 #include "text.h"
+#include "textcode.h"
 
 namespace {
 
-// The lines of a file by the conventions, written out plainly.
-std::vector<std::string> ReferenceLines(std::string_view data) {
+// The lines of a file by the conventions, written out plainly: the whole
+// file in its Shift-JIS form at once, then cut at Ctrl-Z and the line ends.
+std::vector<std::string> ReferenceLines(std::string_view file, size_t limit) {
+  std::string sjis = ShiftJisTextOf(file);
+  std::string_view data = sjis;
   size_t end = data.find('\x1a');
   if (end != std::string_view::npos) data = data.substr(0, end);
   std::vector<std::string> lines;
   size_t i = 0;
   while (i < data.size()) {
-    size_t cr = data.find('\r', i);
-    std::string_view line = cr == std::string_view::npos ? data.substr(i) : data.substr(i, cr - i);
-    lines.emplace_back(line.substr(0, line.size() < 255 ? line.size() : 255));
-    if (cr == std::string_view::npos) break;
-    i = cr + 1;
-    if (i < data.size() && data[i] == '\n') ++i;
+    size_t stop = data.find_first_of("\r\n", i);
+    std::string_view line = stop == std::string_view::npos ? data.substr(i) : data.substr(i, stop - i);
+    lines.emplace_back(line.substr(0, line.size() < limit ? line.size() : limit));
+    if (stop == std::string_view::npos) break;
+    i = stop + 1;
+    if (data[stop] == '\r' && i < data.size() && data[i] == '\n') ++i;
   }
   return lines;
 }
@@ -82,12 +88,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fwrite(data, 1, size, f);
   std::fclose(f);
 
+  // ReadTextLine: at most 255 bytes a line.
   TextFile file;
+  Check(OpenTextForReading(file, "DOC.TXT") == 0);
+  std::vector<std::string> cut = ReferenceLines(bytes, 255);
+  std::string read;
+  for (const std::string& expected : cut) {
+    Check(!TextAtEnd(file));
+    ReadTextLine(file, read);
+    Check(read == expected);
+  }
+  Check(TextAtEnd(file));
+  CloseTextFile(file);
+
+  // The viewer: whole lines.
   Check(OpenTextForReading(file, "DOC.TXT") == 0);
   int32_t count = LoadDocument(file);
   CloseTextFile(file);
 
-  std::vector<std::string> lines = ReferenceLines(bytes);
+  std::vector<std::string> lines = ReferenceLines(bytes, SIZE_MAX);
   Check(count == static_cast<int32_t>(lines.size()));
   const LineRecord* r = FirstLine;
   bool first = true;

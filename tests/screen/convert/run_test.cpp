@@ -113,16 +113,19 @@ TEST_F(RunTest, TheCountdownFitsTheDocumentAndNeverShowsStaleDigits) {
     int32_t lines;
     int32_t loadedCount;  // DocumentLineCount left by an earlier load
     size_t width;
+    std::string line = "AB\r\n";
   };
   dir.Write("NAGOYA.DIC", kDictionary);
   for (const Case& c : {Case{"an earlier load of fewer lines", 7, 2, 5},
                         Case{"an earlier load of more lines", 4, 99999, 5},
                         Case{"six digits", 123456, 0, 6},
-                        Case{"seven digits, converted in pieces", 1840000, 1840000, 7}}) {
+                        Case{"seven digits, converted in pieces", 1840000, 1840000, 7},
+                        Case{"LF line ends", 4000, 0, 5, "AB\n"},
+                        Case{"UTF-8 with LF line ends", 120000, 0, 6, "とても\n"}}) {
     SCOPED_TRACE(c.name);
     std::string text;
-    text.reserve(static_cast<size_t>(c.lines) * 4);
-    for (int32_t i = 0; i < c.lines; ++i) text += "AB\r\n";
+    text.reserve(static_cast<size_t>(c.lines) * c.line.size());
+    for (int32_t i = 0; i < c.lines; ++i) text += c.line;
     dir.Write("FOO.TXT", text);
     DocumentLineCount = c.loadedCount;
     const int column = 67;
@@ -175,13 +178,13 @@ TEST(CountdownTest, LinesAsTheConversionReadsThem) {
     int32_t lines;
   };
   for (const Case& c : {Case{"", 0}, Case{"a", 1}, Case{"a\r\n", 1}, Case{"a\r\nb", 2}, Case{"a\rb\r", 2},
-                        Case{"\r\n\r\n", 2}}) {
+                        Case{"\r\n\r\n", 2}, Case{"a\nb\n", 2}, Case{"a\nb", 2}, Case{"\n\r\r\n\n", 4}}) {
     dir.Write("DOC.TXT", c.text);
     EXPECT_EQ(CountDocumentLines("DOC.TXT"), c.lines) << c.text;
   }
   // A CR LF split between two blocks of the read.
   std::string blockFull(65535, 'a');
-  for (const Case& c : {Case{"\r\n", 1}, Case{"\r\nb", 2}, Case{"\r", 1}, Case{"\rb", 2}}) {
+  for (const Case& c : {Case{"\r\n", 1}, Case{"\r\nb", 2}, Case{"\r", 1}, Case{"\rb", 2}, Case{"\n", 1}}) {
     dir.Write("DOC.TXT", blockFull + c.text);
     EXPECT_EQ(CountDocumentLines("DOC.TXT"), c.lines) << "65535 bytes and " << c.text;
   }
@@ -190,6 +193,54 @@ TEST(CountdownTest, LinesAsTheConversionReadsThem) {
   std::string widest = CountdownMessage(2147483647);
   EXPECT_LE(20 + static_cast<int>(widest.size()) + 4 - 1, 80);
   EXPECT_EQ(CountdownColumn(2147483647), 66);
+}
+
+TEST_F(RunTest, TheConvertedFileKeepsTheDocumentsEncodingAndLineEnds) {
+  struct Case {
+    const char* what;
+    std::string document;
+    int16_t lines;
+    std::string converted;
+    std::vector<std::string> counters;
+  };
+  const Case cases[] = {
+      {"Shift-JIS LF", SJ("とてもです\nAB\nおわり"), 3, SJ("でらだがや\ny\nおわり"), {"    0", "    2", "    1"}},
+      {"UTF-8 LF, a character outside Shift-JIS in place", "とても😀です\nAB\n𠮷\n", 3, "でら😀だがや\ny\n𠮷\n",
+       {"    0", "    2", "    1", "    0"}},
+      {"UTF-8 with a byte order mark and CR LF", "\xEF\xBB\xBFとても\r\nです\r\n", 2, "\xEF\xBB\xBFでら\r\nだがや\r\n",
+       {"    0", "    1", "    0"}},
+      {"mixed line ends, each counted once", "AB\r\nAB\nAB\rAB", 4, "y\r\ny\ny\ry", {"    0", "    3", "    2", "    1"}},
+      {"bytes that are not UTF-8 behind the first 64 KiB of a UTF-8 file stay",
+       "です\n" + std::string(70000, 'a') + "\xFF\xC3\n", 2, "だがや\n" + std::string(70000, 'a') + "\xFF\xC3\n",
+       {"    0", "    1", "    0"}},
+      {"bytes that are not UTF-8 in the first 64 KiB: Shift-JIS", "です\xFF\n", 1, "です\xFF\n", {"    0"}},
+  };
+  dir.Write("NAGOYA.DIC", kDictionary);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("FOO.TXT", c.document);
+    DocumentLineCount = c.lines;
+    std::vector<std::string> counters;
+    SetPollHook([&] {
+      std::string field = RowText(12, 67, 5);
+      if (counters.empty() || counters.back() != field) counters.push_back(field);
+    });
+    Run();
+    SetPollHook(nullptr);
+    EXPECT_EQ(dir.Read("FOO.KDL"), c.converted);
+    EXPECT_EQ(counters, c.counters);
+  }
+}
+
+TEST_F(RunTest, EscapeClosesWithTheDocumentsLineEnds) {
+  dir.Write("NAGOYA.DIC", kDictionary);
+  const std::string closing = "#ERROR9:変換処理中止";
+  for (bool utf8 : {false, true}) {
+    dir.Write("FOO.TXT", utf8 ? std::string("とても\n") : SJ("とても\n"));
+    PushKeyBytes("\x1b");
+    Run();
+    EXPECT_EQ(dir.Read("FOO.KDL"), " \n" + (utf8 ? closing : SJ(closing)) + "\n") << utf8;
+  }
 }
 
 TEST_F(RunTest, NamesTheConvertedFileAfterTheDocumentAndReplacesAnEarlierOne) {
