@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "charset.h"
+#include "datadir.h"
 #include "dosfs.h"
-#include "environment.h"
 #include "fileutil.h"
 #include "frame.h"
 #include "keys.h"

@@ -10,6 +10,10 @@
 namespace {
 PlatformMode g_mode = PlatformMode::Headless;
 bool g_started = false;
+
+// The terminal's input goes to the keyboard.
+constexpr TerminalInput kKeyboardInput = {FeedTerminalInput, ExpectCursorReport, TakeCursorReport,
+                                          TakeTerminalReport, SetEscapeKeyIsSequence};
 }  // namespace
 
 bool StartPlatform(PlatformMode mode, std::string& error) {
@@ -19,7 +23,7 @@ bool StartPlatform(PlatformMode mode, std::string& error) {
   ClearKeyboard();
   InitDosFileSystem();
   if (mode == PlatformMode::Terminal) {
-    if (!StartTerminal(error)) return false;
+    if (!StartTerminal(kKeyboardInput, error)) return false;
     StartRenderer();
   }
   g_started = true;
