@@ -72,10 +72,10 @@ class ExplainTest(ToolsTest):
                         shown.append(line.split("> ", 1)[1])
                 self.assertEqual(shown, converted.rstrip("\n").split("\n"))
 
-    def test_shift_jis_by_default_and_control_bytes_shown(self):
+    def test_a_shift_jis_document_explained_in_utf8_with_control_bytes_shown(self):
         dic = self.path("T.DIC", to_sjis("です;だがね\r\n"))
         out = run([KUDEL_CONVERT, "-d", dic, "--explain"], to_sjis("\x1b[2Jです") + b"\r\n").stdout
-        self.assertEqual(out, to_sjis("1: ^[[2Jです\n   > ^[[2Jだがね\n     5: です -> だがね  [T.DIC:1]\n"))
+        self.assertEqual(out, "1: ^[[2Jです\n   > ^[[2Jだがね\n     5: です -> だがね  [T.DIC:1]\n".encode())
 
     def test_help_and_a_missing_file(self):
         self.assertIn("--explain", run([KUDEL_CONVERT, "-h"]).stdout.decode())

@@ -201,7 +201,16 @@ int ExplainFiles(std::string_view dictionaryBytes, const std::string& dictionary
     }
     options.utf8 = utf8 || (!sjis && DetectTextEncoding(bytes, true) == TextEncoding::Utf8);
     std::string heading = files.size() > 1 ? "== " + ShowControls(name) + "\n" : "";
-    if (!WriteAllTo(STDOUT_FILENO, heading + ExplainDocument(index, text, bytes, options))) {
+    std::string shown = ExplainDocument(index, text, bytes, options);
+    if (!options.utf8) {
+      // The explanation is read in a terminal, and terminals here speak
+      // UTF-8: a Shift-JIS document's explanation is shown in UTF-8 too.
+      std::string inUtf8;
+      Utf8Encoder encoder;
+      EncodeUtf8Piece(encoder, nullptr, shown, true, inUtf8);
+      shown = std::move(inUtf8);
+    }
+    if (!WriteAllTo(STDOUT_FILENO, heading + shown)) {
       std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(errno));
       return 1;
     }

@@ -28,6 +28,6 @@ std::string ShowControls(std::string_view bytes);
 // standard output with the dictionary's bytes (loaded into EntryList
 // before). Returns the exit status; errors go to standard error.
 // Each document is UTF-8 or Shift-JIS by the program's rule, unless utf8
-// or sjis says which.
+// or sjis says which; the explanation is written in UTF-8 either way.
 int ExplainFiles(std::string_view dictionaryBytes, const std::string& dictionaryPath,
                  const std::vector<std::string>& files, bool utf8, bool sjis, const char* program);
