@@ -19,14 +19,16 @@ constexpr size_t kReadBlock = size_t{256} << 10;
 constexpr size_t kWriteBlock = size_t{256} << 10;
 
 // Refills the buffer once everything in it is used; false at the physical
-// end. A failing read ends the program.
+// end. A failing read ends the program, or the file when it is marked so.
 bool FillText(TextFile& file) {
   if (file.atEnd) return false;
   size_t size = file.buffer.empty() ? kFirstReadBlock : std::min(file.buffer.size() * 2, kReadBlock);
   file.buffer.resize(size);
   size_t got = 0;
   if (DosRead(file.handle, file.buffer.data(), file.buffer.size(), got) != 0) {
-    RuntimeError(kErrDiskRead, "reading a text file");
+    if (!file.endAtReadError) RuntimeError(kErrDiskRead, "reading a text file");
+    file.readFailed = true;
+    got = 0;
   }
   file.pos = 0;
   file.count = got;
