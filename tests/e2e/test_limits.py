@@ -191,6 +191,7 @@ class ProgramUnderLimitTest(KudelTestCase):
     def test_too_little_memory_for_any_arena_is_said_at_once(self):
         s = self.start(prefix="ulimit -v 8000;")
         self.assertEqual(s.exit_status(), 1)
+        s.wait_for("kudel: not enough memory")
         self.assertTerminalRestored(s)
 
 
