@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the unit and screen tests and the end-to-end
-# tests in tmux on a debug build, the unit and screen tests again under
+# tests in tmux on a debug build (run as root, the journeys that touch files
+# run once more as the user nobody), the unit and screen tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each
 # fuzz target on its corpus. Ends with one summary line.
 set -uo pipefail
@@ -15,7 +16,8 @@ step() { echo; echo "== $*"; }
 
 step "debug build"
 if cmake -S . -B build/debug "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug >/dev/null && cmake --build build/debug -j "$jobs"; then
-  step "tests (unit, screen, end to end)"
+  step "tests (unit, screen, end to end; the journeys that touch files once more as nobody)"
+  KUDEL_BIN="$PWD/build/debug/kudel" KUDEL_DATA="$PWD/build/debug/data" bash tests/e2e/as_nobody.sh --check
   if ! (cd build/debug && ctest --output-on-failure -j "$jobs"); then failed+=("debug tests"); fi
 else
   failed+=("debug build")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a build needs, through apt-get, when it is missing.
 #   tools/setup-deps.sh run     compiler, CMake, iconv tables
-#   tools/setup-deps.sh test    and GoogleTest, tmux, Python, clang (fuzzing)
+#   tools/setup-deps.sh test    and GoogleTest, tmux, Python, clang (fuzzing), MeCab
+#                               with the IPA dictionary (word boundaries of kudel-dict lint)
 #   tools/setup-deps.sh bench   and Google Benchmark, less, lv, manpages-ja, perl
 set -euo pipefail
 what="${1:-run}"
@@ -23,8 +24,13 @@ if [ "$what" = test ] || [ "$what" = bench ]; then
   check_pkg libgmock-dev
   check_cmd tmux tmux
   check_cmd python3 python3
+  check_cmd setpriv util-linux  # the journeys that touch files, once more as nobody
+  check_cmd pgrep procps
   check_cmd clang++ clang
   need_pkg libclang-rt-14-dev || need_cmd clang++ && true
+  check_cmd mecab mecab
+  check_pkg mecab-ipadic-utf8
+  check_pkg libmecab-dev
 fi
 if [ "$what" = bench ]; then
   check_pkg libbenchmark-dev

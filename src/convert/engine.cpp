@@ -573,7 +573,6 @@ enum class WalkEnd {
   Match,     // best is the entry, matched up to bestEnd
   NoMatch,   // no key matches here
   NeedMore,  // the bytes in hand end while a key could still match
-  Ended,     // the input ends while a key could still match
 };
 
 struct Walk {
@@ -582,6 +581,14 @@ struct Walk {
   size_t bestEnd;
   size_t extent;  // the bytes taken: buf[q, extent)
 };
+
+// The walk at the end of the bytes in hand: more are needed, or at the end
+// of the input, a mismatch of every key that goes on past it, so that the
+// longest key within the bytes held wins.
+inline Walk EndOfBytes(bool atEnd, const DictionaryEntry* best, size_t bestEnd, size_t p) {
+  if (!atEnd) return {WalkEnd::NeedMore, nullptr, 0, p};
+  return {best ? WalkEnd::Match : WalkEnd::NoMatch, best, bestEnd, p};
+}
 
 // Follows the text's non-control bytes from buf[q] down the trie and keeps
 // the deepest node where a key ends.
@@ -607,7 +614,7 @@ Walk WalkTrie(const uint8_t* buf, size_t q, size_t end, bool atEnd) {
     const uint8_t* chain = index.chains.data() + node->chainOffset;
     for (uint8_t k = 0; k < node->chainLength; ++k) {
       while (p < end && buf[p] < 0x20) ++p;
-      if (p == end) return {atEnd ? WalkEnd::Ended : WalkEnd::NeedMore, nullptr, 0, p};
+      if (p == end) return EndOfBytes(atEnd, best, bestEnd, p);
       if (buf[p++] != chain[k]) return {best ? WalkEnd::Match : WalkEnd::NoMatch, best, bestEnd, p};
     }
     if (node->entry) {
@@ -616,7 +623,7 @@ Walk WalkTrie(const uint8_t* buf, size_t q, size_t end, bool atEnd) {
     }
     if (node->edgeCount == 0) return {best ? WalkEnd::Match : WalkEnd::NoMatch, best, bestEnd, p};
     while (p < end && buf[p] < 0x20) ++p;
-    if (p == end) return {atEnd ? WalkEnd::Ended : WalkEnd::NeedMore, nullptr, 0, p};
+    if (p == end) return EndOfBytes(atEnd, best, bestEnd, p);
     uint32_t child = FindChild(*node, buf[p++]);
     if (child == kNoNode) return {best ? WalkEnd::Match : WalkEnd::NoMatch, best, bestEnd, p};
     node = &index.nodes[child];
@@ -997,12 +1004,6 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
         }
       }
     }
-    if (walk.end == WalkEnd::Ended) {
-      // A key could still match: everything held is written unchanged.
-      if constexpr (kHooks) countLines(pos + 1, end);
-      flushCopy(end);
-      return finish(ConvertResult::Complete);
-    }
     if constexpr (kHooks) countLines(pos + 1, walk.extent);
     if (walk.end == WalkEnd::Match) {
       flushCopy(pos);
@@ -1200,26 +1201,34 @@ bool ReadDocument(void* context, char* buffer, size_t capacity, size_t& got) {
   return ReadDataBlock(*static_cast<DataFile*>(context), buffer, capacity, got) == 0;
 }
 
+struct OutputFile {
+  TextFile* file = nullptr;
+  bool failed = false;
+};
+
 void WriteOutputFile(void* context, const char* bytes, size_t count) {
-  int error = WriteTextBytes(*static_cast<TextFile*>(context), std::string_view(bytes, count));
-  if (error != 0) RuntimeError(error);
+  auto& output = *static_cast<OutputFile*>(context);
+  if (!output.failed && WriteTextBytes(*output.file, std::string_view(bytes, count)) != 0) output.failed = true;
 }
 
 void ShowLineCountdown(void*, int32_t lineCount) { ShowRemainingLines(DocumentLineCount - lineCount); }
 
 }  // namespace
 
-void ConvertText(DataFile& input, TextFile& output) {
+bool ConvertText(DataFile& input, TextFile& output) {
   ConvertSource source{ReadDocument, &input};
-  ConvertSink sink{WriteOutputFile, &output};
+  OutputFile written{&output};
+  ConvertSink sink{WriteOutputFile, &written};
   ConvertHooks hooks;
   hooks.lineRead = ShowLineCountdown;
   hooks.pollKeyboard = true;
   if (ConvertStream(source, sink, hooks) == ConvertResult::ReadError) {
-    // The output keeps what was converted and the error line, under its
-    // temporary name, and the program ends with a run-time error.
+    // The output gets the error line and never a converted file's name:
+    // the program ends with a run-time error, and the next conversion
+    // removes what is left of it.
     ReportFileError(3, {}, output);
     CloseTextFile(output);
     RuntimeError(kErrDiskRead, "the document");
   }
+  return !written.failed;
 }

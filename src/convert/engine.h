@@ -7,8 +7,9 @@
 // key wins and of equal keys the later line. Control bytes of the text are
 // never compared: inside a match they are skipped and written before the
 // replacement. Where no key matches, the byte is copied and the search goes
-// on at the next byte. When the input ends while a key could still match,
-// the bytes held for it are written unchanged.
+// on at the next byte. The end of the input is a mismatch of every key that
+// would go on past it, so a shorter key held before the end still matches,
+// and where none does the bytes after the first are looked at again.
 //
 // The engine finds the first matching entry directly, with a trie over the
 // keys built from EntryList, and reads and writes in blocks.
@@ -78,8 +79,9 @@ void ReleaseMatchIndex();
 // The engine inside the program: the document into the run's output file,
 // with the countdown of the lines still to do at column 67 of row 12 and
 // ESC to stop. A read error writes the error line of code 3 and ends the
-// program with a run-time error; a write error ends it with one too.
-void ConvertText(DataFile& input, TextFile& output);
+// program with a run-time error. A write that fails makes the output
+// incomplete: what follows it is dropped, and the result is false.
+bool ConvertText(DataFile& input, TextFile& output);
 
 // The number of the countdown, right-aligned in 5 columns (wider when it
 // needs more).

@@ -17,13 +17,29 @@
 
 namespace {
 
-constexpr std::string_view kTemporaryName = "KUDELJR.$$$";
+constexpr std::string_view kProgress = "只今変換作業中だでちょっと待っとってちょー。     0 行"_sj;
 
 // Waits for a key and writes its byte at the cursor, as the red messages of
 // the run do.
 void WaitForKey() {
   auto key = static_cast<char>(GetKey());
   WriteText(std::string_view(&key, 1));
+}
+
+// A red message that stays until a key; the cursor on again, as the run
+// leaves it.
+void ShowFailure(std::string_view message) {
+  ShowMessage(message, kRed);
+  WaitForKey();
+  CursorOn();
+}
+
+// A message shown where the progress message stood, as wide as it, so that
+// nothing of the progress stays around it.
+std::string OverProgress(std::string_view message) {
+  std::string text(message);
+  if (text.size() < kProgress.size()) text.resize(kProgress.size(), ' ');
+  return text;
 }
 
 void CloseOrStop(TextFile& file) {
@@ -33,17 +49,26 @@ void CloseOrStop(TextFile& file) {
 
 }  // namespace
 
-void RunConversion(uint8_t separator, std::string_view dictionaryName, std::string_view documentName) {
+bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::string_view documentName) {
   std::string dictionary = CutText(dictionaryName, kDirLimit);
   std::string document = CutText(documentName, kDirLimit);
+  std::string path = CutText(DocumentDir + document);
+  std::string converted = ChangeExtension(document, "KDL");
   CursorOff();
-  TextFile output;
-  if (!OpenTextFile(output, kTemporaryName, 1)) {
-    ShowMessage("ディスク書き込みエラーです。"_sj, kRed);
-    WaitForKey();
-    CursorOn();
-    return;
+  if (DosSameFile(path, converted)) {
+    ShowFailure("元の文書に上書きしてまうで変換できせんがね。"_sj);
+    return false;
   }
+  // The output goes into a file of this run's own, which takes the place of
+  // an earlier converted file only once it is complete.
+  DosScratch scratch;
+  if (DosCreateScratch("", scratch) != 0) {
+    ShowFailure("ディスク書き込みエラーです。"_sj);
+    return false;
+  }
+  TextFile output;
+  UseTextFileForWriting(output, scratch.handle);
+  bool complete = true;
   TextFile dictionaryFile;
   if (!OpenTextFile(dictionaryFile, CutText(DictionaryDir + dictionary), 0)) {
     ReportFileError(8, dictionary, output);
@@ -54,27 +79,36 @@ void RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
     LoadDictionary(dictionaryFile, separator, output);
     CloseOrStop(dictionaryFile);
     BuildIndex();
-    ShowMessage("只今変換作業中だでちょっと待っとってちょー。     0 行"_sj, kGreen);
+    ShowMessage(kProgress, kGreen);
     SetTextColor(kWhite);
     SetReverse(kReverseOff);
     DataFile input;
-    std::string path = CutText(DocumentDir + document);
     if (!OpenDataFile(input, path)) {
+      // Nothing to convert: the earlier converted file stays, and the
+      // message stays until a key is pressed.
       ShowMessage(CutText(std::string("入力ファイルなし["_sj) + path + "]"), kRed);
+      WaitForKey();
+      complete = false;
     } else {
-      ConvertText(input, output);
+      complete = ConvertText(input, output);
       ReleaseMatchIndex();
       int error = CloseDataFile(input);
       if (error != 0) RuntimeError(error);
     }
   }
-  CloseOrStop(output);
-  std::string converted = ChangeExtension(document, "KDL");
-  if (FileExists(converted)) {
-    int error = DosDelete(converted);
-    if (error != 0) RuntimeError(error);
+  bool written = !output.writeFailed;
+  if (CloseTextFile(output) != 0) written = false;
+  if (!complete || !written) {
+    DosDiscardScratch(scratch);
+    if (!written) ShowFailure(OverProgress("ディスク書き込みエラーです。"_sj));
+    CursorOn();
+    return false;
   }
-  int error = DosRename(kTemporaryName, converted);
-  if (error != 0) RuntimeError(error);
+  if (DosReplaceWithScratch(scratch, converted) != 0) {
+    DosDiscardScratch(scratch);
+    ShowFailure(OverProgress(CutText(std::string("前の変換ファイルを置き換えれせんがね。["_sj) + converted + "]")));
+    return false;
+  }
   CursorOn();
+  return true;
 }

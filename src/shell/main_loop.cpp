@@ -27,7 +27,12 @@ void RunCommand(int16_t command) {
         break;
       }
       DiscardDocument();
-      RunConversion(59, DictionaryName, DocumentName);
+      if (!RunConversion(59, DictionaryName, DocumentName)) {
+        // The user has seen why; no earlier converted file is shown as if
+        // it were the result.
+        DrawMainScreen();
+        break;
+      }
       DrawFrame();
       DrawStatusLine();
       DrawMenuItem(MenuItem);

@@ -20,6 +20,8 @@ import uuid
 KUDEL_BIN = os.environ.get("KUDEL_BIN", "")
 KUDEL_DATA = os.environ.get("KUDEL_DATA", "")
 
+NOBODY = 65534
+
 # Longer than the program's ESC timeout (25 ms), so that a lone Escape is
 # never read as the start of a key sequence.
 ESC_PAUSE = 0.15
@@ -38,24 +40,31 @@ class KudelSession:
     def __init__(self, args=(), width=80, height=25, cwd=None, env=None, files=None, prefix="", as_nobody=False):
         """prefix: shell commands run in the pane before the program (limits,
         traps); as_nobody: the program runs as the user nobody, so that file
-        permissions hold (the tests may run as root)."""
+        permissions hold (the tests may run as root), and the files given
+        are nobody's; a test that is not root runs it as itself."""
         self.server = "kudel-e2e-%d-%s" % (os.getpid(), uuid.uuid4().hex[:8])
         self.own_dir = cwd is None
         self.dir = cwd or tempfile.mkdtemp(prefix="kudel-e2e-")
         self.meta = tempfile.mkdtemp(prefix="kudel-e2e-meta-")
+        # Already unprivileged (the journeys run once more as nobody): the
+        # program runs as this user.
+        self.as_other = as_nobody and os.geteuid() == 0
+        self.uid = NOBODY if self.as_other else os.geteuid()
         if files:
             for name, data in files.items():
                 path = os.path.join(self.dir, name)
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, "wb") as f:
                     f.write(data)
+                if self.as_other:  # the files of the user who runs the program
+                    os.chown(path, NOBODY, NOBODY)
         environment = {"TERM": "xterm-256color", "LANG": "C.UTF-8"}
         if KUDEL_DATA:
             environment["KUDEL_DATA_DIR"] = KUDEL_DATA
         environment.update(env or {})
         exports = " ".join("%s=%s" % (k, shquote(v)) for k, v in environment.items())
-        runner = "setpriv --reuid=65534 --regid=65534 --clear-groups " if as_nobody else ""
-        if as_nobody:
+        runner = "setpriv --reuid=65534 --regid=65534 --clear-groups " if self.as_other else ""
+        if self.as_other:
             os.chmod(self.dir, 0o777)
         command = (
             "cd %s; stty -a > %s/stty.before; %s %s env %s %s %s; echo $? > %s/status.tmp; "

@@ -138,15 +138,16 @@ class ConversionFaultTest(KudelTestCase):
         choose_document(s, "DOC.TXT", place=2)  # after DOC.KDL
         s.wait_for("今日は")
         s.keys("F4")
-        self.assertEqual(s.exit_status(), 101)
-        rows = s.settle()
-        self.assertTrue(any("Runtime error 101" in r for r in rows), "\n".join(rows))
-        self.assertTerminalRestored(s)
+        s.wait_for("ディスク書き込みエラーです。")
+        s.keys("x")  # the message waits for a key
+        s.wait_until(lambda rows: not any("ディスク書き込み" in r for r in rows), what="the main screen")
         # The document is untouched, the earlier converted file intact, and
-        # the unfinished output only under its temporary name.
+        # nothing else is left.
         self.assertEqual(s.file("DOC.TXT"), data)
         self.assertEqual(s.file("DOC.KDL"), old)
-        self.assertTrue(os.path.exists(os.path.join(s.dir, "KUDELJR.$$$")))
+        self.assertEqual(sorted(os.listdir(s.dir)), ["DOC.KDL", "DOC.TXT"])
+        self.assertEqual(s.quit(), 0)
+        self.assertTerminalRestored(s)
 
     def test_directory_not_writable(self):
         s = self.start(files={"DOC.TXT": sjis_document(PROSE)}, as_nobody=True)
@@ -156,21 +157,30 @@ class ConversionFaultTest(KudelTestCase):
         s.keys("F4")
         s.wait_for("ディスク書き込みエラーです。")
         s.keys("x")  # the message waits for a key
-        s.wait_for("文書ファイルがあらせんに。")  # no converted file to show
+        # No converted file to show: the main screen comes back.
+        rows = s.wait_until(lambda rows: not any("ディスク書き込み" in r for r in rows), what="the main screen")
+        self.assertNotIn("文書ファイルがあらせんに。", "".join(rows))
         self.assertEqual(sorted(os.listdir(s.dir)), ["DOC.TXT"])
         self.assertEqual(s.quit(), 0)
 
     def test_document_deleted_between_selection_and_conversion(self):
-        s = self.start(files={"DOC.TXT": sjis_document(PROSE)})
-        choose_document(s, "DOC.TXT")
+        old = b"the earlier conversion\r\n"
+        s = self.start(files={"DOC.TXT": sjis_document(PROSE), "DOC.KDL": old})
+        choose_document(s, "DOC.TXT", place=2)
         s.wait_for("今日は")
         os.remove(os.path.join(s.dir, "DOC.TXT"))
         s.keys("F4")
-        # The red "入力ファイルなし[...DOC.TXT]" shows only until the viewer
-        # opens the converted file, which is made all the same, empty.
-        s.wait_until(lambda rows: rows[1].startswith("[EOF]"), what="the empty file")
-        self.assertEqual(s.file("DOC.KDL"), b"")
-        self.assertEqual(s.quit(("q",)), 0)
+        # The red "入力ファイルなし[...DOC.TXT]" stays until a key, and then
+        # no earlier converted file is shown as if it were the result.
+        s.wait_for("入力ファイルなし[")
+        rows = s.settle()
+        self.assertTrue(any("入力ファイルなし[" in r and "DOC.TXT]" in r for r in rows), "\n".join(rows))
+        s.keys("x")
+        rows = s.wait_until(lambda rows: not any("入力ファイルなし" in r for r in rows), what="the main screen")
+        self.assertNotIn("the earlier conversion", "".join(rows))
+        self.assertEqual(s.file("DOC.KDL"), old)
+        self.assertEqual(sorted(os.listdir(s.dir)), ["DOC.KDL"])
+        self.assertEqual(s.quit(), 0)
 
     def test_dictionary_unreadable(self):
         s = self.start(args=["MY.DIC"], files={"DOC.TXT": sjis_document(PROSE), "MY.DIC": b"A;B\r\n"},

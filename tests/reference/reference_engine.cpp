@@ -87,7 +87,6 @@ ReferenceResult ConvertReference(std::string_view input, void (*lineRead)(void*,
     const DictionaryEntry* candidate = BucketFirst[c];
     const DictionaryEntry* last = BucketLast[c];
     std::string heldControls;
-    bool ended = false;
     for (;;) {
       std::string held(1, static_cast<char>(c));
       std::string nonControl(1, static_cast<char>(c));  // the non-control bytes of held
@@ -124,18 +123,14 @@ ReferenceResult ConvertReference(std::string_view input, void (*lineRead)(void*,
         }
         break;
       }
-      if (inputEnded) {
-        Write(s, held);
-        ended = true;
-        break;
-      }
       if (full) {
         Write(s, heldControls);
         Write(s, EntryReplacement(candidate));
         trailPending = false;
         break;
       }
-      // Mismatch: the next candidate, or no match.
+      // Mismatch (the end of the input counts as one): the next candidate,
+      // which takes the held bytes again, or no match.
       const DictionaryEntry* next = candidate == last ? nullptr : candidate->Next;
       if (next && next->KeyLength >= 2 && static_cast<uint8_t>(EntryKey(next)[1]) < secondByte) {
         const DictionaryEntry* single = nullptr;
@@ -158,7 +153,6 @@ ReferenceResult ConvertReference(std::string_view input, void (*lineRead)(void*,
       heldControls.clear();
       candidate = next;
     }
-    if (ended) break;
   }
   result.output = std::move(s.output);
   return result;

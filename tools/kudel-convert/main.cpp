@@ -2,7 +2,7 @@
 // line, with the program's own dictionary loader and engine, and writes
 // byte for byte what the program writes into the converted file.
 //
-//   kudel-convert [-d DICTIONARY] [--utf8] [FILE...]
+//   kudel-convert [-d DICTIONARY] [--utf8] [--explain] [FILE...]
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -23,6 +23,7 @@
 #include "engine.h"
 #include "environment.h"
 #include "errors.h"
+#include "explain.h"
 #include "heap.h"
 #include "utf8_stream.h"
 
@@ -39,7 +40,7 @@ const char* g_program = "kudel-convert";
 
 void PrintUsage(FILE* to) {
   std::fprintf(to,
-               "usage: %s [-d DICTIONARY] [--utf8] [FILE...]\n"
+               "usage: %s [-d DICTIONARY] [--utf8] [--explain] [FILE...]\n"
                "Converts each FILE (standard input when there is none, or for \"-\") into\n"
                "Nagoya dialect and writes the result to standard output.\n"
                "\n"
@@ -48,6 +49,8 @@ void PrintUsage(FILE* to) {
                "  --utf8         documents in UTF-8 instead of Shift-JIS (converted as their\n"
                "                 Shift-JIS form; characters without one, and bytes that are\n"
                "                 not UTF-8, are kept as they are, in place)\n"
+               "  --explain      for each line: the line, its conversion, and under it each\n"
+               "                 entry that fired: column: key -> replacement [DICT:line]\n"
                "  -h, --help     this text\n",
                g_program);
 }
@@ -344,6 +347,7 @@ int main(int argc, char** argv) {
   });
   std::string dictionaryPath;
   bool utf8 = false;
+  bool explain = false;
   std::vector<std::string> files;
   bool options = true;
   for (int i = 1; i < argc; ++i) {
@@ -365,6 +369,8 @@ int main(int argc, char** argv) {
       dictionaryPath = a.substr(2);
     } else if (options && a == "--utf8") {
       utf8 = true;
+    } else if (options && a == "--explain") {
+      explain = true;
     } else if (options && a.size() > 1 && a[0] == '-') {
       std::fprintf(stderr, "%s: unknown option %s\n", g_program, a.c_str());
       PrintUsage(stderr);
@@ -386,10 +392,11 @@ int main(int argc, char** argv) {
   // Entries that find too little memory give the same error lines as in
   // the program, at the start of each document's result.
   std::string skippedLines;
-  LoadDictionaryBytes(std::string_view(dictionaryBytes.data.get(), dictionaryBytes.size), ';',
-                      {SkippedToString, &skippedLines});
-  dictionaryBytes = FileBytes();
+  std::string_view dictionaryView(dictionaryBytes.data.get(), dictionaryBytes.size);
+  LoadDictionaryBytes(dictionaryView, ';', {SkippedToString, &skippedLines});
   BuildIndex();
+  if (explain) return ExplainFiles(dictionaryView, dictionaryPath, files, utf8, g_program);
+  dictionaryBytes = FileBytes();
   BuildMatchIndex();
   // A dictionary that did not fit converts with the entries that did (their
   // error lines at the start of each result, as in the program), but the run

@@ -19,6 +19,7 @@
 #include "environment.h"
 #include "renderer.h"
 #include "runtime.h"
+#include "scratch.h"
 
 namespace {
 
@@ -180,7 +181,8 @@ void BuildDirMap(const std::string& dir, DirMap& map, bool keepNames) {
   std::vector<std::string> hostNames;
   while (struct dirent* e = readdir(d)) {
     std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
+    // The files that conversions write into have no DOS name.
+    if (name == "." || name == ".." || IsScratchHostName(e->d_name)) continue;
     bool listed = e->d_type == DT_REG || e->d_type == DT_DIR;
     if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
       struct stat st;
@@ -456,6 +458,10 @@ int ErrorOfOpen(int e) {
 
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
+// The host refused to open a file for writing that it may still let this
+// user read.
+bool IsWriteRefused(int e) { return e == EACCES || e == EPERM || e == EROFS || e == ETXTBSY; }
+
 int AddHandle(int fd, bool writable) {
   auto& handles = Fs().handles;
   for (size_t i = 0; i < handles.size(); ++i) {
@@ -598,7 +604,18 @@ int DosOpen(std::string_view path, DosOpenMode mode, int& handle) {
       if (mode != DosOpenMode::Read && IsReadOnly(t.st)) return kErrAccessDenied;
       std::string host = HostOf(t);
       if (fs.beforeOpen) fs.beforeOpen(host);
-      if (int err = OpenHostFile(host, mode == DosOpenMode::Read ? O_RDONLY : O_RDWR, 0, fd)) return err;
+      errno = 0;
+      int err = OpenHostFile(host, mode == DosOpenMode::Read ? O_RDONLY : O_RDWR, 0, fd);
+      if (err == kErrAccessDenied && mode == DosOpenMode::ReadWrite && IsWriteRefused(errno)) {
+        // Not read-only by its attribute, but this user may only read it
+        // (another user's file, a read-only mount): it opens all the same,
+        // and a write through the handle is refused.
+        err = OpenHostFile(host, O_RDONLY, 0, fd);
+        if (err) return err;
+        handle = AddHandle(fd, false);
+        return 0;
+      }
+      if (err) return err;
       if (mode == DosOpenMode::Create && ftruncate(fd, 0) != 0) {
         close(fd);
         return kErrAccessDenied;
@@ -718,6 +735,80 @@ int DosRename(std::string_view from, std::string_view to) {
   if (e == EXDEV) return kErrNotSameDevice;
   if (e == ENOENT) return kErrFileNotFound;
   return kErrAccessDenied;
+}
+
+int DosCreateScratch(std::string_view dosDir, DosScratch& scratch) {
+  DosDiscardScratch(scratch);
+  FileSystem& fs = Fs();
+  if (fs.failOpens > 0) {
+    --fs.failOpens;
+    return fs.failError;
+  }
+  if (OpenHandleCount() >= kMaxHandles) return kErrTooManyOpenFiles;
+  std::string dir;
+  if (dosDir.empty()) {
+    dir = JoinHost(fs.drives[fs.currentDrive].root, fs.drives[fs.currentDrive].currentHost);
+  } else {
+    Target t;
+    std::string withSeparator(dosDir);
+    if (!IsSeparator(withSeparator.back())) withSeparator += '\\';
+    if (int err = ResolveTarget(withSeparator, t)) return err;
+    dir = t.dir;
+  }
+  ScratchHostFile file;
+  int e = CreateScratchHostFile(dir, file);
+  if (e != 0) return e == ENOENT || e == ENOTDIR ? kErrPathNotFound : ErrorOfOpen(e);
+  int fd = fcntl(file.fd, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    DiscardScratchHostFile(file);
+    return kErrTooManyOpenFiles;
+  }
+  scratch.handle = AddHandle(fd, true);
+  scratch.hostDir = dir;
+  scratch.hostPath = file.path;
+  scratch.lock = file.fd;
+  return 0;
+}
+
+int DosReplaceWithScratch(DosScratch& scratch, std::string_view dosTarget) {
+  if (scratch.lock < 0) return kErrInvalidHandle;
+  Target target;
+  if (int err = ResolveTarget(dosTarget, target)) return err;
+  if (target.kind == EntryKind::Directory || target.kind == EntryKind::System) return kErrAccessDenied;
+  if (target.name.empty() || HasWildcards(target.dosName)) return kErrPathNotFound;
+  std::string dst = HostOf(target);
+  if (target.kind == EntryKind::File) {
+    // What the program may not write, it does not replace either.
+    if (IsReadOnly(target.st) || faccessat(AT_FDCWD, dst.c_str(), W_OK, AT_EACCESS) != 0) return kErrAccessDenied;
+    // The new file keeps the permissions the earlier one had.
+    fchmod(scratch.lock, target.st.st_mode & 0777);
+  }
+  int rc = rename(scratch.hostPath.c_str(), dst.c_str());
+  int e = rc == 0 ? 0 : errno;
+  ForgetDirMap(target.dir);
+  ForgetDirMap(scratch.hostDir);
+  if (rc != 0) return e == ENOSPC || e == EDQUOT || e == EIO ? kErrDiskWrite : kErrAccessDenied;
+  ScratchHostFile file{scratch.hostPath, scratch.lock};
+  ReleaseScratchHostFile(file);
+  scratch = DosScratch();
+  return 0;
+}
+
+void DosDiscardScratch(DosScratch& scratch) {
+  if (scratch.lock >= 0) {
+    ScratchHostFile file{scratch.hostPath, scratch.lock};
+    DiscardScratchHostFile(file);
+    ForgetDirMap(scratch.hostDir);
+  }
+  scratch = DosScratch();
+}
+
+bool DosSameFile(std::string_view a, std::string_view b) {
+  Target ta;
+  Target tb;
+  if (ResolveTarget(a, ta) != 0 || ResolveTarget(b, tb) != 0) return false;
+  if (ta.kind != EntryKind::File || tb.kind != EntryKind::File) return false;
+  return ta.st.st_dev == tb.st.st_dev && ta.st.st_ino == tb.st.st_ino;
 }
 
 int DosFindFirst(std::string_view pattern, uint8_t attributeMask, DosSearch& search) {

@@ -23,7 +23,8 @@
 // has no write permission (whoever runs the program, root included); a name
 // that begins with "." is hidden (02h, but "." and ".." are plain
 // directories); anything else (device, socket, FIFO, broken link) is a system
-// entry (04h) that is never listed or opened. Links are followed.
+// entry (04h) that is never listed or opened. Links are followed. The
+// files that conversions write into (DosScratch below) have no DOS name.
 //
 // Paths: an optional drive letter and colon (either case), "\" (or "/")
 // separators, absolute or relative to the current directory of the drive,
@@ -70,7 +71,9 @@ std::string DosCurrentDirectory();
 // Opens an existing file, or (Create) a new one named as written, with the
 // Shift-JIS turned into UTF-8; 2 when the file is missing, 3 when its
 // directory is, 5 for a directory, a system entry, and ReadWrite or Create
-// on a read-only file. Handles are small numbers from 5 up.
+// on a read-only file. A file that is not read-only but that the host lets
+// this user only read opens for ReadWrite all the same, and writes through
+// its handle fail with 5. Handles are small numbers from 5 up.
 enum class DosOpenMode {
   Read,       // existing file, read-only access
   ReadWrite,  // existing file, read-write access (fails on a read-only file)
@@ -88,6 +91,30 @@ int DosDelete(std::string_view path);
 // Renames (or moves within a drive) a file; fails with 5 when the target
 // exists, as on MS-DOS. A read-only file may be renamed.
 int DosRename(std::string_view from, std::string_view to);
+
+// The output of a conversion, written beside the file it is to replace:
+// a new file of this run's own in a DOS directory ("" is the current one),
+// with a handle for writing, which only a complete result turns into the
+// target, in one step. These are the host's services, not MS-DOS's: the
+// file has no DOS name, and DosReplaceWithScratch replaces an existing
+// target, where DosRename would fail.
+struct DosScratch {
+  int handle = -1;       // for writing; the caller closes it
+  std::string hostDir;   // where the file is, and its host name
+  std::string hostPath;
+  int lock = -1;
+};
+// 0, or 3 (no such directory), 5 (not writable), 4, 152.
+int DosCreateScratch(std::string_view dosDir, DosScratch& scratch);
+// Puts the scratch file in place of the target file of the same directory,
+// in one rename, after its handle is closed. Fails with 5, leaving both as
+// they were, when the target is a directory or a system entry, carries the
+// read-only attribute, or is a file that this user may not write.
+int DosReplaceWithScratch(DosScratch& scratch, std::string_view dosTarget);
+// Removes the scratch file; the caller closes the handle first.
+void DosDiscardScratch(DosScratch& scratch);
+// True when both paths name one existing file.
+bool DosSameFile(std::string_view a, std::string_view b);
 
 // Directory search. The pattern is a path whose last part may hold "*" and
 // "?"; the mask says which of the hidden, system and directory entries are

@@ -65,6 +65,13 @@ int CreateTextFile(TextFile& file, std::string_view name) {
   return 0;
 }
 
+void UseTextFileForWriting(TextFile& file, int handle) {
+  file = TextFile();
+  file.handle = handle;
+  file.writing = true;
+  file.buffer.resize(kWriteBlock);
+}
+
 int CloseTextFile(TextFile& file) {
   if (file.handle < 0) return kErrFileNotOpen;
   int err = file.writing ? FlushText(file) : 0;
@@ -120,11 +127,13 @@ int WriteTextBytes(TextFile& file, std::string_view bytes) {
     err = FlushText(file);
     if (bytes.size() >= file.buffer.size()) {
       int direct = DosWrite(file.handle, bytes.data(), bytes.size());
+      if (err || direct) file.writeFailed = true;
       return err ? err : direct;
     }
   }
   std::memcpy(file.buffer.data() + file.count, bytes.data(), bytes.size());
   file.count += bytes.size();
+  if (err) file.writeFailed = true;
   return err;
 }
 

@@ -24,6 +24,7 @@ struct TextFile {
   size_t pos = 0;    // next byte in buffer
   size_t count = 0;  // bytes in buffer
   bool atEnd = false;  // physical end or Ctrl-Z reached
+  bool writeFailed = false;  // a write has failed since the file was opened
   // A read that fails ends the file and sets readFailed instead of ending
   // the program (for a look at a file's first lines).
   bool endAtReadError = false;
@@ -32,6 +33,9 @@ struct TextFile {
 
 int OpenTextForReading(TextFile& file, std::string_view name);
 int CreateTextFile(TextFile& file, std::string_view name);
+// A text file for writing on a handle that is open for writing (a
+// conversion's scratch file, dosfs.h); closing the file closes the handle.
+void UseTextFileForWriting(TextFile& file, int handle);
 // Writes buffered bytes and closes; 0 or the error of the flush or close.
 int CloseTextFile(TextFile& file);
 bool IsTextOpen(const TextFile& file);

@@ -152,11 +152,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReferenceResult expected = ConvertReference(document);
   EngineRun polled = ConvertWithEngine(document, chunk);
   EngineRun batch = ConvertWithEngine(document, 1 << 16, nullptr, nullptr, SIZE_MAX, false);
-  // In pieces on three threads, cut wherever the input allows.
+  // In pieces on three threads, cut wherever the input allows, with and
+  // without the keyboard polled between them.
   SetParallelConversion(3, 8 + chunk * 3, 0);
   EngineRun pieces = ConvertWithEngine(document, chunk, nullptr, nullptr, SIZE_MAX, false);
+  EngineRun polledPieces = ConvertWithEngine(document, chunk);
   SetParallelConversion(1, 0, 0);
-  if (polled.output != expected.output || batch.output != expected.output || pieces.output != expected.output) {
+  if (polled.output != expected.output || batch.output != expected.output || pieces.output != expected.output ||
+      polledPieces.output != expected.output) {
     std::fprintf(stderr, "fuzz_convert: the engines differ (chunk %zu)\n", chunk);
     Fail("the engines differ");
   }

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,11 +36,43 @@ class RunTest : public testing::Test {
     DictionaryName = "NAGOYA.DIC";
     DictionaryDir.clear();
   }
-  ~RunTest() override { SetPollHook(nullptr); }
+  ~RunTest() override {
+    SetPollHook(nullptr);
+    SetDosWriteLimit(-1);
+  }
   void Run(std::string_view document = "FOO.TXT") { RunConversion(';', DictionaryName, document); }
   // The message box's text on row 12, and its colour.
   static std::string Message() { return RowText(12, 22, 58); }
   static int MessageColor() { return CellAt(20, 12).color; }
+  // Host names in the directory, hidden ones too.
+  std::vector<std::string> HostNames() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Runs the conversion with a key that comes only once the run waits for
+  // one (the conversion itself looks at the keyboard).
+  bool RunGivingAKeyWhenAsked(std::string_view document) {
+    keysAsked = 0;
+    SetIdleKeySource([this] {
+      ++keysAsked;
+      PushKeyBytes("w");
+      return true;
+    });
+    bool made = RunConversion(';', DictionaryName, document);
+    SetIdleKeySource(nullptr);
+    return made;
+  }
+  int keysAsked = 0;
+  // The run failed with a red message that waited for a key.
+  void ExpectRedMessageThatWaited(std::string_view message) {
+    EXPECT_EQ(Message().substr(0, message.size()), message);
+    EXPECT_EQ(MessageColor(), kRed);
+    EXPECT_EQ(PollKey(), 0) << "the key was taken";
+    EXPECT_EQ(keysAsked, 1) << "one key was waited for";
+    EXPECT_NE(Screen().cursorShape, 0);
+  }
 };
 
 TEST_F(RunTest, ConvertsTheDocumentIntoItsKdlFileAndCountsTheLinesDown) {
@@ -108,37 +141,104 @@ TEST_F(RunTest, MissingDictionaryLeavesItsErrorLineAndWaitsForAKey) {
   EXPECT_FALSE(dir.Exists("KUDELJR.$$$"));
 }
 
-TEST_F(RunTest, MissingOrReadOnlyDocumentGivesAnEmptyFileAndTheFullPath) {
+TEST_F(RunTest, MissingOrReadOnlyDocumentNamesTheFullPathAndKeepsTheEarlierFile) {
   dir.Write("NAGOYA.DIC", kDictionary);
+  dir.Write("FOO.KDL", "earlier");
   for (bool readOnly : {false, true}) {
     SCOPED_TRACE(readOnly ? "read-only" : "missing");
     if (readOnly) {
       dir.Write("FOO.TXT", "AB");
       chmod(dir.Host("FOO.TXT").c_str(), 0444);
     }
-    PushKeyBytes("k");
-    Run();
-    EXPECT_EQ(dir.Read("FOO.KDL"), "");
+    EXPECT_FALSE(RunGivingAKeyWhenAsked("FOO.TXT"));
+    EXPECT_EQ(dir.Read("FOO.KDL"), "earlier");
     // Over the progress message, which stays visible to its right.
     std::string message = "入力ファイルなし[" + U8(DocumentDir) + "FOO.TXT]  ";
     EXPECT_EQ(Message().substr(0, message.size()), message);
     EXPECT_EQ(MessageColor(), kRed);
-    EXPECT_EQ(PollKey(), 'k') << "no key is waited for";
+    EXPECT_EQ(keysAsked, 1) << "the message stays until a key";
+    std::vector<std::string> left = {"FOO.KDL", "NAGOYA.DIC"};
+    if (readOnly) left.push_back("FOO.TXT");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(HostNames(), left) << "nothing else is left";
   }
 }
 
-TEST_F(RunTest, TemporaryFileThatCannotBeCreatedMakesNoConvertedFile) {
+TEST_F(RunTest, OutputThatCannotBeCreatedMakesNoConvertedFile) {
   dir.Write("NAGOYA.DIC", kDictionary);
   dir.Write("FOO.TXT", "AB");
   FailNextDosOpens(1, 5);
-  PushKeyBytes("z");
-  Run();
-  EXPECT_EQ(RowTrimmed(12).substr(21), "ディスク書き込みエラーです。");
-  EXPECT_EQ(MessageColor(), kRed);
-  EXPECT_EQ(PollKey(), 0);
-  EXPECT_FALSE(dir.Exists("FOO.KDL"));
-  EXPECT_FALSE(dir.Exists("KUDELJR.$$$"));
-  EXPECT_NE(Screen().cursorShape, 0);
+  EXPECT_FALSE(RunGivingAKeyWhenAsked("FOO.TXT"));
+  ExpectRedMessageThatWaited("ディスク書き込みエラーです。");
+  EXPECT_EQ(HostNames(), (std::vector<std::string>{"FOO.TXT", "NAGOYA.DIC"}));
+}
+
+// The disk fills up while the output is written, in the middle of the text
+// or at the last block when the file is closed: the earlier converted file
+// stays as it was.
+TEST_F(RunTest, AFullDiskKeepsTheEarlierConvertedFile) {
+  struct Case {
+    const char* where;
+    size_t documentSize;
+    int64_t writeLimit;
+  };
+  dir.Write("NAGOYA.DIC", kDictionary);
+  for (const Case& c : {Case{"text", 600000, 300000}, Case{"close", 3, 1}}) {
+    SCOPED_TRACE(c.where);
+    dir.Write("FOO.TXT", std::string(c.documentSize, 'A'));
+    dir.Write("FOO.KDL", "earlier");
+    SetDosWriteLimit(c.writeLimit);
+    EXPECT_FALSE(RunGivingAKeyWhenAsked("FOO.TXT"));
+    SetDosWriteLimit(-1);
+    ExpectRedMessageThatWaited("ディスク書き込みエラーです。");
+    EXPECT_EQ(dir.Read("FOO.KDL"), "earlier");
+    EXPECT_EQ(HostNames(), (std::vector<std::string>{"FOO.KDL", "FOO.TXT", "NAGOYA.DIC"}));
+  }
+}
+
+// An earlier converted file that the program may not write stays, and so
+// does the program: the message names the file.
+TEST_F(RunTest, AConvertedFileThatCannotBeReplacedIsNamedInRed) {
+  dir.Write("NAGOYA.DIC", kDictionary);
+  dir.Write("FOO.TXT", "AB");
+  dir.Write("FOO.KDL", "old");
+  chmod(dir.Host("FOO.KDL").c_str(), 0444);
+  dir.MakeDir("BAR.KDL");
+  dir.Write("BAR.TXT", "AB");
+  for (const char* document : {"FOO.TXT", "BAR.TXT"}) {
+    SCOPED_TRACE(document);
+    EXPECT_FALSE(RunGivingAKeyWhenAsked(document));
+    std::string name = document;
+    name.replace(name.size() - 3, 3, "KDL");
+    ExpectRedMessageThatWaited("前の変換ファイルを置き換えれせんがね。[" + name + "]");
+  }
+  EXPECT_EQ(dir.Read("FOO.KDL"), "old");
+  EXPECT_EQ(HostNames(), (std::vector<std::string>{"BAR.KDL", "BAR.TXT", "FOO.KDL", "FOO.TXT", "NAGOYA.DIC"}));
+}
+
+// A document whose converted file would be the document itself is left
+// alone; one named as the old temporary file is converted like any other.
+TEST_F(RunTest, ADocumentThatWouldBeReplacedByItsResultIsRefused) {
+  dir.Write("NAGOYA.DIC", kDictionary);
+  dir.Write("MEMO.KDL", "AB");
+  dir.Write("DOCS/OTHER.KDL", "AB");
+  ASSERT_EQ(link(dir.Host("MEMO.KDL").c_str(), dir.Host("DOCS/MEMO.TXT").c_str()), 0);
+  EXPECT_FALSE(RunGivingAKeyWhenAsked("MEMO.KDL"));
+  ExpectRedMessageThatWaited("元の文書に上書きしてまうで変換できせんがね。");
+  // The same file under another name in another directory.
+  DocumentDir += "DOCS\\";
+  EXPECT_FALSE(RunGivingAKeyWhenAsked("MEMO.TXT"));
+  ExpectRedMessageThatWaited("元の文書に上書きしてまうで変換できせんがね。");
+  EXPECT_EQ(dir.Read("MEMO.KDL"), "AB");
+  // A .KDL elsewhere is a document like any other.
+  EXPECT_TRUE(RunConversion(';', DictionaryName, "OTHER.KDL"));
+  EXPECT_EQ(dir.Read("OTHER.KDL"), "y");
+  EXPECT_EQ(dir.Read("DOCS/OTHER.KDL"), "AB");
+  DocumentDir = DocumentDirOf(DosCurrentDirectory());
+  dir.Write("KUDELJR.$$$", "AB AB");
+  EXPECT_TRUE(RunConversion(';', DictionaryName, "KUDELJR.$$$"));
+  EXPECT_EQ(dir.Read("KUDELJR.KDL"), "y y");
+  EXPECT_EQ(dir.Read("KUDELJR.$$$"), "AB AB");
 }
 
 TEST_F(RunTest, EscStopsTheConversionWithItsClosingLines) {
@@ -225,16 +325,6 @@ TEST_F(RunTest, ErrorLinesGoToTheFileAndAFailedWriteShowsARedMessage) {
 
 using RunDeathTest = RunTest;
 
-TEST_F(RunDeathTest, ReadOnlyEarlierConvertedFileStopsTheProgramAtTheRename) {
-  dir.Write("NAGOYA.DIC", kDictionary);
-  dir.Write("FOO.TXT", "AB");
-  dir.Write("FOO.KDL", "old");
-  chmod(dir.Host("FOO.KDL").c_str(), 0444);
-  EXPECT_EXIT(Run(), testing::ExitedWithCode(5), "Runtime error 5");
-  EXPECT_EQ(dir.Read("FOO.KDL"), "old");
-  EXPECT_EQ(dir.Read("KUDELJR.$$$"), "y");
-}
-
 // The document becomes, between the check and the open, a file that opens
 // but cannot be read.
 void SwapInUnreadable(const std::string& hostPath) {
@@ -244,17 +334,43 @@ void SwapInUnreadable(const std::string& hostPath) {
   }
 }
 
-TEST_F(RunDeathTest, ReadErrorWritesItsLineAndEndsTheProgramWithAnError) {
+TEST_F(RunDeathTest, ReadErrorEndsTheProgramAndTheNextRunClearsWhatItLeft) {
   dir.Write("NAGOYA.DIC", kDictionary);
   dir.Write("FOO.TXT", "AB");
+  dir.Write("FOO.KDL", "earlier");
   EXPECT_EXIT(
       {
         SetDosBeforeOpenHook(SwapInUnreadable);
         Run();
       },
       testing::ExitedWithCode(100), "Runtime error 100");
-  EXPECT_EQ(dir.Read("KUDELJR.$$$"), SJ(" #ERROR3:ディスク・アクセスエラーです。"));
-  EXPECT_FALSE(dir.Exists("FOO.KDL"));
+  EXPECT_EQ(dir.Read("FOO.KDL"), "earlier");
+  // What the ended run wrote is left under a hidden name of its own, never
+  // under a converted file's name.
+  std::vector<std::string> names = HostNames();
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(names[0].substr(0, 9), ".KUDELJR-");
+  EXPECT_EQ(dir.Read(names[0]), SJ(" #ERROR3:ディスク・アクセスエラーです。"));
+  std::filesystem::remove(dir.Host("FOO.TXT"));
+  dir.Write("FOO.TXT", "AB");
+  EXPECT_TRUE(RunConversion(';', DictionaryName, "FOO.TXT"));
+  EXPECT_EQ(dir.Read("FOO.KDL"), "y");
+  EXPECT_EQ(HostNames(), (std::vector<std::string>{"FOO.KDL", "FOO.TXT", "NAGOYA.DIC"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The red messages of a run that makes no converted file, as the bytes the
+// program writes.
+TEST(RunMessagesTest, AreShiftJis) {
+  EXPECT_EQ("元の文書に上書きしてまうで変換できせんがね。"_sj,
+            std::string_view("\x8c\xb3\x82\xcc\x95\xb6\x8f\x91\x82\xc9\x8f\xe3\x8f\x91\x82\xab\x82\xb5\x82\xc4\x82\xdc"
+                             "\x82\xa4\x82\xc5\x95\xcf\x8a\xb7\x82\xc5\x82\xab\x82\xb9\x82\xf1\x82\xaa\x82\xcb\x81\x42"));
+  EXPECT_EQ("前の変換ファイルを置き換えれせんがね。["_sj,
+            std::string_view("\x91\x4f\x82\xcc\x95\xcf\x8a\xb7\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x92\x75\x82\xab"
+                             "\x8a\xb7\x82\xa6\x82\xea\x82\xb9\x82\xf1\x82\xaa\x82\xcb\x81\x42\x5b"));
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "credits.h"
 #include "frame.h"
 #include "headless.h"
@@ -217,6 +221,38 @@ TEST(CreditsTest, TheFinalFrame) {
   EXPECT_NE(Screen().cursorShape, 0);
   EXPECT_GE(DelayMillisAsked(), 1100u);  // the 100 ms and 1000 ms waits
   for (const std::string_view row : CreditsBanner) EXPECT_EQ(row.size(), 60u);
+}
+
+}  // namespace
+
+namespace {
+
+// A conversion that fails shows its red message until a key, and then the
+// main screen: never the earlier converted file as if it were the result.
+TEST_F(MainScreenTest, AFailedConversionShowsWhyAndNoEarlierResult) {
+  dir.Write("NAGOYA.DIC", "A;B\r\n");
+  dir.Write("DOC.TXT", "text of the document\r\n");
+  dir.Write("DOC.KDL", "earlier result\r\n");
+  // F3, the third entry (after "..\" and DOC.KDL), F4, a key, the end.
+  std::vector<std::string> steps = {"\x06", "\x0c\x0c\r", "\x18", "x", "\x11", "\r", "\r"};
+  std::vector<std::string> screens;
+  size_t next = 0;
+  SetIdleKeySource([&]() {
+    std::string all;
+    for (int r = 1; r <= 25; ++r) all += RowTrimmed(r) + "\n";
+    screens.push_back(all);
+    if (next == 2) std::remove(dir.Host("DOC.TXT").c_str());  // gone before F4
+    if (next >= steps.size()) return false;
+    Type(steps[next++]);
+    return true;
+  });
+  RunKudel({});
+  ASSERT_GE(screens.size(), 5u);
+  EXPECT_NE(screens[2].find("text of the document"), std::string::npos) << screens[2];
+  EXPECT_NE(screens[3].find("入力ファイルなし["), std::string::npos) << screens[3];
+  EXPECT_EQ(screens[4].find("入力ファイルなし"), std::string::npos) << screens[4];
+  EXPECT_EQ(screens[4].find("earlier result"), std::string::npos) << screens[4];
+  EXPECT_EQ(dir.Read("DOC.KDL"), "earlier result\r\n");
 }
 
 }  // namespace

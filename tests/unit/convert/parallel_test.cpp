@@ -76,6 +76,11 @@ TEST_F(ParallelTest, PiecesGiveTheBytesOfOneConversion) {
     LoadLines(lines);
     std::string input;
     while (input.size() < 300 + random() % 3000) input += text(alphabet, 12);
+    if (round % 2) {
+      // The input ends inside a key, where a shorter one may still match.
+      std::string last = lines[random() % lines.size()];
+      input += last.substr(0, random() % last.find(';') + 1);
+    }
     ResetParallelConversion();
     SetParallelConversion(1, 0, 0);
     std::string expected = ConvertReference(input).output;
@@ -170,8 +175,8 @@ TEST_F(ParallelTest, ATextWithNowhereToCutIsConvertedAllTheSame) {
   LoadLines({"A;x", "AB;y"});
   std::string input(5000, 'A');
   SetParallelConversion(3, 64, 0);
-  // The last A could still begin AB when the input ends: it stays as it is.
-  EXPECT_EQ(ConvertWithEngine(input).output, std::string(4999, 'x') + "A");
+  // The last A could begin AB, but the input ends: A matches.
+  EXPECT_EQ(ConvertWithEngine(input).output, std::string(5000, 'x'));
 }
 
 }  // namespace

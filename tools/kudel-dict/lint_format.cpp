@@ -1,0 +1,148 @@
+#include "lint_format.h"
+
+#include <cstdio>
+#include <map>
+
+#include "charset.h"
+#include "explain.h"
+
+namespace {
+
+bool IsLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// Where the characters of s begin (a lead byte at the end stands alone).
+std::vector<size_t> CharacterStarts(const std::string& s) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < s.size(); i += IsLead(static_cast<uint8_t>(s[i])) && i + 1 < s.size() ? 2 : 1) {
+    starts.push_back(i);
+  }
+  return starts;
+}
+
+bool EndsInsideCharacter(const std::string& key) {
+  std::vector<size_t> starts = CharacterStarts(key);
+  return !starts.empty() && starts.back() == key.size() - 1 && IsLead(static_cast<uint8_t>(key.back()));
+}
+
+// Whether the replacement holds the key where a character begins.
+bool HoldsKey(const std::string& replacement, const std::string& key) {
+  if (key.empty()) return false;
+  for (size_t at : CharacterStarts(replacement)) {
+    if (replacement.compare(at, key.size(), key) == 0) return true;
+  }
+  return false;
+}
+
+std::string Hex(uint8_t b) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02Xh", b);
+  return text;
+}
+
+// The nodes of the trie below which every text matches a longer key, found
+// from the leaves up: a node whose every possible next byte (20h-FFh) leads
+// to a key's end or to such a node.
+std::vector<bool> CoveredNodes(const FiringIndex& index) {
+  size_t count = index.nodes.size();
+  std::vector<std::vector<std::pair<uint8_t, uint32_t>>> children(count);
+  for (size_t i = 0; i < index.slotKeys.size(); ++i) {
+    if (index.slotKeys[i] == 0) continue;
+    uint64_t key = index.slotKeys[i] - 1;
+    children[key >> 8].emplace_back(static_cast<uint8_t>(key & 0xFF), index.slotChildren[i]);
+  }
+  std::vector<bool> covered(count, false);
+  // Children are made after their parents: from the last node back.
+  for (size_t n = count; n-- > 1;) {
+    if (children[n].size() < 0x100 - 0x20) continue;
+    bool all = true;
+    for (auto [b, child] : children[n]) {
+      if (b >= 0x20 && index.nodes[child].entry < 0 && !covered[child]) all = false;
+    }
+    covered[n] = all;
+  }
+  return covered;
+}
+
+}  // namespace
+
+std::string QuoteText(const std::string& sjis) { return "\"" + ShowControls(Utf8FromSjis(sjis)) + "\""; }
+
+size_t CountCharacters(const std::string& sjis) { return CharacterStarts(sjis).size(); }
+
+std::vector<Finding> FindFormatProblems(const DictionaryText& text, const FiringIndex& index) {
+  std::vector<Finding> findings;
+  // The lines of each key, in order: all but the last lose.
+  std::map<std::string, std::vector<size_t>> linesOfKey;
+  for (size_t n = 0; n < text.entries.size(); ++n) linesOfKey[text.entries[n].key].push_back(n);
+  std::vector<bool> covered = CoveredNodes(index);
+  if (text.separatorLine) {
+    findings.push_back({1, FindingKind::SeparatorLine,
+                        "the first line, of one byte, sets the separator " +
+                            QuoteText(std::string(1, static_cast<char>(text.separator))) + " and is no entry"});
+  }
+  for (size_t n = 0; n < text.entries.size(); ++n) {
+    const DictionaryLine& e = text.entries[n];
+    auto add = [&](FindingKind kind, std::string message) { findings.push_back({e.number, kind, std::move(message)}); };
+    if (e.fullLength > 255) {
+      add(FindingKind::LongLine, "the line has " + std::to_string(e.fullLength) +
+                                     " bytes: only its first 255 count, the rest is dropped");
+    }
+    const std::vector<size_t>& same = linesOfKey[e.key];
+    if (same.size() > 1 && same.back() != n) {
+      const DictionaryLine& winner = text.entries[same.back()];
+      add(FindingKind::Duplicate, "the key " + QuoteText(e.key) + " is on line " + std::to_string(winner.number) +
+                                      " too, which wins" +
+                                      (winner.replacement == e.replacement ? " (with the same replacement)" : ""));
+    }
+    if (!e.hasSeparator) {
+      add(FindingKind::NoSeparator, "no separator " + QuoteText(std::string(1, static_cast<char>(text.separator))) +
+                                        ": every " + QuoteText(e.key) + " is deleted from the text");
+    }
+    size_t control = e.key.find_first_of(std::string("\0\x01\x02\x03\x04\x05\x06\x07\x08\t\n\x0B\x0C\r\x0E\x0F"
+                                                     "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F",
+                                                     32));
+    if (e.key.empty()) {
+      add(FindingKind::Unreachable, "the key is empty: it never matches");
+    } else if (control != std::string::npos) {
+      add(FindingKind::Unreachable, "the key " + QuoteText(e.key) +
+                                        " holds a control byte: it never matches (control bytes of the text are "
+                                        "passed over, never compared)");
+    } else {
+      uint32_t node = 0;
+      for (char ch : e.key) node = index.Child(node, static_cast<uint8_t>(ch));
+      if (covered[node]) {
+        add(FindingKind::Covered, "the key " + QuoteText(e.key) +
+                                      " is reached only at the end of the text: longer keys cover every byte that "
+                                      "can follow it");
+      }
+    }
+    if (e.replacement == e.key && !e.key.empty()) {
+      add(FindingKind::Guard, "the entry keeps " + QuoteText(e.key) + " as it is (a guard against shorter keys)");
+    } else if (HoldsKey(e.replacement, e.key)) {
+      add(FindingKind::OwnKey, "the replacement " + QuoteText(e.replacement) + " holds its own key " + QuoteText(e.key) +
+                                   ": a converted text converted again changes again");
+    }
+    if (EndsInsideCharacter(e.key)) {
+      auto lead = static_cast<uint8_t>(e.key.back());
+      if (e.hasSeparator && IsSjisTrail(text.separator)) {
+        std::string character{static_cast<char>(lead), static_cast<char>(text.separator)};
+        add(FindingKind::SeparatorInside,
+            "the separator " + Hex(text.separator) + " is the second byte of the character " + QuoteText(character) +
+                " here: the line is split inside that character, and the key ends with its first byte " + Hex(lead));
+      } else {
+        add(FindingKind::CutCharacter, "the key ends inside a character (its last byte " + Hex(lead) +
+                                           " is a first byte of two)");
+      }
+    }
+  }
+  return findings;
+}
+
+std::vector<size_t> FindShortKeys(const DictionaryText& text) {
+  std::vector<size_t> out;
+  for (size_t n = 0; n < text.entries.size(); ++n) {
+    size_t count = CountCharacters(text.entries[n].key);
+    if (count >= 1 && count <= 2) out.push_back(n);
+  }
+  return out;
+}
