@@ -136,8 +136,8 @@ class ConvertFaultsTest(unittest.TestCase):
         name = self.path("X\x1b]52;c;SGVsbG8=\x07\x9b.TXT")
         r = subprocess.run([KUDEL_CONVERT, "-d", dic, name, "-d" + name + ".DIC"], capture_output=True)
         self.assertEqual(r.returncode, 1)
-        self.assertIn(b"X\\x1B]52;c;SGVsbG8=\\x07", r.stderr)
-        for control in (b"\x1b", b"\x07"):
+        self.assertIn(b"X^[]52;c;SGVsbG8=^G^[[.TXT", r.stderr)
+        for control in (b"\x1b", b"\x07", b"\xc2\x9b"):
             self.assertNotIn(control, r.stderr)
 
     def test_the_progress_bar_fits_a_narrow_terminal(self):

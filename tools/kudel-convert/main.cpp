@@ -60,25 +60,23 @@ void PrintUsage(FILE* to) {
   std::exit(1);
 }
 
-// A file name as it may be shown on a terminal: control bytes (C0, DEL, and
-// the C1 controls in their UTF-8 form) as \xNN, so that no name can send the
-// terminal a command.
+// A file name as it may be shown on a terminal: control bytes in caret
+// notation (as --explain shows them), the C1 controls in their UTF-8 form as
+// the ESC sequence they stand for ("^[[" for U+009B), so that no name can
+// send the terminal a command.
 std::string Visible(std::string_view name) {
-  std::string shown;
-  char hex[8];
+  std::string c0;
   for (size_t i = 0; i < name.size(); ++i) {
-    auto b = static_cast<unsigned char>(name[i]);
-    bool c1 = b == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x80 &&
-              static_cast<unsigned char>(name[i + 1]) <= 0x9F;
-    if (b < 0x20 || b == 0x7F || c1) {
-      if (c1) b = static_cast<unsigned char>(name[++i]);
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      shown += hex;
+    auto next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
+    if (static_cast<unsigned char>(name[i]) == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      c0 += '\x1b';
+      c0 += static_cast<char>(next - 0x40);
+      ++i;
     } else {
-      shown += name[i];
+      c0 += name[i];
     }
   }
-  return shown;
+  return ShowControls(c0);
 }
 
 // The status of a run whose reader went away: what a filter ended by
