@@ -93,11 +93,11 @@ void TokenMode(const uint8_t* data, size_t size) {
 }
 
 // The typed characters, in order, are characters of the input, each from a
-// place after the one before: a two-byte or katakana code from a UTF-8
-// character with that CP932 code, an ASCII byte from itself, BS from DEL or
-// BS, ESC from an ESC (a lone one, or one that starts no known sequence) and
-// TAB from a TAB or an ESC (SHIFT+TAB is ESC "[Z"). Nothing is invented,
-// doubled or put out of order.
+// place after the one before: a code from a UTF-8 character with that CP932
+// code, an ASCII byte also from itself, BS from DEL or BS, ESC from an ESC
+// (a lone one, or one that starts no known sequence) and TAB from a TAB or
+// an ESC (SHIFT+TAB is ESC "[Z"). Nothing is invented, doubled or put out of
+// order.
 void CheckTypedComeFromInput(const std::string& input, const std::vector<KeyEvent>& events) {
   std::vector<int> typed;  // CP932 codes, one a character
   for (size_t k = 0; k < events.size(); ++k) {
@@ -120,10 +120,10 @@ void CheckTypedComeFromInput(const std::string& input, const std::vector<KeyEven
         found = b == 0x7F || b == 0x08;
       } else if (code == 0x09) {
         found = b == 0x09 || b == 0x1B;
-      } else if (code < 0x80) {
-        found = cp == static_cast<char32_t>(code);
       } else {
-        found = cp >= 0x80 && Cp932FromUnicode(cp) == code;
+        // An ASCII byte from itself, or from a character whose CP932 code it
+        // is ("¥" is 5Ch).
+        found = cp == static_cast<char32_t>(code) || (cp >= 0x80 && Cp932FromUnicode(cp) == code);
       }
     }
     if (!found) std::abort();

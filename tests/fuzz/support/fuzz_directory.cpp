@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "dosfs.h"
 
@@ -25,9 +26,14 @@ void RemoveDirectoriesOfEndedRuns() {
   DIR* d = opendir(TempRoot().c_str());
   if (!d) return;
   while (struct dirent* e = readdir(d)) {
+    // Only names made below: the target, the process number, "-" and six more.
     char target[32];
     int pid = 0;
-    if (std::sscanf(e->d_name, "kudel-fuzz-%31[a-z]-%d-", target, &pid) != 2 || pid <= 0) continue;
+    int end = 0;
+    if (std::sscanf(e->d_name, "kudel-fuzz-%31[a-z]-%d-%n", target, &pid, &end) != 2 || end == 0 || pid <= 0 ||
+        std::strlen(e->d_name) != static_cast<size_t>(end) + 6) {
+      continue;
+    }
     if (kill(pid, 0) != 0 && errno == ESRCH) rmdir((TempRoot() + "/" + e->d_name).c_str());
   }
   closedir(d);
