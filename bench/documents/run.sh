@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The viewer on a 100 MiB Shift-JIS document made of real Japanese text (the
-# Japanese manual pages, repeated), beside less and lv showing the last page
-# of the same file.
+# The viewer on a 100 MiB Shift-JIS CR LF document made of real Japanese
+# text (the Japanese manual pages, repeated), and on the same text as UTF-8
+# with LF line ends (what a Linux user has), each beside less and lv showing
+# the last page of the same file.
 #   bench/documents/run.sh BUILD_DIR
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -40,13 +41,9 @@ with open(sys.argv[2], "wb") as out:
     out.write(rest[: rest.rfind(b"\r\n") + 2])
     out.write(b"KUDEL-BENCH-END\r\n")
 PY
-bytes=$(stat -c %s "$doc")
-lines=$(tr -cd '\r' < "$doc" | wc -c)
-echo "document: $(awk "BEGIN{printf \"%.1f\", $bytes/1048576}") MiB, $lines lines of Shift-JIS"
-
-echo
-echo "kudel viewer (headless screen, in process):"
-"$bench" "$doc" 20000 | sed 's/^/  /'
+# The same text in UTF-8 with LF line ends.
+utf8="$work/BIGU8.TXT"
+iconv -f CP932 -t UTF-8 "$doc" | tr -d '\r' > "$utf8"
 
 view() {  # name, then the pty_view.py arguments
   local name="$1"
@@ -56,21 +53,35 @@ view() {  # name, then the pty_view.py arguments
   python3 "$here/pty_view.py" "$@" | sed 's/^/  /'
 }
 
-if [ -x "$build/kudel" ]; then
-  # F3, then the document (after "..\"), then TAB: the page of the end marker.
-  mkdir -p "$work/run"
-  ln -s "$doc" "$work/run/BIG.TXT"
-  view "kudel (the program, first and last page from Return on the file)" \
-    "wait:読みゃーせ" "send:1b4f52" "wait:BIG.TXT" "send:1b5b43" "mark:return_on_file" "send:0d" \
-    "wait:KUDEL-BENCH-BEGIN" "mark:first_page" "send:09" "wait:[EOF]" "mark:last_page" \
-    -- env -C "$work/run" TERM=xterm LANG=C.UTF-8 KUDEL_DATA_DIR="$build/data" "$build/kudel"
-fi
-if command -v less >/dev/null 2>&1; then
-  view "less +G (open the file and show its last page)" \
-    "wait:KUDEL-BENCH-END" "mark:last_page" -- env TERM=xterm LESSHISTFILE=- less +G "$doc"
-fi
-if command -v lv >/dev/null 2>&1; then
-  view "lv, then G (open the file and show its last page)" \
-    "wait:KUDEL" "mark:first_page" "send:47" "wait:KUDEL-BENCH-END" "mark:last_page" \
-    -- env TERM=xterm lv -Is -Ou8 "$doc"
-fi
+bench_document() {  # the file, its name in the program's directory, its encoding for lv
+  local file="$1" name="$2" lvcode="$3"
+  local bytes
+  bytes=$(stat -c %s "$file")
+  echo
+  echo "-- $name: $(awk "BEGIN{printf \"%.1f\", $bytes/1048576}") MiB"
+  echo
+  echo "kudel viewer (headless screen, in process):"
+  "$bench" "$file" 20000 | sed 's/^/  /'
+  if [ -x "$build/kudel" ]; then
+    # F3, then the document (after "..\"), then TAB: the page of the end marker.
+    mkdir -p "$work/run-$name"
+    ln -s "$file" "$work/run-$name/$name"
+    view "kudel (the program, first and last page from Return on the file)" \
+      "wait:読みゃーせ" "send:1b4f52" "wait:$name" "send:1b5b43" "mark:return_on_file" "send:0d" \
+      "wait:KUDEL-BENCH-BEGIN" "mark:first_page" "send:09" "wait:[EOF]" "mark:last_page" \
+      -- env -C "$work/run-$name" TERM=xterm LANG=C.UTF-8 KUDEL_DATA_DIR="$build/data" "$build/kudel"
+  fi
+  if command -v less >/dev/null 2>&1; then
+    view "less +G (open the file and show its last page)" \
+      "wait:KUDEL-BENCH-END" "mark:last_page" -- env TERM=xterm LESSHISTFILE=- LANG=C.UTF-8 less +G "$file"
+  fi
+  if command -v lv >/dev/null 2>&1; then
+    view "lv, then G (open the file and show its last page)" \
+      "wait:KUDEL" "mark:first_page" "send:47" "wait:KUDEL-BENCH-END" "mark:last_page" \
+      -- env TERM=xterm lv "-I$lvcode" -Ou8 "$file"
+  fi
+}
+
+echo "document: $(tr -cd '\r' < "$doc" | wc -c) lines"
+bench_document "$doc" BIG.TXT s
+bench_document "$utf8" BIGU8.TXT u8

@@ -1,6 +1,8 @@
 // Measures how long a row of the falling piece takes in real time: the game
 // loop runs on the headless screen with sleeping on, and a poll hook notes
-// when the piece moves down.
+// when the piece moves down. The hook sees only the looks that are made, so
+// the game sleeps through its quiet passes as it does in a terminal; the
+// wake-ups per second are the pace's waits.
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "delay.h"
 #include "game_loop.h"
 #include "game_state.h"
 #include "keyboard.h"
@@ -28,7 +31,22 @@ struct Result {
   double meanMs = 0, minMs = 0, maxMs = 0;
   int rows = 0;
   double cpuPercent = 0;
+  double wakeUpsPerSecond = 0;
 };
+
+// Times the process went to sleep (and so woke up again), from the kernel.
+long SleepsSoFar() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  long n = 0;
+  while (std::fgets(line, sizeof line, f)) {
+    long v = 0;
+    if (std::sscanf(line, "voluntary_ctxt_switches: %ld", &v) == 1) n += v;
+  }
+  std::fclose(f);
+  return n;
+}
 
 double CpuSeconds() {
   timespec ts{};
@@ -52,12 +70,14 @@ Result Measure(const Setting& s) {
       moves.push_back(MonotonicMicros());
     }
     if (static_cast<int>(moves.size()) > s.rows || CurrentPiece.row >= 17) PushKeyBytes("\x1b");
-  });
+  }, false);
+  long sleeps0 = SleepsSoFar();
   double cpu0 = CpuSeconds();
   int64_t t0 = MonotonicMicros();
   PlayGame();
   double cpu = CpuSeconds() - cpu0;
   double wall = static_cast<double>(MonotonicMicros() - t0) / 1e6;
+  long sleeps = SleepsSoFar() - sleeps0;
   SetPollHook(nullptr);
   Result r;
   // The first entry is the start of the piece, not a move.
@@ -71,6 +91,7 @@ Result Measure(const Setting& s) {
   r.minMs = *std::min_element(gaps.begin(), gaps.end());
   r.maxMs = *std::max_element(gaps.begin(), gaps.end());
   r.cpuPercent = wall > 0 ? 100.0 * cpu / wall : 0;
+  r.wakeUpsPerSecond = wall > 0 ? static_cast<double>(sleeps) / wall : 0;
   return r;
 }
 
@@ -90,10 +111,11 @@ int main(int argc, char** argv) {
       {"FallDelay 41, lazy style", 41, 70, 7, 15},
       {"FallDelay 41, /S=1000", 41, 1000, 0, 10},
   };
-  std::printf("%-36s %6s %10s %10s %10s %8s\n", "setting", "rows", "ms/row", "min", "max", "cpu%");
+  std::printf("%-36s %6s %10s %10s %10s %8s %10s\n", "setting", "rows", "ms/row", "min", "max", "cpu%", "wake-ups/s");
   for (const Setting& s : settings) {
     Result r = Measure(s);
-    std::printf("%-36s %6d %10.1f %10.1f %10.1f %8.2f\n", s.what, r.rows, r.meanMs, r.minMs, r.maxMs, r.cpuPercent);
+    std::printf("%-36s %6d %10.1f %10.1f %10.1f %8.2f %10.0f\n", s.what, r.rows, r.meanMs, r.minMs, r.maxMs, r.cpuPercent,
+                r.wakeUpsPerSecond);
   }
   StopPlatform();
   return 0;

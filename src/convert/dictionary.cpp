@@ -169,15 +169,15 @@ void LoadDictionaryBytes(std::string_view bytes, uint8_t separator, const Skippe
   size_t i = 0;
   bool any = false;
   while (i < bytes.size()) {
-    size_t cr = bytes.find('\r', i);
-    size_t stop = cr == std::string_view::npos ? bytes.size() : cr;
+    size_t lineEnd = bytes.find_first_of("\r\n", i);
+    size_t stop = lineEnd == std::string_view::npos ? bytes.size() : lineEnd;
     std::string_view line = bytes.substr(i, std::min(stop - i, kShortStringLimit));
     TakeDictionaryLine(line, sink);
     any = true;
     i = stop;
     if (i < bytes.size()) {
-      ++i;  // the CR
-      if (i < bytes.size() && bytes[i] == '\n') ++i;
+      // CR LF, CR or LF.
+      if (bytes[i++] == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
     }
   }
   if (!any) TakeDictionaryLine({}, sink);

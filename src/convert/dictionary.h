@@ -69,9 +69,9 @@ bool AddEntry(std::string_view line, uint8_t separator, const SkippedEntrySink& 
 // The whole load from an open dictionary text file; skipped entries become
 // error lines of code 6 in the output. The dictionary file stays open.
 void LoadDictionary(TextFile& dictionary, uint8_t separator, TextFile& output);
-// The same from the bytes of a dictionary file, split into lines by the
-// rules of the program's text files (CR, an LF right after it, Ctrl-Z, at
-// most 255 bytes a line).
+// The same from the Shift-JIS bytes of a dictionary file (ShiftJisTextOf),
+// split into lines by the rules of the program's text files (CR LF, CR or
+// LF, Ctrl-Z, at most 255 bytes a line).
 void LoadDictionaryBytes(std::string_view bytes, uint8_t separator, const SkippedEntrySink& sink);
 
 void BuildIndex();

@@ -201,6 +201,13 @@ inline uint64_t SecondBytes(uint64_t lead) {
   return (even ^ (evenRuns << 1)) & followsLead;
 }
 
+// buf[p] ends a line: a CR, or an LF that does not follow a CR (before: the
+// byte before buf[0]).
+inline bool EndsLine(const uint8_t* buf, size_t p, uint8_t before) {
+  uint8_t c = buf[p];
+  return c == '\r' || (c == '\n' && (p > 0 ? buf[p - 1] : before) != '\r');
+}
+
 inline int LowestBit(uint64_t v) { return __builtin_ctzll(v); }
 
 // Whether the next PollKey looks at the keys (and with it the screen may be
@@ -215,13 +222,18 @@ inline bool SkipQuietPolls(int n) {
   return true;
 }
 
-// Which of 64 bytes are lead bytes, control bytes and CRs, as bits.
-inline void LeadAndControlBytes(const uint8_t* block, uint64_t& leads, uint64_t& controls, uint64_t& crs) {
+// Which of 64 bytes are lead bytes, control bytes and line ends, as bits: a
+// line end is a CR, or an LF that does not follow a CR (prevCr: the byte
+// before the block is a CR).
+inline void LeadAndControlBytes(const uint8_t* block, bool prevCr, uint64_t& leads, uint64_t& controls,
+                                uint64_t& ends) {
+  uint64_t crs = 0;
+  uint64_t lfs = 0;
 #if defined(__SSE2__)
   leads = 0;
   controls = 0;
-  crs = 0;
   const __m128i cr = _mm_set1_epi8(0x0D);
+  const __m128i lf = _mm_set1_epi8(0x0A);
   const __m128i flip = _mm_set1_epi8(0x20);
   const __m128i shift = _mm_set1_epi8(0x5F);  // 81h..9Fh and E0h..FCh become 00h..3Bh
   const __m128i leadTop = _mm_set1_epi8(0x3B);
@@ -232,20 +244,23 @@ inline void LeadAndControlBytes(const uint8_t* block, uint64_t& leads, uint64_t&
     auto l = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, leadTop), t)));
     auto c = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, controlTop), x)));
     auto r = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, cr)));
+    auto n = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)));
     leads |= uint64_t{l} << (16 * k);
     controls |= uint64_t{c} << (16 * k);
     crs |= uint64_t{r} << (16 * k);
+    lfs |= uint64_t{n} << (16 * k);
   }
 #else
   leads = 0;
   controls = 0;
-  crs = 0;
   for (int i = 0; i < 64; ++i) {
     leads |= uint64_t{IsLeadByte(block[i]) ? 1u : 0u} << i;
     controls |= uint64_t{block[i] < 0x20 ? 1u : 0u} << i;
     crs |= uint64_t{block[i] == 0x0D ? 1u : 0u} << i;
+    lfs |= uint64_t{block[i] == 0x0A ? 1u : 0u} << i;
   }
 #endif
+  ends = crs | (lfs & ~((crs << 1) | uint64_t{prevCr}));
 }
 
 // Bits set in a word (the processor's own count is not assumed).
@@ -537,6 +552,7 @@ struct InputBuffer {
   bool atEnd = false;
   bool failed = false;
   const ConvertSource* source = nullptr;
+  uint8_t before = 0;  // the byte before data[0]
 };
 
 enum class Fill { More, End, Error };
@@ -545,6 +561,7 @@ enum class Fill { More, End, Error };
 // to the front.
 Fill ReadMore(InputBuffer& in, size_t keep) {
   if (keep > 0) {
+    in.before = in.data[keep - 1];
     std::memmove(in.data.data(), in.data.data() + keep, in.end - keep);
     in.end -= keep;
     in.base += keep;
@@ -635,7 +652,7 @@ Walk WalkTrie(const uint8_t* buf, size_t q, size_t end, bool atEnd) {
 struct BlockView {
   uint64_t starts = 0;     // the bytes that begin a character, if block[0] does
   uint64_t leads = 0;      // lead bytes
-  uint64_t crs = 0;        // CRs
+  uint64_t crs = 0;        // line ends (CRs, and LFs that follow no CR)
   uint64_t attention = 0;  // the characters that need a closer look
   uint64_t twice = 0;      // polled: lead bytes with keys, whose second byte is polled too
 };
@@ -684,9 +701,9 @@ inline uint64_t AttentionNearControls(const uint8_t* block, const BlockCharacter
 }
 
 template <bool kHooks>
-void ViewBlock(const uint8_t* block, BlockView& view) {
+void ViewBlock(const uint8_t* block, bool prevCr, BlockView& view) {
   uint64_t controls = 0;
-  LeadAndControlBytes(block, view.leads, controls, view.crs);
+  LeadAndControlBytes(block, prevCr, view.leads, controls, view.crs);
   view.starts = ~SecondBytes(view.leads);
   BlockCharacters c = FindBlockCharacters(block, view, controls);
   // A clean character needs a closer look where the filter says that a key
@@ -770,7 +787,7 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
   auto countLines = [&](size_t from, size_t to) {
     uint64_t start = std::max<uint64_t>(high, in.base + from);
     for (uint64_t a = start; a < in.base + to; ++a) {
-      if (buf[a - in.base] == '\r') countLine();
+      if (EndsLine(buf, a - in.base, in.before)) countLine();
     }
     high = std::max<uint64_t>(high, in.base + to);
   };
@@ -782,7 +799,7 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
   // ESC with buf[at] in hand: it and the rest are not written.
   auto stopAt = [&](size_t at) {
     flushCopy(at);
-    std::string_view closing = StopLines();
+    std::string_view closing = StopLines(hooks.stopLineEnd);
     PutBytes(out, closing.data(), closing.size());
     return finish(ConvertResult::Stopped);
   };
@@ -800,7 +817,7 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
         // beginning of one of the characters found before.
         if (!(pos >= blockAt && pos < blockAt + 64 && ((blockStarts >> (pos - blockAt)) & 1))) {
           BlockView view;
-          ViewBlock<kHooks>(buf + pos, view);
+          ViewBlock<kHooks>(buf + pos, (pos > 0 ? buf[pos - 1] : in.before) == '\r', view);
           // The beginnings of long keys that the characters to be looked at
           // will ask for, on their way into the cache (with a large
           // dictionary they are rarely there).
@@ -869,7 +886,7 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
         while (!trailPending && pos + 1 < end) {
           uint8_t c = buf[pos];
           if (quiet[(static_cast<unsigned>(rowOf[c]) << 8) | buf[pos + 1]] != 1) break;
-          if (c == '\r' && in.base + pos >= high) countLine();
+          if (EndsLine(buf, pos, in.before) && in.base + pos >= high) countLine();
           if (poll() == 0x1B) {
             escAt = pos;
             break;
@@ -899,7 +916,7 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
     }
     uint8_t c = buf[pos];
     if constexpr (kHooks) {
-      if (c == '\r' && in.base + pos >= high) countLine();
+      if (EndsLine(buf, pos, in.before) && in.base + pos >= high) countLine();
       if (hooks.pollKeyboard && poll() == 0x1B) return stopAt(pos);
     }
     if (c < 0x20) {
@@ -921,7 +938,7 @@ ConvertResult Scan(InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks
           return finish(ConvertResult::Complete);
         }
         if constexpr (kHooks) {
-          if (buf[pos] == '\r' && in.base + pos >= high) countLine();
+          if (EndsLine(buf, pos, in.before) && in.base + pos >= high) countLine();
         }
         ++pos;
       }
@@ -1158,9 +1175,10 @@ void ReleaseMatchIndex() {
   g_index.built = false;
 }
 
-std::string_view StopLines() {
-  static const std::string lines = " \r\n" + std::string("#ERROR9:変換処理中止"_sj) + "\r\n";
-  return lines;
+std::string_view StopLines(LineEnd lineEnd) {
+  static const std::string crLf = " \r\n" + std::string("#ERROR9:変換処理中止"_sj) + "\r\n";
+  static const std::string lf = " \n" + std::string("#ERROR9:変換処理中止"_sj) + "\n";
+  return lineEnd == LineEnd::Lf ? lf : crLf;
 }
 
 ConvertResult ConvertStreamSerial(const ConvertSource& source, const ConvertSink& sink, const ConvertHooks& hooks,
@@ -1222,6 +1240,7 @@ bool ConvertText(DataFile& input, TextFile& output) {
   ConvertHooks hooks;
   hooks.lineRead = ShowLineCountdown;
   hooks.pollKeyboard = true;
+  hooks.stopLineEnd = output.lineEnd;
   if (ConvertStream(source, sink, hooks) == ConvertResult::ReadError) {
     // The output gets the error line and never a converted file's name:
     // the program ends with a run-time error, and the next conversion

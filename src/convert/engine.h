@@ -36,15 +36,18 @@ struct ConvertSink {
 };
 
 struct ConvertHooks {
-  // The number of CRs taken from the input so far (each counted when it is
-  // first taken): called when it has changed, before the keyboard is next
-  // looked at for a key and at the end, so that whoever looks then sees
-  // the count of every CR taken before.
+  // The number of line ends taken from the input so far (CRs, and LFs that
+  // follow no CR; each counted when it is first taken): called when it has
+  // changed, before the keyboard is next looked at for a key and at the
+  // end, so that whoever looks then sees the count of every line end taken
+  // before.
   void (*lineRead)(void* context, int32_t lineCount) = nullptr;
   void* context = nullptr;
   // Read the keyboard (PollKey) before every byte dealt with at the top
   // level, and stop at ESC.
   bool pollKeyboard = false;
+  // The line end of the closing lines after ESC (the document's own).
+  LineEnd stopLineEnd = LineEnd::CrLf;
 };
 
 enum class ConvertResult {
@@ -67,9 +70,10 @@ struct ConvertScratch {
 // The same on this thread alone, a byte at a time at the top level.
 ConvertResult ConvertStreamSerial(const ConvertSource& source, const ConvertSink& sink, const ConvertHooks& hooks,
                                   ConvertScratch* scratch = nullptr);
-// What a conversion stopped with ESC ends with: a blank, CR LF, the line
-// "#ERROR9:変換処理中止" and CR LF.
-std::string_view StopLines();
+// What a conversion stopped with ESC ends with: a blank, a line end, the
+// line "#ERROR9:変換処理中止" and a line end (CR LF, or the LF of a document
+// whose lines end in LF).
+std::string_view StopLines(LineEnd lineEnd = LineEnd::CrLf);
 
 // The trie that ConvertStream uses, built from EntryList when it is first
 // needed after a load; ReleaseMatchIndex gives its memory back.

@@ -4,7 +4,7 @@
 #include "frame.h"
 #include "text.h"
 
-std::string FileErrorLine(uint8_t code, std::string_view detail) {
+std::string FileErrorLine(uint8_t code, std::string_view detail, std::string_view lineEnd) {
   std::string message;
   switch (code) {
     case 1: message = "ファイルが見つかりません。["_sj; break;
@@ -20,14 +20,14 @@ std::string FileErrorLine(uint8_t code, std::string_view detail) {
   if (code != 3) {
     message += detail;
     message += ']';
-    if (code == 6) message += "\r\n";
+    if (code == 6) message += lineEnd;
   }
   message = CutText(message);
   return CutText(" #ERROR" + std::to_string(code) + ":" + message);
 }
 
 void ReportFileError(uint8_t code, std::string_view detail, TextFile& file) {
-  if (WriteTextBytes(file, FileErrorLine(code, detail)) != 0) {
+  if (WriteTextBytes(file, FileErrorLine(code, detail, TextLineEnd(file))) != 0) {
     ShowMessage("ファイル書き込みエラーです。 "_sj, kRed);
   }
 }

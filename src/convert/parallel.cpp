@@ -16,7 +16,7 @@
 
 #include "dictionary.h"
 #include "keyboard.h"
-#include "renderer.h"
+#include "present.h"
 
 namespace {
 
@@ -135,7 +135,7 @@ ConvertResult ConvertRestSerially(Replay& replay, const ConvertSink& sink, const
   return ConvertStreamSerial(source, sink, inner, &g_ownScratch);
 }
 
-// One piece of a window: what it converts to and the CRs in it.
+// One piece of a window: what it converts to and the line ends in it.
 struct Piece {
   std::string output;
   int32_t lineCount = 0;
@@ -220,6 +220,18 @@ void WaitForRound(Crew& crew) {
   crew.done.wait(held, [&crew] { return crew.finished == crew.jobs; });
 }
 
+// The line ends of a piece: its CRs, and its LFs that follow no CR (a piece
+// begins behind bytes that are no control bytes).
+int32_t CountLineEnds(const uint8_t* from, const uint8_t* to) {
+  int32_t count = 0;
+  uint8_t before = 0;
+  for (const uint8_t* p = from; p < to; ++p) {
+    if (*p == '\r' || (*p == '\n' && before != '\r')) ++count;
+    before = *p;
+  }
+  return count;
+}
+
 // Converts piece k of the batch.
 void ConvertPiece(Batch& batch, size_t k, bool countLines) {
   Piece& piece = batch.pieces[k];
@@ -227,7 +239,7 @@ void ConvertPiece(Batch& batch, size_t k, bool countLines) {
   const uint8_t* to = batch.data + batch.cuts[k + 1];
   Replay bytes{from, static_cast<size_t>(to - from), 0, false, nullptr};
   ConvertStreamSerial({ReadReplay, &bytes}, {WriteToString, &piece.output}, ConvertHooks{}, &g_scratch[k]);
-  piece.lineCount = countLines ? static_cast<int32_t>(std::count(from, to, uint8_t{'\r'})) : 0;
+  piece.lineCount = countLines ? CountLineEnds(from, to) : 0;
 }
 
 // The first point at or after from (and before to) where the input may be cut.
@@ -324,7 +336,7 @@ ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink
         PollKeySoon();
         for (uint8_t key; (key = PollKey()) != 0;) {
           if (key == 0x1B) {
-            std::string_view closing = StopLines();
+            std::string_view closing = StopLines(hooks.stopLineEnd);
             sink.write(sink.context, closing.data(), closing.size());
             return false;
           }

@@ -10,6 +10,7 @@
 #include "fileutil.h"
 #include "frame.h"
 #include "keys.h"
+#include "marker.h"
 #include "runtime.h"
 #include "state.h"
 #include "text.h"
@@ -69,6 +70,16 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
   TextFile output;
   UseTextFileForWriting(output, scratch.handle);
   bool complete = true;
+  // The converted file takes the document's encoding and line end; a
+  // document that cannot be read leaves them as for Shift-JIS.
+  TextEncoding encoding = TextEncoding::ShiftJis;
+  LineEnd lineEnd = LineEnd::CrLf;
+  if (ProbeTextForm(path, encoding, lineEnd) != 0) {
+    encoding = TextEncoding::ShiftJis;
+    lineEnd = LineEnd::CrLf;
+  }
+  Utf8Passage passage;
+  SetTextOutputForm(output, encoding, lineEnd, &passage);
   TextFile dictionaryFile;
   if (!OpenTextFile(dictionaryFile, CutText(DictionaryDir + dictionary), 0)) {
     ReportFileError(8, dictionary, output);
@@ -79,6 +90,9 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
     LoadDictionary(dictionaryFile, separator, output);
     CloseOrStop(dictionaryFile);
     BuildIndex();
+    // Characters without a Shift-JIS form pass as a marker byte that no
+    // entry holds; with none left they become 〓.
+    bool marked = encoding == TextEncoding::Utf8 && ChooseUtf8Marker(passage.marker);
     ShowMessage(kProgress, kGreen);
     SetTextColor(kWhite);
     SetReverse(kReverseOff);
@@ -90,6 +104,7 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
       WaitForKey();
       complete = false;
     } else {
+      if (encoding == TextEncoding::Utf8) DecodeUtf8Data(input, marked ? &passage : nullptr);
       complete = ConvertText(input, output);
       ReleaseMatchIndex();
       int error = CloseDataFile(input);

@@ -20,8 +20,11 @@ extern int16_t FileListCount;
 // Lists the text files and subdirectories of a directory (with the pattern
 // "*.*"), at most 100; returns their number.
 int16_t ListDirectory(std::string_view directory, std::string_view pattern);
-// The first line of the open file holds no byte below 09h, none of 10h-1Fh
-// and none above F7h.
+// Looks at the first 255 bytes of the open file (of its Shift-JIS form, when
+// it is UTF-8): its first line holds no byte below 09h, none of 10h-1Fh and
+// none above F7h (the second line too, when the first is a single byte),
+// and none of the bytes holds NUL or FDh-FFh, or a Ctrl-Z with other bytes
+// behind it.
 bool LooksLikeText(TextFile& file);
 // The entries in five columns of 16 from the top row; the cursor keys and TAB
 // move the highlight, Return takes it, ESC gives slot 0. Returns the

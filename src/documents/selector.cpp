@@ -9,7 +9,7 @@
 #include "keyboard.h"
 #include "listing.h"
 #include "pathtext.h"
-#include "renderer.h"
+#include "present.h"
 #include "state.h"
 #include "text.h"
 #include "viewer.h"
@@ -72,15 +72,29 @@ std::string ParentDir(const std::string& dir) {
 }  // namespace
 
 bool LooksLikeText(TextFile& file) {
+  // At most the first 255 bytes are read (the encoding is decided on them
+  // too).
+  LimitTextReading(file, kShortStringLimit);
   std::string line;
-  ReadTextLine(file, line);
-  if (!AllAllowed(line)) return false;
-  // A first line of a single byte says little: the second line is looked at too.
-  if (line.size() == 1) {
-    ReadTextLine(file, line);
-    if (!AllAllowed(line)) return false;
+  int lineNumber = 0;
+  bool tested = false;
+  while (!TextAtEnd(file)) {
+    ReadTextLinePart(file, line, kShortStringLimit);
+    ++lineNumber;
+    // The first line must be text; a first line of a single byte says
+    // little, and the second line is looked at too.
+    if (!tested && !AllAllowed(line)) return false;
+    tested = lineNumber > 1 || line.size() != 1;
+    // No byte of a binary file: NUL, or a byte that is neither Shift-JIS
+    // nor UTF-8.
+    for (char c : line) {
+      auto b = static_cast<uint8_t>(c);
+      if (b == 0x00 || b >= 0xFD) return false;
+    }
   }
-  return true;
+  // A Ctrl-Z ends a text file, but one with other bytes behind it is a
+  // binary file's (a PNG has one in its first bytes).
+  return !TextHasBytesBehindCtrlZ(file);
 }
 
 int16_t ListDirectory(std::string_view directory, std::string_view pattern) {

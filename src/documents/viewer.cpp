@@ -15,7 +15,7 @@
 #include "game.h"
 #include "heap.h"
 #include "keyboard.h"
-#include "renderer.h"
+#include "present.h"
 #include "state.h"
 #include "text.h"
 #include "vram.h"
@@ -93,15 +93,6 @@ void Append(Chain& chain, std::string_view text) {
   }
   record->Next = record;
   chain.last = record;
-}
-
-void AppendTextLine(Chain& chain, std::string_view line) {
-  while (line.size() >= kScreenLineLimit) {
-    size_t n = ScreenLineLength(line);
-    Append(chain, line.substr(0, n));
-    line.remove_prefix(n);
-  }
-  Append(chain, line);
 }
 
 void AppendTrailer(Chain& chain) {
@@ -295,22 +286,44 @@ int32_t LoadDocument(TextFile& file) {
   g_documentCut = false;
   Chain chain;
   int32_t count = 0;
-  std::string line;
+  // A line is read in parts of at most 255 bytes; the screen lines that are
+  // complete go into the chain, the start of the next one waits in carry.
+  // Before each part, the arena must hold the part's screen lines and the
+  // page of the end marker (the 27 records of the margin).
+  std::string part;
+  std::string carry;
+  bool storing = true;
   while (!TextAtEnd(file)) {
-    if (FreeForRecords() < kLoadMargin) {
-      ShowMessage(kTooBigMessage, kYellow);
-      FlushScreen();
-      g_documentCut = true;
-      while (!TextAtEnd(file)) {
-        ReadTextLine(file, line);
-        ++count;
+    ++count;
+    carry.clear();
+    bool ended = false;
+    bool first = true;
+    while (!ended) {
+      if (storing && FreeForRecords() < kLoadMargin) {
+        ShowMessage(kTooBigMessage, kYellow);
+        FlushScreen();
+        g_documentCut = true;
+        storing = false;
+        // The line at hand, when none of it is stored yet, becomes one
+        // empty screen line.
+        if (first) Append(chain, {});
       }
-      line.clear();
-    } else {
-      ReadTextLine(file, line);
-      ++count;
+      ended = ReadTextLinePart(file, part, kShortStringLimit);
+      first = false;
+      if (!storing) continue;
+      carry += part;
+      std::string_view rest = carry;
+      while (rest.size() >= kScreenLineLimit) {
+        size_t n = ScreenLineLength(rest);
+        Append(chain, rest.substr(0, n));
+        rest.remove_prefix(n);
+      }
+      if (ended) {
+        Append(chain, rest);
+      } else {
+        carry.erase(0, carry.size() - rest.size());
+      }
     }
-    AppendTextLine(chain, line);
   }
   AppendTrailer(chain);
   ReturnBlockRest();
@@ -374,6 +387,9 @@ void ViewDocument(std::string_view fileName) {
   DrawMenuNeighbours();
   DrawMenuItem(6);
   CursorOff();
+  bool utf8 = TextFileEncoding(file) == TextEncoding::Utf8;
+  bool lf = TextFileLineEnd(file) == LineEnd::Lf;
+  ViewedTextForm = utf8 || lf ? std::string(utf8 ? "UTF-8" : "SJIS") + (lf ? " LF" : " CRLF") : std::string();
   DocumentLineCount = LoadDocument(file);
   CloseTextFile(file);
   ShowPageAt(FirstLine);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "charset.h"
-#include "clock.h"
+#include "delay.h"
 #include "frame.h"
 #include "game_rules.h"
 #include "game_screen.h"
@@ -160,10 +160,48 @@ void StartPiece() {
   GameOverFlag = !CurrentFits(CurrentPiece.rotation, CurrentPiece.column, CurrentPiece.row);
 }
 
+// The units of the console's pause of n.
+unsigned PauseUnits(uint16_t n) { return n / 76u; }
+
+// The end of a pass: the wait for the next one. The passes ahead that do
+// nothing unless a key comes (every pass before the next gravity step, and
+// for the wobbler every pass before the one whose draw makes it wobble) are
+// slept through at once, and what they would have done is done in one go:
+// their count, their draws of the generator, their look at the keyboard
+// that found nothing, and the style and speed shown again.
+void EndPass() {
+  const FallingPiece& p = CurrentPiece;
+  // The counter goes up by one a pass (as a 16-bit number) until it equals
+  // FallDelay. A piece that does not fit lands at the next pass.
+  uint32_t quiet = 0;
+  if (CurrentFits(p.rotation, p.column, p.row)) quiet = static_cast<uint16_t>(FallDelay - PassCounter);
+  RandomState draws = SaveRandomState();
+  if (p.style == 5) {
+    for (uint32_t k = 0; k < quiet; ++k) {
+      if (Random(100) == 0) {
+        quiet = k;
+        break;
+      }
+    }
+    RestoreRandomState(draws);
+  }
+  // A pass looks at the keyboard after its pauses and waits one unit more.
+  unsigned look = (p.style == 7 ? PauseUnits(kLazyPause) : 0) + PauseUnits(static_cast<uint16_t>(GameDelay));
+  uint32_t gone = PaceWaitThroughQuietPasses(1, 1 + look, look, quiet);
+  if (gone == 0) return;
+  ShowStyleAndDelay(p.style, FallDelay);
+  if (p.style == 5) {
+    for (uint32_t k = 0; k < gone; ++k) Random(100);
+  }
+  GamePassCount += gone;
+  PassCounter = static_cast<int16_t>(PassCounter + static_cast<int>(gone));
+  LastKey = 0;
+}
+
 }  // namespace
 
 void GamePause(uint16_t n) {
-  unsigned units = n / 76u;
+  unsigned units = PauseUnits(n);
   if (units > 0) PaceWait(units);
 }
 
@@ -183,6 +221,7 @@ int16_t NextFallDelay(int16_t fallDelay) {
 PassEnd RunPasses() {
   FallingPiece& p = CurrentPiece;
   for (;;) {
+    WaitUntilScreenFits();
     if (!CurrentFits(p.rotation, p.column, p.row)) return PassEnd::Landed;
     ShowStyleAndDelay(p.style, FallDelay);
     if (p.style == 5 && Random(100) == 0) {
@@ -211,7 +250,7 @@ PassEnd RunPasses() {
       if (effect == KeyEffect::Quit) return PassEnd::Quit;
     }
     PassCounter = static_cast<int16_t>(PassCounter + 1);
-    PaceWait(1);
+    EndPass();
   }
 }
 

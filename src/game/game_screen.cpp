@@ -1,7 +1,7 @@
 #include "game_screen.h"
 
 #include "charset.h"
-#include "clock.h"
+#include "delay.h"
 #include "frame.h"
 #include "game_rules.h"
 #include "game_state.h"

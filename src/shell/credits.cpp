@@ -4,6 +4,7 @@
 
 #include "charset.h"
 #include "clock.h"
+#include "delay.h"
 #include "keyboard.h"
 #include "state.h"
 #include "text.h"

@@ -80,6 +80,8 @@ void DrawStatusLine() {
   SetTextColor(kWhite);
   WriteAt(3, 24, DocumentDir);
   WriteText(RemoveSpaces(DocumentName));
+  // The form of the file in the viewer, ending two columns before the dictionary.
+  if (!ViewedTextForm.empty()) WriteAt(static_cast<int>(66 - ViewedTextForm.size()), 24, ViewedTextForm);
   WriteAt(67, 24, DictionaryName);
   SetReverse(kReverseOff);
   DrawMenuBar();

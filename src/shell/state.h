@@ -27,6 +27,11 @@ extern int16_t GameDelay;
 // more than 32767 lines.
 extern int32_t DocumentLineCount;
 
+// The form of the file last loaded into the viewer, shown on the status
+// line before the dictionary's name: "UTF-8 LF", "UTF-8 CRLF", "SJIS LF", or
+// empty for Shift-JIS with CR LF (the program's own form, shown as always).
+extern std::string ViewedTextForm;
+
 constexpr size_t kDirLimit = 64;
 constexpr size_t kFileNameLimit = 13;
 // The document name that means no document is chosen.

@@ -39,6 +39,15 @@ def convert_on_one_thread(data, dictionary=BUNDLED):
     return run.stdout
 
 
+def show_closing_lines(s, timeout=10.0):
+    """Once the stopped conversion is in the viewer: its last page and one
+    line up, where its closing line stands (the text before it is one long
+    line, shown whole)."""
+    s.wait_until(lambda rows: os.path.exists(os.path.join(s.dir, "LONG.KDL")), timeout=timeout, what="LONG.KDL")
+    s.keys("Tab", "8")
+    s.wait_for("#ERROR9:変換処理中止", timeout=timeout)
+
+
 class ConvertInTheProgramTest(KudelTestCase):
     def choose(self, s, name):
         s.wait_for("を読みゃーせ")
@@ -74,7 +83,7 @@ class ConvertInTheProgramTest(KudelTestCase):
         s.keys("F4")
         s.wait_for("只今変換作業中だでちょっと待っとってちょー。")
         s.keys("Escape")
-        s.wait_for("#ERROR9:変換処理中止")
+        show_closing_lines(s)
         out = s.file("LONG.KDL")
         self.assertTrue(out.endswith(b" \r\n" + to_sjis("#ERROR9:変換処理中止") + b"\r\n"))
         self.assertLess(len(out), len(data))
@@ -106,7 +115,7 @@ class ConvertInTheProgramTest(KudelTestCase):
         s.keys("F4")
         s.wait_for("只今変換作業中だでちょっと待っとってちょー。")
         s.keys("Escape")
-        s.wait_for("#ERROR9:変換処理中止", timeout=60)
+        show_closing_lines(s, timeout=60)
         out = s.file("LONG.KDL")
         closing = b" \r\n" + to_sjis("#ERROR9:変換処理中止") + b"\r\n"
         self.assertTrue(out.endswith(closing))

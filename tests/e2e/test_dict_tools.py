@@ -113,11 +113,11 @@ class LintTest(ToolsTest):
     def test_firings_inside_words_come_first(self):
         if "MeCab with" not in run([KUDEL_DICT, "-h"]).stdout.decode():
             self.skipTest("kudel-dict was built without MeCab")
-        corpus = self.path("C.TXT", "右からいうと正しい。\n雨が降っている。\n".encode())
+        corpus = self.path("C.TXT", "興味深い話だ。\n雨が降っている。\n".encode())
         out = run([KUDEL_DICT, "lint", BUNDLED_UTF8, corpus]).stdout.decode()
         inside = out.split("== Entries that fired inside a word")[1].split("\n== ")[0]
-        self.assertIn('"からい" -> "かりゃー": 1 firing, 1 inside a word', inside)
-        self.assertIn("  ! C.TXT:1: 右[からい]うと正しい。   (ends inside a word)", inside)
+        self.assertIn('"深い" -> "ふきゃー": 1 firing, 1 inside a word', inside)
+        self.assertIn("  ! C.TXT:1: 興味[深い]話だ。   (begins inside a word)", inside)
         self.assertNotIn("ている", inside)
 
     def test_usage_errors(self):

@@ -102,8 +102,9 @@ class ViewerTest(KudelTestCase):
 
     def test_hostile_bytes_never_reach_the_terminal(self):
         # Escape sequences that would clear the screen, set the title or
-        # colour the text, a bell, backspaces and a line feed; a FIFO (the
-        # search must not wait on it) and a binary file beside it.
+        # colour the text, a bell, backspaces, then a line feed that ends the
+        # line; a FIFO (the search must not wait on it) and a binary file
+        # beside it.
         hostile = b"before\x1b[2J\x1b]0;owned\x07\x1b[31mafter\x08\x08\x0aX"
         text = to_sjis("最初の行") + b"\r\n" + hostile + b"\r\n" + to_sjis("次の行") + b"\r\n"
         files = {"HOSTILE.TXT": text, "BINARY.DAT": bytes(range(256))}
@@ -119,10 +120,11 @@ class ViewerTest(KudelTestCase):
         self.assertEqual(rows[1].rstrip(), "最初の行")
         self.assertTrue(rows[2].startswith("before"), rows[2])
         self.assertIn("owned", rows[2])
-        self.assertTrue(rows[2].rstrip().endswith("X"), rows[2])
-        self.assertEqual(len(rows[2].rstrip()), 34, "one column for every byte")
-        self.assertEqual(rows[3].rstrip(), "次の行")
-        self.assertEqual(rows[4].rstrip(), "[EOF]")
+        # The line feed ends the line, as in every text file of the host.
+        self.assertEqual(len(rows[2].rstrip()), 32, "one column for every byte")
+        self.assertEqual(rows[3].rstrip(), "X")
+        self.assertEqual(rows[4].rstrip(), "次の行")
+        self.assertEqual(rows[5].rstrip(), "[EOF]")
         # Escapes from the document would show as colours in the pane.
         self.assertNotIn("\x1b[31m", s.screen_escapes().split("\n")[2])
 

@@ -17,8 +17,10 @@ HOSTILE = (b"\x1b]52;c;aGVsbG8gd29ybGQ=\x07"   # a clipboard write
            b"\x9b2J")                           # a C1 control sequence introducer
 
 # Every escape the program sends: cursor position, attributes, clearing,
-# cursor shown or hidden, alternate screen, autowrap, and the cursor probe.
-OWN = re.compile(rb"\x1b\[(?:\d+;\d+H|H|0(?:;\d+)*m|m|2J|\?25[hl]|\?1049[hl]|\?7[hl]|6n)")
+# cursor shown or hidden, alternate screen, autowrap, the questions to the
+# terminal at start, and the keyboard modes.
+OWN = re.compile(rb"\x1b\[(?:\d+;\d+H|H|0(?:;\d+)*m|m|2J|\?25[hl]|\?1049[hl]|\?7[hl]|6n|"
+                 rb"\?(?:25|7)\$p|\?u|\?4m|c|>1u|<u|>4;\d+m)")
 
 
 class EscapeSafetyTest(unittest.TestCase):

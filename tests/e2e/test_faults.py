@@ -2,12 +2,14 @@
 terminal back, or redraws itself, and no process is left behind."""
 
 import os
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
-from kudel_e2e import KudelTestCase
+from kudel_e2e import KUDEL_BIN, KUDEL_DATA, KudelSession, KudelTestCase
 
 
 def in_game(rows):
@@ -87,6 +89,20 @@ class SignalTest(KudelTestCase):
             with self.subTest(sig=sig):
                 self.check_signal("menu", sig)
 
+    def test_every_signal_that_ends_the_program_gives_the_terminal_back(self):
+        for sig in (signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGXFSZ, signal.SIGXCPU,
+                    signal.SIGPROF, signal.SIGVTALRM, signal.SIGRTMIN, signal.SIGRTMAX):
+            with self.subTest(sig=sig):
+                self.check_signal("menu", sig)
+
+    def test_a_signal_ignored_by_the_caller_stays_ignored(self):
+        s = self.start(prefix="trap '' USR1;")
+        Screens.menu(s)
+        os.kill(s.pid(), signal.SIGUSR1)
+        s.keys("F10")
+        self.assertEqual(s.quit(), 0)
+        self.assertTerminalRestored(s)
+
     def test_closing_the_pane_ends_the_program(self):
         s = self.start()
         Screens.game(s)
@@ -95,12 +111,104 @@ class SignalTest(KudelTestCase):
         self.assertTrue(process_gone(pid), "kudel still runs after its terminal went away")
 
 
+def cpu_ticks(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return fields[0], int(fields[11]) + int(fields[12])  # state, utime + stime
+
+
+class SuspendTest(unittest.TestCase):
+    """^Z as a user meets it: the program runs from an interactive shell with
+    job control (a program whose shell has none cannot be stopped)."""
+
+    def setUp(self):
+        self.server = "kudel-e2e-tstp-%d" % os.getpid()
+        self.dir = tempfile.mkdtemp(prefix="kudel-e2e-")
+        os.chmod(self.dir, 0o777)
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.addCleanup(self.tmux, "kill-server", check=False)
+        self.session = KudelSession.__new__(KudelSession)
+        self.session.server = self.server
+        self.tmux("new-session", "-d", "-x", "80", "-y", "25", "env", "-i", "TERM=xterm-256color",
+                  "LANG=C.UTF-8", "PATH=/usr/bin:/bin", "PS1=$ ", "bash", "--norc", "--noprofile", "-i")
+        self.tmux("set-option", "-g", "status", "off")
+        self.tmux("resize-window", "-x", "80", "-y", "25")
+        # A stopped job lets the shell go on with the next command of a
+        # list: the program runs alone, and its status is taken afterwards.
+        self.shell("cd %s && stty -a > before" % self.dir)
+        self.shell("KUDEL_DATA_DIR=%s %s" % (KUDEL_DATA, KUDEL_BIN))
+
+    def tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-L", self.server, "-f", "/dev/null"] + list(args),
+                              check=check, capture_output=True, text=True)
+
+    def shell(self, line):
+        self.tmux("send-keys", "-l", line)
+        self.tmux("send-keys", "Enter")
+
+    def pid(self):
+        out = subprocess.run(["pgrep", "-x", "kudel", "-P",
+                              self.tmux("list-panes", "-F", "#{pane_pid}").stdout.strip()],
+                             capture_output=True, text=True).stdout.split()
+        return int(out[0])
+
+    def wait_state(self, pid, state):
+        deadline = time.time() + 5
+        while cpu_ticks(pid)[0] != state:
+            if time.time() > deadline:
+                self.fail("kudel is in state %s, not %s" % (cpu_ticks(pid)[0], state))
+            time.sleep(0.05)
+
+    def suspend_and_resume(self, pid, back):
+        os.kill(pid, signal.SIGTSTP)
+        self.wait_state(pid, "T")
+        self.session.wait_for("Stopped")
+        # The terminal is given back while the program is stopped: the main
+        # screen, cursor shown, and no processor time spent.
+        flags = self.tmux("display", "-p", "#{alternate_on} #{cursor_flag}").stdout.split()
+        self.assertEqual(flags, ["0", "1"])
+        ticks = cpu_ticks(pid)[1]
+        time.sleep(1.0)
+        self.assertEqual(cpu_ticks(pid), ("T", ticks))
+        self.shell("fg")
+        back()
+        self.assertEqual(self.tmux("display", "-p", "#{alternate_on}").stdout.strip(), "1")
+
+    def end(self):
+        s = self.session
+        s.keys("F10", "Enter")
+        s.wait_for("A>CLS")
+        s.keys("Enter")
+        self.shell("echo $? > status; stty -a > after")
+        deadline = time.time() + 10
+        while not os.path.exists(os.path.join(self.dir, "after")):
+            self.assertLess(time.time(), deadline, "kudel did not end")
+            time.sleep(0.05)
+        time.sleep(0.2)
+        with open(os.path.join(self.dir, "status")) as f:
+            self.assertEqual(f.read().strip(), "0")
+        with open(os.path.join(self.dir, "before")) as f, open(os.path.join(self.dir, "after")) as g:
+            self.assertEqual(f.read(), g.read())
+
+    def test_sigtstp_stops_the_program_and_fg_goes_on(self):
+        s = self.session
+        s.wait_for("を読みゃーせ")
+        pid = self.pid()
+        self.suspend_and_resume(pid, lambda: s.wait_for("を読みゃーせ"))
+        s.keys("Escape")
+        s.wait_until(in_game, what="the game")
+        self.suspend_and_resume(pid, lambda: s.wait_until(in_game, what="the game drawn again"))
+        s.keys("Escape")
+        s.wait_for("NAGOYA.DIC")
+        self.end()
+
+
 class ResizeTest(KudelTestCase):
     def test_resize_during_the_game(self):
         s = self.start()
         Screens.game(s)
         s.tmux("resize-window", "-x", "40", "-y", "10")
-        s.wait_for("needs a terminal of 80 x 25")
+        s.wait_for("needs a terminal of at least")
         time.sleep(0.5)  # the game goes on underneath
         s.tmux("resize-window", "-x", "80", "-y", "25")
         rows = s.wait_until(in_game, what="the game drawn again")
@@ -242,7 +350,7 @@ class ViewerFaultTest(KudelTestCase):
     def test_resize_during_the_viewer(self):
         s = self.in_viewer()
         s.tmux("resize-window", "-x", "40", "-y", "10")
-        s.wait_for("needs a terminal of 80 x 25")
+        s.wait_for("needs a terminal of at least")
         s.keys("Space")  # a page turn while the notice is shown
         s.tmux("resize-window", "-x", "80", "-y", "25")
         rows = s.wait_for("DOC.TXT")

@@ -1,5 +1,7 @@
 """The game behind the boss key, in a real terminal."""
 
+import os
+import time
 import unicodedata
 import unittest
 
@@ -29,6 +31,22 @@ def on_main_screen(rows):
 
 def number(row, start, width):
     return int(cols(row, start, width))
+
+
+def sleeps_so_far(pid):
+    """How often the program went to sleep so far (each time it woke up again)."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/status" % (pid, task)) as f:
+            for line in f:
+                if line.startswith("voluntary_ctxt_switches:"):
+                    total += int(line.split()[1])
+    return total
+
+
+def piece_rows(rows):
+    """The well's rows (1-20) that show a cell of the piece."""
+    return [r for r in range(1, 21) if "□" in cols(rows[r + 2], 31, 20)]
 
 
 class GameTest(KudelTestCase):
@@ -104,6 +122,31 @@ class GameTest(KudelTestCase):
         s.keys("Escape")
         s.wait_until(on_main_screen, what="the main screen")
         self.assertEqual(s.quit(), 0)
+
+    def test_a_game_left_alone_sleeps_and_wakes_for_gravity_and_keys(self):
+        s, rows = self.start_game("Escape")
+        s.settle(quiet=0.5)
+        pid = s.pid()
+        before = sleeps_so_far(pid)
+        start_rows = piece_rows(s.screen())
+        # Gravity still moves the piece a row a second at the start.
+        rows = s.wait_until(lambda rows: piece_rows(rows) and piece_rows(rows)[0] > start_rows[0] + 1,
+                            timeout=6.0, what="two rows of gravity")
+        woke = sleeps_so_far(pid) - before
+        # A pass every millisecond used to wake it about a thousand times a
+        # second; now it wakes for the gravity steps and the frames.
+        self.assertLess(woke, 100, "wake-ups in two gravity steps")
+        # A key wakes it at once and acts: the soft drop scores a point.
+        s.keys("Down")
+        s.wait_until(lambda rows: number(rows[14], 56, 8) == 1, timeout=2.0, what="a point for the soft drop")
+        # And again after a quiet while.
+        time.sleep(0.7)
+        s.keys("2")
+        s.wait_until(lambda rows: number(rows[14], 56, 8) == 2, timeout=2.0, what="a second point")
+        s.keys("Escape")
+        s.wait_until(on_main_screen, what="the main screen")
+        self.assertEqual(s.quit(), 0)
+        self.assertTerminalRestored(s)
 
 
 if __name__ == "__main__":

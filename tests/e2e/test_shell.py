@@ -84,8 +84,10 @@ class TerminalSizeTest(KudelTestCase):
         s = self.start()
         s.wait_for("を読みゃーせ")
         s.tmux("resize-window", "-x", "40", "-y", "10")
-        s.wait_for("needs a terminal of 80 x 25")
-        s.keys("Right")  # keys still work while the notice is shown
+        s.wait_for("needs a terminal of at least")
+        # Keys typed while the notice is shown are not taken: they would act
+        # on a screen the user cannot see (F3 would open the selector).
+        s.keys("F3")
         s.tmux("resize-window", "-x", "80", "-y", "25")
         rows = s.wait_for("を読みゃーせ")
         self.assertEqual(rows[23][66:76], "NAGOYA.DIC")

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform.h"
+#include "present.h"
 #include "renderer.h"
 #include "vram.h"
 

@@ -29,7 +29,9 @@ bool NextByte(ReferenceState& s, uint8_t& b) {
   }
   if (s.next == s.input.size()) return false;
   b = static_cast<uint8_t>(s.input[s.next++]);
-  if (b == 0x0D) {
+  // A line end: a CR, or an LF that follows no CR.
+  bool afterCr = s.next >= 2 && s.input[s.next - 2] == '\r';
+  if (b == 0x0D || (b == 0x0A && !afterCr)) {
     ++s.lineCount;
     if (s.lineRead) s.lineRead(s.context, s.lineCount);
   }

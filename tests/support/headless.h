@@ -9,6 +9,7 @@
 
 #include "charset.h"
 #include "clock.h"
+#include "delay.h"
 #include "keyboard.h"
 #include "vram.h"
 

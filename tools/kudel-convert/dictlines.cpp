@@ -1,6 +1,7 @@
 #include "dictlines.h"
 
 #include "charset.h"
+#include "textcode.h"
 
 namespace {
 
@@ -16,8 +17,8 @@ DictionaryText ReadDictionaryText(std::string_view bytes, uint8_t defaultSeparat
   size_t i = 0;
   size_t number = 0;
   while (i < bytes.size()) {
-    size_t cr = bytes.find('\r', i);
-    size_t stop = cr == std::string_view::npos ? bytes.size() : cr;
+    size_t end = bytes.find_first_of("\r\n", i);
+    size_t stop = end == std::string_view::npos ? bytes.size() : end;
     std::string_view whole = bytes.substr(i, stop - i);
     ++number;
     std::string_view line = whole.substr(0, std::min(whole.size(), kLineLimit));
@@ -36,8 +37,8 @@ DictionaryText ReadDictionaryText(std::string_view bytes, uint8_t defaultSeparat
     }
     i = stop;
     if (i < bytes.size()) {
-      ++i;
-      if (i < bytes.size() && bytes[i] == '\n') ++i;
+      // CR LF, CR or LF.
+      if (bytes[i++] == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
     }
   }
   return text;
@@ -66,23 +67,4 @@ bool ConvertDictionaryFromUtf8(std::string_view utf8, std::string& sjis, size_t&
   return true;
 }
 
-bool LooksLikeUtf8(std::string_view bytes) {
-  bool beyondAscii = false;
-  size_t i = 0;
-  while (i < bytes.size()) {
-    auto b = static_cast<uint8_t>(bytes[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-    if (n == 0) return false;
-    if (i + n > bytes.size()) return i > 0 && bytes.size() - i < n && beyondAscii;  // cut at the end
-    for (size_t k = 1; k < n; ++k) {
-      if ((static_cast<uint8_t>(bytes[i + k]) & 0xC0) != 0x80) return false;
-    }
-    beyondAscii = true;
-    i += n;
-  }
-  return beyondAscii;
-}
+bool LooksLikeUtf8(std::string_view bytes) { return DetectTextEncoding(bytes, true) == TextEncoding::Utf8; }

@@ -24,7 +24,7 @@ struct DictionaryText {
 };
 
 // The entries of the bytes of a dictionary file (Shift-JIS, lines ending
-// at CR with an optional LF, Ctrl-Z ending the file).
+// at CR LF, CR or LF, Ctrl-Z ending the file).
 DictionaryText ReadDictionaryText(std::string_view bytes, uint8_t defaultSeparator = ';');
 
 // A dictionary kept in UTF-8 with LF line ends (as data/NAGOYA.DIC.utf8)
@@ -33,7 +33,6 @@ DictionaryText ReadDictionaryText(std::string_view bytes, uint8_t defaultSeparat
 // form, when there is one.
 bool ConvertDictionaryFromUtf8(std::string_view utf8, std::string& sjis, size_t& badLine);
 
-// Whether bytes are UTF-8 rather than Shift-JIS: well-formed UTF-8 with at
-// least one character beyond ASCII (Japanese Shift-JIS text is hardly ever
-// that).
+// Whether the bytes of a whole file are UTF-8 rather than Shift-JIS, by the
+// program's one rule (textcode.h).
 bool LooksLikeUtf8(std::string_view bytes);

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "charset.h"
-#include "utf8_stream.h"
+#include "marker.h"
+#include "textcode.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ std::string ExplainDocument(const FiringIndex& index, const DictionaryText& text
   if (options.utf8) {
     ChooseUtf8Marker(passage.marker);
     Utf8Decoder decoder;
-    DecodeUtf8Piece(decoder, passage, document, true, sjis);
+    DecodeUtf8Piece(decoder, &passage, document, true, sjis);
   } else {
     sjis = std::string(document);
   }
@@ -119,7 +120,7 @@ std::string ExplainDocument(const FiringIndex& index, const DictionaryText& text
     Utf8Encoder encoder;
     Utf8Passage plain;
     plain.marker = passage.marker;
-    EncodeUtf8Piece(encoder, through ? *through : plain, bytes, true, utf8);
+    EncodeUtf8Piece(encoder, through ? through : &plain, bytes, true, utf8);
     return ShowControls(utf8);
   };
   std::string out;
@@ -178,7 +179,7 @@ bool WriteAllTo(int fd, std::string_view bytes) {
 }  // namespace
 
 int ExplainFiles(std::string_view dictionaryBytes, const std::string& dictionaryPath,
-                 const std::vector<std::string>& files, bool utf8, const char* program) {
+                 const std::vector<std::string>& files, bool utf8, bool sjis, const char* program) {
   DictionaryText text = ReadDictionaryText(dictionaryBytes);
   FiringIndex index = BuildFiringIndex(text);
   ExplainOptions options;
@@ -198,6 +199,7 @@ int ExplainFiles(std::string_view dictionaryBytes, const std::string& dictionary
       status = 1;
       continue;
     }
+    options.utf8 = utf8 || (!sjis && DetectTextEncoding(bytes, true) == TextEncoding::Utf8);
     std::string heading = files.size() > 1 ? "== " + ShowControls(name) + "\n" : "";
     if (!WriteAllTo(STDOUT_FILENO, heading + ExplainDocument(index, text, bytes, options))) {
       std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(errno));

@@ -27,5 +27,7 @@ std::string ShowControls(std::string_view bytes);
 // The whole of --explain: each file ("-" for standard input) explained on
 // standard output with the dictionary's bytes (loaded into EntryList
 // before). Returns the exit status; errors go to standard error.
+// Each document is UTF-8 or Shift-JIS by the program's rule, unless utf8
+// or sjis says which.
 int ExplainFiles(std::string_view dictionaryBytes, const std::string& dictionaryPath,
-                 const std::vector<std::string>& files, bool utf8, const char* program);
+                 const std::vector<std::string>& files, bool utf8, bool sjis, const char* program);

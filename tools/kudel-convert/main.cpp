@@ -2,7 +2,10 @@
 // line, with the program's own dictionary loader and engine, and writes
 // byte for byte what the program writes into the converted file.
 //
-//   kudel-convert [-d DICTIONARY] [--utf8] [--explain] [FILE...]
+//   kudel-convert [-d DICTIONARY] [--utf8 | --sjis] [--explain] [FILE...]
+//
+// Each document is read in its own encoding and written back in it, as the
+// program writes its converted file (textcode.h has the rule).
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -25,7 +28,8 @@
 #include "errors.h"
 #include "explain.h"
 #include "heap.h"
-#include "utf8_stream.h"
+#include "marker.h"
+#include "textcode.h"
 
 #ifndef KUDEL_DATADIR
 #define KUDEL_DATADIR ""
@@ -40,15 +44,19 @@ const char* g_program = "kudel-convert";
 
 void PrintUsage(FILE* to) {
   std::fprintf(to,
-               "usage: %s [-d DICTIONARY] [--utf8] [--explain] [FILE...]\n"
+               "usage: %s [-d DICTIONARY] [--utf8 | --sjis] [--explain] [FILE...]\n"
                "Converts each FILE (standard input when there is none, or for \"-\") into\n"
-               "Nagoya dialect and writes the result to standard output.\n"
+               "Nagoya dialect and writes the result to standard output, in the FILE's own\n"
+               "encoding and line ends: the bytes that kudel writes into the .KDL file.\n"
+               "A FILE is UTF-8 when it begins with a byte order mark, or when its first\n"
+               "64 KiB are valid UTF-8 with at least one non-ASCII character; otherwise it\n"
+               "is Shift-JIS. UTF-8 is converted as its Shift-JIS form; characters without\n"
+               "one, and bytes that are not UTF-8, are kept as they are, in place.\n"
                "\n"
-               "  -d DICTIONARY  the dictionary file (default: NAGOYA.DIC in the current\n"
-               "                 directory, along PATH, or the installed one)\n"
-               "  --utf8         documents in UTF-8 instead of Shift-JIS (converted as their\n"
-               "                 Shift-JIS form; characters without one, and bytes that are\n"
-               "                 not UTF-8, are kept as they are, in place)\n"
+               "  -d DICTIONARY  the dictionary file, Shift-JIS or UTF-8 (default: NAGOYA.DIC\n"
+               "                 in the current directory, along PATH, or the installed one)\n"
+               "  --utf8         take every FILE as UTF-8\n"
+               "  --sjis         take every FILE as Shift-JIS\n"
                "  --explain      for each line: the line, its conversion, and under it each\n"
                "                 entry that fired: column: key -> replacement [DICT:line]\n"
                "  -h, --help     this text\n",
@@ -263,9 +271,17 @@ struct Input {
   int fd = -1;
   int error = 0;
   Progress* progress = nullptr;
+  std::string head;  // the first bytes, read ahead for the encoding
+  size_t headAt = 0;
 };
 
 bool ReadRaw(Input& in, char* buffer, size_t capacity, size_t& got) {
+  if (in.headAt < in.head.size()) {
+    got = std::min(capacity, in.head.size() - in.headAt);
+    std::memcpy(buffer, in.head.data() + in.headAt, got);
+    in.headAt += got;
+    return true;
+  }
   for (;;) {
     ssize_t n = read(in.fd, buffer, capacity);
     if (n < 0 && errno == EINTR) continue;
@@ -292,7 +308,7 @@ bool ReadShiftJis(void* context, char* buffer, size_t capacity, size_t& got) {
 struct Utf8Input {
   Input raw;
   Utf8Decoder decoder;
-  Utf8Passage* passage = nullptr;
+  Utf8Passage* passage = nullptr;  // none: 〓 for what has no Shift-JIS form
   std::string ready;  // Shift-JIS not yet handed to the engine
   size_t readyAt = 0;
   bool ended = false;
@@ -307,7 +323,7 @@ bool ReadUtf8(void* context, char* buffer, size_t capacity, size_t& got) {
     size_t n = 0;
     if (!ReadRaw(in->raw, block, sizeof block, n)) return false;
     if (n == 0) in->ended = true;
-    DecodeUtf8Piece(in->decoder, *in->passage, std::string_view(block, n), in->ended, in->ready);
+    DecodeUtf8Piece(in->decoder, in->passage, std::string_view(block, n), in->ended, in->ready);
   }
   got = std::min(capacity, in->ready.size() - in->readyAt);
   std::memcpy(buffer, in->ready.data() + in->readyAt, got);
@@ -324,12 +340,32 @@ struct Utf8Output {
 void WriteUtf8(void* context, const char* bytes, size_t count) {
   auto* out = static_cast<Utf8Output*>(context);
   out->encoded.clear();
-  EncodeUtf8Piece(out->encoder, *out->passage, std::string_view(bytes, count), false, out->encoded);
+  EncodeUtf8Piece(out->encoder, out->passage, std::string_view(bytes, count), false, out->encoded);
   WriteAll(out->encoded.data(), out->encoded.size());
 }
 
-void SkippedToString(void* context, std::string_view detail) {
-  *static_cast<std::string*>(context) += FileErrorLine(6, detail);
+void SkippedToList(void* context, std::string_view detail) {
+  static_cast<std::vector<std::string>*>(context)->emplace_back(detail);
+}
+
+// The first 64 KiB of the input (fewer at its end), which decide its form.
+bool ReadHead(Input& in, bool& whole) {
+  std::string head(kDetectBytes, '\0');
+  size_t total = 0;
+  whole = false;
+  while (total < kDetectBytes) {
+    size_t got = 0;
+    if (!ReadRaw(in, head.data() + total, kDetectBytes - total, got)) return false;
+    if (got == 0) {
+      whole = true;
+      break;
+    }
+    total += got;
+  }
+  head.resize(total);
+  in.head = std::move(head);
+  in.headAt = 0;
+  return true;
 }
 
 }  // namespace
@@ -345,6 +381,7 @@ int main(int argc, char** argv) {
   });
   std::string dictionaryPath;
   bool utf8 = false;
+  bool sjis = false;
   bool explain = false;
   std::vector<std::string> files;
   bool options = true;
@@ -367,10 +404,14 @@ int main(int argc, char** argv) {
       dictionaryPath = a.substr(2);
     } else if (options && a == "--utf8") {
       utf8 = true;
+      sjis = false;
+    } else if (options && a == "--sjis") {
+      sjis = true;
+      utf8 = false;
     } else if (options && a == "--explain") {
       explain = true;
     } else if (options && a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "%s: unknown option %s\n", g_program, a.c_str());
+      std::fprintf(stderr, "%s: unknown option %s\n", g_program, Visible(a).c_str());
       PrintUsage(stderr);
       return 2;
     } else {
@@ -389,27 +430,29 @@ int main(int argc, char** argv) {
   if (!ReadDictionaryFile(dictionaryPath, dictionaryBytes, error)) Fail(Visible(dictionaryPath) + ": " + error);
   // Entries that find too little memory give the same error lines as in
   // the program, at the start of each document's result.
-  std::string skippedLines;
-  std::string_view dictionaryView(dictionaryBytes.data.get(), dictionaryBytes.size);
-  LoadDictionaryBytes(dictionaryView, ';', {SkippedToString, &skippedLines});
-  BuildIndex();
-  if (explain) return ExplainFiles(dictionaryView, dictionaryPath, files, utf8, g_program);
+  std::vector<std::string> skipped;
+  std::string dictionaryText = ShiftJisTextOf(std::string_view(dictionaryBytes.data.get(), dictionaryBytes.size));
   dictionaryBytes = FileBytes();
+  LoadDictionaryBytes(dictionaryText, ';', {SkippedToList, &skipped});
+  BuildIndex();
+  if (explain) return ExplainFiles(dictionaryText, dictionaryPath, files, utf8, sjis, g_program);
+  dictionaryText = std::string();
   BuildMatchIndex();
   // A dictionary that did not fit converts with the entries that did (their
   // error lines at the start of each result, as in the program), but the run
   // has failed.
   int status = 0;
-  if (!skippedLines.empty()) {
-    size_t count = 0;
-    for (size_t at = 0; (at = skippedLines.find('\n', at)) != std::string::npos; ++at) ++count;
+  if (!skipped.empty()) {
     std::fprintf(stderr, "%s: %s: %zu entries found no memory and are left out (#ERROR6 lines in the output)\n",
-                 g_program, Visible(dictionaryPath).c_str(), count);
+                 g_program, Visible(dictionaryPath).c_str(), skipped.size());
     status = 1;
   }
 
+  // As in the program: without a free marker byte, characters without a
+  // Shift-JIS form become 〓.
   Utf8Passage passage;
-  if (utf8 && !ChooseUtf8Marker(passage.marker)) {
+  bool marked = ChooseUtf8Marker(passage.marker);
+  if (utf8 && !marked) {
     Fail(Visible(dictionaryPath) + ": the dictionary uses the bytes FDh, FEh and FFh, which --utf8 needs");
   }
 
@@ -436,20 +479,33 @@ int main(int argc, char** argv) {
       progress.name = Visible(slash == std::string::npos ? name : name.substr(slash + 1));
       in.progress = &progress;
     }
+    bool whole = false;
+    bool headRead = ReadHead(in, whole);
+    TextEncoding encoding = sjis ? TextEncoding::ShiftJis
+                            : utf8 ? TextEncoding::Utf8
+                                   : DetectTextEncoding(in.head, whole);
+    LineEnd lineEnd = DetectLineEnd(in.head, encoding);
+    std::string skippedLines;
+    for (const std::string& detail : skipped) skippedLines += FileErrorLine(6, detail, LineEndBytes(lineEnd));
     ConvertHooks hooks;
+    hooks.stopLineEnd = lineEnd;
     ConvertResult result;
-    if (utf8) {
+    if (!headRead) {
+      WriteAll(skippedLines.data(), skippedLines.size());
+      result = ConvertResult::ReadError;
+    } else if (encoding == TextEncoding::Utf8) {
+      if (!marked) std::fprintf(stderr, "%s: %s: the dictionary uses FDh, FEh and FFh: characters without a Shift-JIS form become 〓\n", g_program, Visible(name).c_str());
       Utf8Input u8in;
-      u8in.raw = in;
-      u8in.passage = &passage;
+      u8in.raw = std::move(in);
+      u8in.passage = marked ? &passage : nullptr;
       Utf8Output u8out;
-      u8out.passage = &passage;
+      u8out.passage = marked ? &passage : nullptr;
       std::string prefix;
-      EncodeUtf8Piece(u8out.encoder, passage, skippedLines, false, prefix);
+      EncodeUtf8Piece(u8out.encoder, u8out.passage, skippedLines, false, prefix);
       WriteAll(prefix.data(), prefix.size());
       result = ConvertStream({ReadUtf8, &u8in}, {WriteUtf8, &u8out}, hooks);
       std::string rest;
-      EncodeUtf8Piece(u8out.encoder, passage, {}, true, rest);
+      EncodeUtf8Piece(u8out.encoder, u8out.passage, {}, true, rest);
       WriteAll(rest.data(), rest.size());
       passage.held.clear();
       in.error = u8in.raw.error;

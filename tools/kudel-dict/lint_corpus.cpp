@@ -5,7 +5,7 @@
 
 #include "charset.h"
 #include "explain.h"
-#include "utf8_stream.h"
+#include "textcode.h"
 #include "words.h"
 
 namespace {
@@ -89,7 +89,7 @@ std::string ConvertCorpusFromUtf8(std::string_view utf8, const DictionaryText& t
   }
   Utf8Decoder decoder;
   std::string sjis;
-  DecodeUtf8Piece(decoder, passage, utf8, true, sjis);
+  DecodeUtf8Piece(decoder, &passage, utf8, true, sjis);
   return sjis;
 }
 

@@ -17,7 +17,7 @@
 #include "charset.h"
 #include "dosnames.h"
 #include "environment.h"
-#include "renderer.h"
+#include "present.h"
 #include "runtime.h"
 #include "scratch.h"
 
@@ -628,7 +628,7 @@ int DosOpen(std::string_view path, DosOpenMode mode, int& handle) {
 }
 
 int DosRead(int handle, void* buffer, size_t count, size_t& got) {
-  RendererTick();
+  PresentDuringWork();
   got = 0;
   OpenFile* f = FindHandle(handle);
   if (!f) return kErrInvalidHandle;

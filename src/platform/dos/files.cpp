@@ -18,22 +18,103 @@ constexpr size_t kFirstReadBlock = 4096;
 constexpr size_t kReadBlock = size_t{256} << 10;
 constexpr size_t kWriteBlock = size_t{256} << 10;
 
-// Refills the buffer once everything in it is used; false at the physical
-// end. A failing read ends the program, or the file when it is marked so.
-bool FillText(TextFile& file) {
-  if (file.atEnd) return false;
-  size_t size = file.buffer.empty() ? kFirstReadBlock : std::min(file.buffer.size() * 2, kReadBlock);
-  file.buffer.resize(size);
-  size_t got = 0;
-  if (DosRead(file.handle, file.buffer.data(), file.buffer.size(), got) != 0) {
-    if (!file.endAtReadError) RuntimeError(kErrDiskRead, "reading a text file");
-    file.readFailed = true;
-    got = 0;
+// Reads up to want bytes; with whole, until want bytes or the physical
+// end. A failing read ends the program, or (when the file is marked so) the
+// file, as its physical end does.
+size_t ReadRawText(TextFile& file, char* to, size_t want, bool whole) {
+  if (want > file.readLeft) want = static_cast<size_t>(file.readLeft);
+  size_t total = 0;
+  while (total < want) {
+    size_t got = 0;
+    if (DosRead(file.handle, to + total, want - total, got) != 0) {
+      if (!file.endAtReadError) RuntimeError(kErrDiskRead, "reading a text file");
+      file.readFailed = true;
+      break;
+    }
+    total += got;
+    if (got == 0 || !whole) break;
   }
+  file.readLeft -= total;
+  return total;
+}
+
+// Puts the Shift-JIS form of the UTF-8 bytes in hand into the buffer.
+void DecodeRaw(TextFile& file, std::string_view utf8, bool finish) {
+  file.decoded.clear();
+  DecodeUtf8Piece(file.decoder, nullptr, utf8, finish, file.decoded);
+  if (file.buffer.size() < file.decoded.size()) file.buffer.resize(file.decoded.size());
+  std::memcpy(file.buffer.data(), file.decoded.data(), file.decoded.size());
+  file.pos = 0;
+  file.count = file.decoded.size();
+}
+
+// The first bytes of the file: they decide its form.
+bool FillFirst(TextFile& file) {
+  file.formKnown = true;
+  file.buffer.resize(kDetectBytes);
+  size_t want = static_cast<size_t>(std::min<uint64_t>(kDetectBytes, file.readLeft));
+  size_t got = ReadRawText(file, file.buffer.data(), want, true);
+  std::string_view first(file.buffer.data(), got);
+  // Fewer bytes than asked for: the file ends with them.
+  bool whole = got < want;
+  file.encoding = DetectTextEncoding(first, whole);
+  file.lineEnd = DetectLineEnd(first, file.encoding);
   file.pos = 0;
   file.count = got;
+  if (file.encoding == TextEncoding::Utf8) {
+    file.raw.assign(file.buffer.begin(), file.buffer.begin() + static_cast<std::ptrdiff_t>(got));
+    std::string_view utf8(file.raw.data(), got);
+    utf8.remove_prefix(Utf8BomLength(utf8));
+    DecodeRaw(file, utf8, got == 0 || file.readLeft == 0);
+  }
   if (got == 0) file.atEnd = true;
-  return got > 0;
+  return file.count > 0;
+}
+
+// Refills the buffer once everything in it is used; false at the physical
+// end. A failing read ends the program.
+bool FillText(TextFile& file) {
+  if (file.atEnd) return false;
+  if (!file.formKnown && FillFirst(file)) return true;
+  while (!file.atEnd) {
+    std::vector<char>& into = file.encoding == TextEncoding::Utf8 ? file.raw : file.buffer;
+    size_t size = std::min(std::max(into.size(), kFirstReadBlock) * 2, kReadBlock);
+    into.resize(size);
+    size_t got = ReadRawText(file, into.data(), size, false);
+    if (file.encoding == TextEncoding::Utf8) {
+      DecodeRaw(file, std::string_view(into.data(), got), got == 0 || file.readLeft == 0);
+      if (got == 0) file.atEnd = true;
+    } else {
+      file.pos = 0;
+      file.count = got;
+      if (got == 0) file.atEnd = true;
+    }
+    if (file.count > 0) {
+      file.atEnd = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The first CR, LF or Ctrl-Z of the bytes; n when there is none.
+size_t FindLineStop(const char* s, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    auto b = static_cast<uint8_t>(s[i]);
+    if (b <= kCtrlZ && (b == kCr || b == kLf || b == kCtrlZ)) return i;
+  }
+  return n;
+}
+
+int WriteRawText(TextFile& file, std::string_view bytes);
+
+// buffer[pos] is a Ctrl-Z: nothing behind it is read.
+void StopAtCtrlZ(TextFile& file) {
+  for (size_t i = file.pos + 1; i < file.count; ++i) {
+    if (file.buffer[i] != kCtrlZ) file.bytesBehindCtrlZ = true;
+  }
+  file.atEnd = true;
+  file.pos = file.count;
 }
 
 bool CanRead(const TextFile& file) { return file.handle >= 0 && !file.writing; }
@@ -74,7 +155,14 @@ void UseTextFileForWriting(TextFile& file, int handle) {
 
 int CloseTextFile(TextFile& file) {
   if (file.handle < 0) return kErrFileNotOpen;
-  int err = file.writing ? FlushText(file) : 0;
+  int err = 0;
+  if (file.writing && file.encoding == TextEncoding::Utf8) {
+    file.encoded.clear();
+    EncodeUtf8Piece(file.encoder, file.passage, {}, true, file.encoded);
+    err = WriteRawText(file, file.encoded);
+  }
+  int flushErr = file.writing ? FlushText(file) : 0;
+  if (!err) err = flushErr;
   int closeErr = DosClose(file.handle);
   file = TextFile();
   return err ? err : closeErr;
@@ -86,42 +174,108 @@ bool TextAtEnd(TextFile& file) {
   if (!CanRead(file)) return true;
   if (file.pos == file.count && !FillText(file)) return true;
   if (file.buffer[file.pos] == kCtrlZ) {
-    file.atEnd = true;
-    file.pos = file.count;
+    StopAtCtrlZ(file);
     return true;
   }
   return false;
 }
 
-void ReadTextLine(TextFile& file, std::string& line) {
-  line.clear();
-  if (!CanRead(file)) return;
+namespace {
+
+// Takes the current line's bytes into line until it holds keep bytes; with
+// skipRest, the rest of the line is passed over. True when the line is
+// complete (its end taken, or the file's end reached).
+bool TakeLine(TextFile& file, std::string& line, size_t keep, bool skipRest) {
+  if (!CanRead(file)) return true;
   for (;;) {
-    if (file.pos == file.count && !FillText(file)) return;
+    if (file.pos == file.count && !FillText(file)) return true;
     const char* start = file.buffer.data() + file.pos;
     size_t left = file.count - file.pos;
-    const void* cr = std::memchr(start, kCr, left);
-    size_t span = cr ? static_cast<size_t>(static_cast<const char*>(cr) - start) : left;
-    if (const void* z = std::memchr(start, kCtrlZ, span)) {
-      span = static_cast<size_t>(static_cast<const char*>(z) - start);
-      line.append(start, std::min(span, kLineLimit - line.size()));
-      file.atEnd = true;
-      file.pos = file.count;
-      return;
+    size_t span = FindLineStop(start, left);
+    size_t room = keep > line.size() ? keep - line.size() : 0;
+    if (!skipRest && span > room) {
+      line.append(start, room);
+      file.pos += room;
+      return false;
     }
-    line.append(start, std::min(span, kLineLimit - line.size()));
+    line.append(start, std::min(span, room));
     file.pos += span;
-    if (!cr) continue;
-    ++file.pos;  // the CR
-    if (file.pos == file.count && !FillText(file)) return;
-    if (file.buffer[file.pos] == kLf) ++file.pos;
-    return;
+    if (span == left) continue;
+    char stop = start[span];
+    if (stop == kCtrlZ) {
+      StopAtCtrlZ(file);
+      return true;
+    }
+    ++file.pos;  // the CR or LF
+    if (stop == kCr) {
+      if (file.pos == file.count && !FillText(file)) return true;
+      if (file.buffer[file.pos] == kLf) ++file.pos;
+    }
+    return true;
   }
 }
 
-int WriteTextBytes(TextFile& file, std::string_view bytes) {
-  if (file.handle < 0) return kErrFileNotOpen;
-  if (!file.writing) return kErrNotOpenForOutput;
+}  // namespace
+
+void ReadTextLine(TextFile& file, std::string& line) {
+  line.clear();
+  TakeLine(file, line, kLineLimit, true);
+}
+
+bool ReadTextLinePart(TextFile& file, std::string& part, size_t limit) {
+  part.clear();
+  return TakeLine(file, part, limit, false);
+}
+
+void LimitTextReading(TextFile& file, uint64_t bytes) { file.readLeft = bytes; }
+
+bool TextHasBytesBehindCtrlZ(const TextFile& file) { return file.bytesBehindCtrlZ; }
+
+TextEncoding TextFileEncoding(TextFile& file) {
+  if (CanRead(file) && !file.formKnown) FillText(file);
+  return file.encoding;
+}
+
+LineEnd TextFileLineEnd(TextFile& file) {
+  if (CanRead(file) && !file.formKnown) FillText(file);
+  return file.lineEnd;
+}
+
+int ProbeTextForm(std::string_view name, TextEncoding& encoding, LineEnd& lineEnd) {
+  int handle = -1;
+  if (int err = DosOpen(name, DosOpenMode::Read, handle)) return err;
+  std::string first(kDetectBytes, '\0');
+  size_t total = 0;
+  int err = 0;
+  while (total < first.size()) {
+    size_t got = 0;
+    if (DosRead(handle, first.data() + total, first.size() - total, got) != 0) {
+      err = kErrDiskRead;
+      break;
+    }
+    if (got == 0) break;
+    total += got;
+  }
+  int closeErr = DosClose(handle);
+  if (err || closeErr) return err ? err : closeErr;
+  first.resize(total);
+  encoding = DetectTextEncoding(first, total < kDetectBytes);
+  lineEnd = DetectLineEnd(first, encoding);
+  return 0;
+}
+
+void SetTextOutputForm(TextFile& file, TextEncoding encoding, LineEnd lineEnd, Utf8Passage* passage) {
+  file.encoding = encoding;
+  file.lineEnd = lineEnd;
+  file.passage = passage;
+  file.formKnown = true;
+}
+
+std::string_view TextLineEnd(const TextFile& file) { return LineEndBytes(file.lineEnd); }
+
+namespace {
+
+int WriteRawText(TextFile& file, std::string_view bytes) {
   int err = 0;
   if (file.count + bytes.size() > file.buffer.size()) {
     err = FlushText(file);
@@ -137,9 +291,20 @@ int WriteTextBytes(TextFile& file, std::string_view bytes) {
   return err;
 }
 
+}  // namespace
+
+int WriteTextBytes(TextFile& file, std::string_view bytes) {
+  if (file.handle < 0) return kErrFileNotOpen;
+  if (!file.writing) return kErrNotOpenForOutput;
+  if (file.encoding != TextEncoding::Utf8) return WriteRawText(file, bytes);
+  file.encoded.clear();
+  EncodeUtf8Piece(file.encoder, file.passage, bytes, false, file.encoded);
+  return WriteRawText(file, file.encoded);
+}
+
 int WriteTextLine(TextFile& file, std::string_view line) {
   int err = WriteTextBytes(file, line);
-  int end = WriteTextBytes(file, "\r\n");
+  int end = WriteTextBytes(file, TextLineEnd(file));
   return err ? err : end;
 }
 
@@ -154,7 +319,25 @@ int OpenDataFileReadWrite(DataFile& file, std::string_view name) {
 int ReadDataBlock(DataFile& file, void* buffer, size_t count, size_t& got) {
   got = 0;
   if (file.handle < 0) return kErrFileNotOpen;
-  return DosRead(file.handle, buffer, count, got) == 0 ? 0 : kErrDiskRead;
+  if (!file.utf8) return DosRead(file.handle, buffer, count, got) == 0 ? 0 : kErrDiskRead;
+  while (file.readyAt == file.ready.size() && !file.ended) {
+    file.ready.clear();
+    file.readyAt = 0;
+    file.raw.resize(kReadBlock);
+    size_t n = 0;
+    if (DosRead(file.handle, file.raw.data(), file.raw.size(), n) != 0) return kErrDiskRead;
+    if (n == 0) file.ended = true;
+    DecodeUtf8Piece(file.decoder, file.passage, std::string_view(file.raw.data(), n), file.ended, file.ready);
+  }
+  got = std::min(count, file.ready.size() - file.readyAt);
+  std::memcpy(buffer, file.ready.data() + file.readyAt, got);
+  file.readyAt += got;
+  return 0;
+}
+
+void DecodeUtf8Data(DataFile& file, Utf8Passage* passage) {
+  file.utf8 = true;
+  file.passage = passage;
 }
 
 int CloseDataFile(DataFile& file) {

@@ -1,10 +1,17 @@
 // The run time's text files and byte files over the DOS file services.
 //
 // Text files follow one convention for everything the program reads and
-// writes: a line ends at CR, and an LF right after the CR belongs to the
-// line end (an LF anywhere else is an ordinary byte); Ctrl-Z (1Ah) ends the
+// writes: a line ends at CR LF, at CR or at a lone LF; Ctrl-Z (1Ah) ends the
 // file as its physical end does; a line is read into at most 255 bytes and
-// the rest of it, up to its CR, is skipped; writing a line appends CR LF.
+// the rest of it, up to its line end, is skipped (or, for documents, read in
+// parts); writing a line appends CR LF, or the line end given to the file.
+//
+// Encodings (textcode.h): a file read as text is looked at when its first
+// 64 KiB are read; a UTF-8 file is read as its Shift-JIS form, a character
+// without one as 〓 and a byte order mark at its start left out. A file
+// written as text may be given UTF-8: the program's Shift-JIS is written as
+// UTF-8 then, markers of a passage as the bytes they stand for. A byte file
+// may be read as the Shift-JIS form of UTF-8 with a passage's markers.
 //
 // Open and close return 0 or an MS-DOS error number and never end the
 // program. A read that fails after a successful open ends the program with
@@ -17,14 +24,30 @@
 #include <string_view>
 #include <vector>
 
+#include "textcode.h"
+
 struct TextFile {
   int handle = -1;
   bool writing = false;
-  std::vector<char> buffer;
+  std::vector<char> buffer;  // Shift-JIS
   size_t pos = 0;    // next byte in buffer
   size_t count = 0;  // bytes in buffer
   bool atEnd = false;  // physical end or Ctrl-Z reached
   bool writeFailed = false;  // a write has failed since the file was opened
+  bool bytesBehindCtrlZ = false;  // a byte other than Ctrl-Z was in hand behind it
+  // Reading: the file's form, known once its first bytes are read; the
+  // bytes it may still read (LimitTextReading).
+  bool formKnown = false;
+  TextEncoding encoding = TextEncoding::ShiftJis;
+  LineEnd lineEnd = LineEnd::CrLf;
+  uint64_t readLeft = UINT64_MAX;
+  std::vector<char> raw;  // UTF-8 as read
+  Utf8Decoder decoder;
+  std::string decoded;
+  // Writing in UTF-8.
+  Utf8Encoder encoder;
+  Utf8Passage* passage = nullptr;
+  std::string encoded;
   // A read that fails ends the file and sets readFailed instead of ending
   // the program (for a look at a file's first lines).
   bool endAtReadError = false;
@@ -44,15 +67,46 @@ bool TextAtEnd(TextFile& file);
 // Reads the next line (at most 255 bytes kept); at the end, an empty line.
 // A file that is not open for reading gives empty lines and is at its end.
 void ReadTextLine(TextFile& file, std::string& line);
+// Reads the next part of a line into part: at most limit bytes (limit > 0).
+// True when the line ends with them (its line end taken, or the file's
+// end); false when more of the same line follows.
+bool ReadTextLinePart(TextFile& file, std::string& part, size_t limit);
+// The file reads no more than its first bytes bytes (the encoding is then
+// decided on them alone). Called right after the open.
+void LimitTextReading(TextFile& file, uint64_t bytes);
+// The reading stopped at a Ctrl-Z, and bytes other than Ctrl-Z were in
+// hand behind it.
+bool TextHasBytesBehindCtrlZ(const TextFile& file);
+// The encoding and line end of an open file read as text (its first bytes
+// are read for them).
+TextEncoding TextFileEncoding(TextFile& file);
+LineEnd TextFileLineEnd(TextFile& file);
+// The form of the named file (its first 64 KiB are read); the error of the
+// open or the read (nothing ends the program) when it cannot be read.
+int ProbeTextForm(std::string_view name, TextEncoding& encoding, LineEnd& lineEnd);
+// A file open for writing: what is written from now on is encoded (UTF-8:
+// with the passage's markers restored, passage may be null), and lines end
+// with lineEnd.
+void SetTextOutputForm(TextFile& file, TextEncoding encoding, LineEnd lineEnd, Utf8Passage* passage);
+// The line end that WriteTextLine appends.
+std::string_view TextLineEnd(const TextFile& file);
 // Buffered writes; 0 or the error (101 disk full, ...). The bytes go to the
 // disk in large blocks, so a write may report the failure of an earlier
 // block (whose bytes are then lost), and CloseTextFile that of the last one.
 // 103 when the file is not open, 105 when it is open for reading.
 int WriteTextBytes(TextFile& file, std::string_view bytes);
-int WriteTextLine(TextFile& file, std::string_view line);  // the line, then CR LF
+int WriteTextLine(TextFile& file, std::string_view line);  // the line, then its line end
 
 struct DataFile {
   int handle = -1;
+  // Read as the Shift-JIS form of UTF-8 (DecodeUtf8Data).
+  bool utf8 = false;
+  Utf8Passage* passage = nullptr;
+  Utf8Decoder decoder;
+  std::vector<char> raw;
+  std::string ready;
+  size_t readyAt = 0;
+  bool ended = false;
 };
 // An existing file with read-write access and records of one byte.
 int OpenDataFileReadWrite(DataFile& file, std::string_view name);
@@ -60,4 +114,8 @@ int OpenDataFileReadWrite(DataFile& file, std::string_view name);
 // (100); the caller decides what a failure does.
 int ReadDataBlock(DataFile& file, void* buffer, size_t count, size_t& got);
 int CloseDataFile(DataFile& file);
+// From now on the open file is read as the Shift-JIS form of UTF-8, each
+// character without one as the passage's marker (textcode.h), or as 〓
+// without a passage.
+void DecodeUtf8Data(DataFile& file, Utf8Passage* passage);
 bool IsDataOpen(const DataFile& file);

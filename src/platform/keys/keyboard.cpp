@@ -1,5 +1,6 @@
 #include "keyboard.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -7,8 +8,7 @@
 
 #include "charset.h"
 #include "clock.h"
-#include "platform.h"
-#include "renderer.h"
+#include "present.h"
 #include "runtime.h"
 #include "terminal.h"
 #include "vram.h"
@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kPollEvery = 4096;          // PollKey calls between looks at the terminal
 constexpr int64_t kPollMinMicros = 1000;  // and at least this long between them
-constexpr int64_t kEscapeTimeoutMicros = 25000;
 
 std::deque<uint8_t> g_keys;
 KeyDecoder g_decoder;
@@ -32,6 +31,8 @@ FunctionKeyTable g_installed;
 bool g_installedSet = false;
 std::function<bool()> g_idleSource;
 std::function<void()> g_pollHook;
+std::deque<std::string> g_reports;  // the terminal's answers to questions
+bool g_pollHookEveryLook = true;
 bool g_haveCursorReport = false;
 int g_reportRow = 0;
 int g_reportColumn = 0;
@@ -78,11 +79,7 @@ FunctionKeyTable& Installed() {
 
 void PushByte(uint8_t b) {
   // With break checking on, ^C (and the STOP key) ends the program.
-  if (b == 0x03 && Screen().breakChecking && CurrentPlatformMode() == PlatformMode::Terminal) {
-    StopPlatform();
-    std::fputs("^C\n", stderr);
-    std::_Exit(130);
-  }
+  if (b == 0x03 && Screen().breakChecking && TerminalActive()) ExitProgram(130, "^C\n");
   g_keys.push_back(b);
   keyboard_detail::keysWaiting = static_cast<int>(g_keys.size());
 }
@@ -96,12 +93,27 @@ uint8_t PopByte() {
   return b;
 }
 
+// While the terminal is too small to show the screen, typed keys would act
+// on a screen the user cannot see: they are dropped, and Ctrl+C (which the
+// notice names) ends the program.
+bool TakenByTooSmallTerminal(const KeyEvent& e) {
+  if (e.kind != KeyEvent::Kind::Byte && e.kind != KeyEvent::Kind::Key) return false;
+  if (!TerminalActive() || TerminalShowsScreen()) return false;
+  if (e.kind == KeyEvent::Kind::Byte && e.byte == 0x03) {
+    ExitProgram(130, "kudel: ended with Ctrl+C while the terminal was too small\n");
+  }
+  return true;
+}
+
 void Deliver(const std::vector<KeyEvent>& events) {
   for (const KeyEvent& e : events) {
+    if (TakenByTooSmallTerminal(e)) continue;
     if (e.kind == KeyEvent::Kind::Byte) {
       PushByte(e.byte);
     } else if (e.kind == KeyEvent::Kind::Key) {
       for (char c : BytesOfKey(e.key)) PushByte(static_cast<uint8_t>(c));
+    } else if (e.kind == KeyEvent::Kind::Report) {
+      if (g_reports.size() < 16) g_reports.push_back(e.report);
     } else {
       g_haveCursorReport = true;
       g_reportRow = e.row;
@@ -111,7 +123,9 @@ void Deliver(const std::vector<KeyEvent>& events) {
 }
 
 void FlushDecoderIfTimedOut() {
-  if (KeyDecoderWaiting(g_decoder) && MonotonicMicros() - g_lastFeed >= kEscapeTimeoutMicros) FlushTerminalInput();
+  if (KeyDecoderWaiting(g_decoder) && MonotonicMicros() - g_lastFeed >= KeyDecoderTimeoutMicros(g_decoder)) {
+    FlushTerminalInput();
+  }
 }
 
 [[noreturn]] void NoMoreScriptedKeys() {
@@ -148,7 +162,7 @@ std::string_view BytesOfKey(Pc98Key key) {
 uint8_t GetKey() {
   for (;;) {
     if (!g_keys.empty()) return PopByte();
-    if (CurrentPlatformMode() == PlatformMode::Headless || !TerminalActive()) {
+    if (!TerminalActive()) {
       if (g_idleSource && g_idleSource() && !g_keys.empty()) continue;
       if (!g_keys.empty()) continue;
       NoMoreScriptedKeys();
@@ -156,12 +170,21 @@ uint8_t GetKey() {
     FlushScreen();
     int timeout = -1;
     if (KeyDecoderWaiting(g_decoder)) {
-      int64_t left = kEscapeTimeoutMicros - (MonotonicMicros() - g_lastFeed);
+      int64_t left = KeyDecoderTimeoutMicros(g_decoder) - (MonotonicMicros() - g_lastFeed);
       timeout = left > 0 ? static_cast<int>((left + 999) / 1000) : 0;
     }
     WaitForTerminalInput(timeout);
     FlushDecoderIfTimedOut();
   }
+}
+
+void WaitUntilScreenFits() {
+  while (TerminalActive() && !TerminalShowsScreen()) {
+    FlushScreen();
+    WaitForTerminalInput(-1);
+    FlushDecoderIfTimedOut();
+  }
+  PollKeySoon();
 }
 
 uint8_t PollKeyFromInput() {
@@ -170,14 +193,14 @@ uint8_t PollKeyFromInput() {
     keyboard_detail::pollCountdown = 1;
     g_pollHook();
   }
-  if (g_keys.empty() && CurrentPlatformMode() == PlatformMode::Terminal && TerminalActive()) {
+  if (g_keys.empty() && TerminalActive()) {
     int64_t now = MonotonicMicros();
     if (now - g_lastLook >= kPollMinMicros) {
       g_lastLook = now;
       ReadTerminalInputNow();
       FlushDecoderIfTimedOut();
     }
-    RendererTick();
+    PresentDuringWork();
   }
   if (g_keys.empty()) return 0;
   return PopByte();
@@ -241,6 +264,15 @@ bool TakeCursorReport(int& row, int& column) {
   return true;
 }
 
+bool TakeTerminalReport(std::string& report) {
+  if (g_reports.empty()) return false;
+  report = std::move(g_reports.front());
+  g_reports.pop_front();
+  return true;
+}
+
+void SetEscapeKeyIsSequence(bool on) { g_decoder.escapeIsSequence = on; }
+
 void PushKeyBytes(std::string_view bytes) {
   for (char c : bytes) PushByte(static_cast<uint8_t>(c));
 }
@@ -254,15 +286,49 @@ void ClearKeyboard() {
   keyboard_detail::keysWaiting = 0;
   keyboard_detail::pollCountdown = 1;
   g_decoder = KeyDecoder();
+  g_reports.clear();
   g_installed = Pc98DefaultKeyTable();
   g_installedSet = true;
   g_idleSource = nullptr;
   g_pollHook = nullptr;
+  g_pollHookEveryLook = true;
 }
 
 void SetIdleKeySource(std::function<bool()> source) { g_idleSource = std::move(source); }
 
-void SetPollHook(std::function<void()> hook) {
+void SetPollHook(std::function<void()> hook, bool everyLook) {
   g_pollHook = std::move(hook);
+  g_pollHookEveryLook = everyLook;
   keyboard_detail::pollCountdown = 1;
+}
+
+bool KeyLookDue() { return !g_keys.empty() || (g_pollHook && g_pollHookEveryLook); }
+
+bool WaitForKeyUntil(int64_t deadlineMicros) {
+  for (;;) {
+    if (!g_keys.empty()) return true;
+    int64_t now = MonotonicMicros();
+    if (now >= deadlineMicros) return false;
+    if (!TerminalActive()) {
+      SleepUntilMicros(deadlineMicros);
+      return false;
+    }
+    // A sequence begun waits for its rest only as long as the ESC timeout.
+    int64_t until = deadlineMicros;
+    bool decoding = KeyDecoderWaiting(g_decoder);
+    if (decoding) until = std::min(until, g_lastFeed + kEscapeTimeoutMicros);
+    int64_t left = until - now;
+    if (left >= 1000) {
+      WaitForTerminalInput(static_cast<int>(left / 1000));
+    } else if (left > 0) {
+      // The last part of a millisecond is slept exactly; input that arrives
+      // meanwhile is found by the next look.
+      SleepUntilMicros(until);
+    }
+    FlushDecoderIfTimedOut();
+    if (!g_keys.empty()) return true;
+    // Woken early with no key and no sequence begun: a resize, a continue
+    // after a stop, a signal. The caller looks at what happened.
+    if (!decoding && !KeyDecoderWaiting(g_decoder) && MonotonicMicros() < until - 1000) return true;
+  }
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "keydecoder.h"
@@ -43,6 +44,19 @@ inline uint8_t PollKey() {
 }
 // The next PollKey looks at the terminal (called after every sleep).
 inline void PollKeySoon() { keyboard_detail::pollCountdown = 1; }
+// Whether a look at the keyboard has to be made now: a key is waiting, or a
+// test's poll hook wants to see every look.
+bool KeyLookDue();
+// Sleeps until a key is waiting or the monotonic clock reaches the deadline,
+// using no processor time: true when it ended before the deadline (a key,
+// or the terminal was resized or continued and wants a look). Typed input
+// goes into the key buffer as it arrives; a lone ESC after its timeout.
+bool WaitForKeyUntil(int64_t deadlineMicros);
+
+// Waits without using the processor until the terminal is large enough to
+// show the screen again (the game's passes stop meanwhile). Returns at once
+// when it is.
+void WaitUntilScreenFits();
 
 // Echoed line input until Return, as the console's own line input does it;
 // the line is returned in Shift-JIS.
@@ -56,6 +70,12 @@ bool TerminalInputPending();                      // the decoder waits for more 
 // instead of being read as a key.
 void ExpectCursorReport();
 bool TakeCursorReport(int& row, int& column);
+// The terminal's other answers (private CSI sequences such as "?1;2c"), in
+// the order they came; they never reach the program as keys.
+bool TakeTerminalReport(std::string& report);
+// The terminal sends the ESC key as a sequence of its own (kitty keyboard
+// protocol), so a lone ESC byte is the start of a sequence.
+void SetEscapeKeyIsSequence(bool on);
 void PushKeyBytes(std::string_view bytes);        // bytes as typed keys
 void PushPc98Key(Pc98Key key);                    // a PC-98 key through the installed table
 void ClearKeyboard();                             // empty buffer, default table, no hooks
@@ -64,4 +84,7 @@ void ClearKeyboard();                             // empty buffer, default table
 // return true, or return false to end the test run (the program then stops
 // with a message). Called on every PollKey too when a poll hook is set.
 void SetIdleKeySource(std::function<bool()> source);
-void SetPollHook(std::function<void()> hook);
+// The poll hook sees every look at the keyboard; with everyLook false it
+// sees only the looks that are made, and the game may sleep through passes
+// that would look and find nothing (benchmarks of the real pace).
+void SetPollHook(std::function<void()> hook, bool everyLook = true);

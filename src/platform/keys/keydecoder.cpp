@@ -71,13 +71,83 @@ bool EmitLetterKey(char final, bool shift, std::vector<KeyEvent>& out) {
   }
 }
 
+void EmitCharacter(char32_t cp, std::vector<KeyEvent>& out);
+
+// A key given by its code (kitty's ESC "[" code ";" modifier "u", xterm's
+// modifyOtherKeys): a character, or one of the keys that have codes of
+// their own. Alt and the lock modifiers change nothing; Ctrl with a letter
+// or one of @[\]^_ sends its control code, Shift a letter in upper case.
+void EmitCodedKey(int code, int modifier, std::vector<KeyEvent>& out) {
+  int mods = modifier >= 1 ? modifier - 1 : 0;
+  bool shift = (mods & 1) != 0;
+  bool ctrl = (mods & 4) != 0;
+  switch (code) {
+    case 27: EmitByte(out, 0x1B); return;
+    case 13: EmitByte(out, 0x0D); return;
+    case 9: EmitByte(out, 0x09); return;
+    case 8: case 127: EmitByte(out, 0x08); return;
+    default: break;
+  }
+  if (code >= 57399 && code <= 57408) {  // keypad 0-9 (NumLock on)
+    EmitByte(out, static_cast<uint8_t>('0' + (code - 57399)));
+    return;
+  }
+  if (code >= 57344 && code <= 63743) {
+    // Keypad keys with NumLock off, and the other keys of the private range.
+    static constexpr struct {
+      int code;
+      char byte;
+      int key;  // a Pc98Key, or -1 for the byte
+    } kKeypad[] = {
+        {57409, '.', -1}, {57410, '/', -1}, {57411, '*', -1}, {57412, '-', -1}, {57413, '+', -1},
+        {57414, '\r', -1}, {57415, '=', -1}, {57416, ',', -1},
+        {57417, 0, static_cast<int>(Pc98Key::Left)},     {57418, 0, static_cast<int>(Pc98Key::Right)},
+        {57419, 0, static_cast<int>(Pc98Key::Up)},       {57420, 0, static_cast<int>(Pc98Key::Down)},
+        {57421, 0, static_cast<int>(Pc98Key::RollDown)}, {57422, 0, static_cast<int>(Pc98Key::RollUp)},
+        {57423, 0, static_cast<int>(Pc98Key::HomeClr)},  {57424, 0, static_cast<int>(Pc98Key::Help)},
+        {57425, 0, static_cast<int>(Pc98Key::Ins)},      {57426, 0, static_cast<int>(Pc98Key::Del)},
+    };
+    for (const auto& k : kKeypad) {
+      if (k.code != code) continue;
+      if (k.key < 0) {
+        EmitByte(out, static_cast<uint8_t>(k.byte));
+      } else {
+        EmitKey(out, Shifted(static_cast<Pc98Key>(k.key), shift));
+      }
+      return;
+    }
+    return;  // the keypad's middle key (Begin), media and modifier keys: nothing
+  }
+  if (code < 0x20 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return;
+  if (ctrl) {
+    if (code >= 'a' && code <= 'z') code -= 0x20;
+    if (code >= '@' && code <= '_') {
+      if (code != '@') EmitByte(out, static_cast<uint8_t>(code - '@'));  // ^@ is 0, no key
+      return;
+    }
+    if (code == '?') {
+      EmitByte(out, 0x08);
+      return;
+    }
+  }
+  if (shift && code >= 'a' && code <= 'z') code -= 0x20;
+  EmitCharacter(static_cast<char32_t>(code), out);
+}
+
 // A complete CSI sequence: params are the bytes between "[" and the final byte.
 void DecodeCsi(KeyDecoder& d, std::string_view params, char final, std::vector<KeyEvent>& out) {
   int first = 0;
   int modifier = 1;
   bool privateParams = !params.empty() && (params[0] < '0' || params[0] > ';');
-  ParseParams(privateParams ? std::string_view() : params, first, modifier);
-  if (privateParams) return;  // answers and reports we did not ask for
+  if (privateParams) {
+    // An answer of the terminal; never a key.
+    KeyEvent e{KeyEvent::Kind::Report};
+    e.report.assign(params.data(), params.size());
+    e.report += final;
+    out.push_back(e);
+    return;
+  }
+  ParseParams(params, first, modifier);
   bool shift = ShiftOf(modifier);
   switch (final) {
     case 'R':
@@ -102,8 +172,29 @@ void DecodeCsi(KeyDecoder& d, std::string_view params, char final, std::vector<K
     default:
       break;
   }
+  // Keys given by their code: only digits and separators in between.
+  bool plainNumbers = params.find_first_not_of("0123456789;:") == std::string_view::npos;
+  if (final == 'u') {
+    if (plainNumbers) EmitCodedKey(first, modifier, out);
+    return;
+  }
   if (final != '~') {
     EmitLetterKey(final, shift, out);
+    return;
+  }
+  if (first == 27) {
+    // modifyOtherKeys: ESC "[27;" modifier ";" code "~".
+    if (!plainNumbers) return;
+    int code = 0;
+    size_t second = params.find(';');
+    size_t third = second == std::string_view::npos ? second : params.find(';', second + 1);
+    if (third != std::string_view::npos) {
+      for (size_t i = third + 1; i < params.size() && params[i] >= '0' && params[i] <= '9'; ++i) {
+        code = code * 10 + (params[i] - '0');
+        if (code > 0x10FFFF) code = 0x10FFFF + 1;
+      }
+    }
+    EmitCodedKey(code, modifier, out);
     return;
   }
   switch (first) {
@@ -140,7 +231,12 @@ void DecodeSs3(std::string_view params, char final, std::vector<KeyEvent>& out) 
   ParseParams(params, first, modifier);
   // "ESC O 2 P": some terminals put the modifier straight after the O.
   if (first > 1 && params.find(';') == std::string_view::npos) modifier = first;
-  EmitLetterKey(final, ShiftOf(modifier), out);
+  if (EmitLetterKey(final, ShiftOf(modifier), out)) return;
+  // The keypad in application mode sends its labels' characters.
+  static constexpr std::string_view kKeypadFinals = "pqrstuvwxynMjkmoXl";
+  static constexpr std::string_view kKeypadBytes = "0123456789.\r*+-/=,";
+  size_t k = kKeypadFinals.find(final);
+  if (k != std::string_view::npos) EmitByte(out, static_cast<uint8_t>(kKeypadBytes[k]));
 }
 
 // One typed character (already complete) as Shift-JIS bytes.
@@ -205,6 +301,8 @@ Step DecodeOne(KeyDecoder& d, std::string_view s, size_t& used, std::vector<KeyE
   // ESC
   if (s.size() == 1) {
     if (final) {
+      // Where the ESC key is a sequence of its own, a lone ESC byte that
+      // nothing followed is still taken as the key.
       EmitByte(out, 0x1B);
       used = 1;
       return Step::Done;
@@ -250,12 +348,27 @@ Step DecodeOne(KeyDecoder& d, std::string_view s, size_t& used, std::vector<KeyE
       break;  // a byte that cannot be part of the sequence
     }
     if (i >= s.size() && !final) return Step::NeedMore;
+    if (s.size() == 2) {
+      // ESC "[" or ESC "O" and nothing after it for a long while: Alt+[, Alt+O.
+      used = 1;
+      return Step::Done;
+    }
     // Not a sequence after all: the ESC key, and the bytes after it as text.
     EmitByte(out, 0x1B);
     used = 1;
     return Step::Done;
   }
-  // ESC followed by anything else: the ESC key, then that byte as typed.
+  if (b1 >= 0x20 && b1 != 0x7F) {
+    // Alt and a character: the character alone.
+    used = 1;
+    return Step::Done;
+  }
+  if (b1 == 0x7F) {
+    // Alt+Backspace: BS.
+    used = 1;
+    return Step::Done;
+  }
+  // ESC followed by a control byte: the ESC key, then that byte as typed.
   EmitByte(out, 0x1B);
   used = 1;
   return Step::Done;
@@ -280,3 +393,8 @@ void FeedKeyDecoder(KeyDecoder& decoder, std::string_view bytes, std::vector<Key
 }
 
 void FlushKeyDecoder(KeyDecoder& decoder, std::vector<KeyEvent>& out) { Decode(decoder, out, true); }
+
+int64_t KeyDecoderTimeoutMicros(const KeyDecoder& decoder) {
+  if (decoder.pending == "\x1b" && !decoder.escapeIsSequence) return kEscapeTimeoutMicros;
+  return kSequenceTimeoutMicros;
+}

@@ -2,27 +2,11 @@
 
 #include <ctime>
 
-#include "keyboard.h"
-#include "renderer.h"
-
 namespace {
 
 bool g_fakeClock = false;
 CalendarDate g_fakeDate;
 TimeOfDay g_fakeTime;
-bool g_sleepEnabled = true;
-uint64_t g_delayAsked = 0;
-int64_t g_paceDeadline = 0;
-uint64_t g_paceUnits = 0;
-
-void SleepUntil(int64_t deadlineMicros) {
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(deadlineMicros / 1000000);
-  ts.tv_nsec = static_cast<long>((deadlineMicros % 1000000) * 1000);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
-  }
-}
-
 void LocalNow(std::tm& out, int& hundredths) {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
@@ -66,31 +50,13 @@ int64_t MonotonicMicros() {
   return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-void Delay(unsigned ms) {
-  g_delayAsked += ms;
-  if (ms >= 16) {
-    FlushScreen();
-  } else {
-    RendererFrameIfDue();
+void SleepUntilMicros(int64_t deadlineMicros) {
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(deadlineMicros / 1000000);
+  ts.tv_nsec = static_cast<long>((deadlineMicros % 1000000) * 1000);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
   }
-  if (g_sleepEnabled && ms > 0) SleepUntil(MonotonicMicros() + static_cast<int64_t>(ms) * 1000);
-  PollKeySoon();
 }
-
-void PaceWait(unsigned units) {
-  g_paceUnits += units;
-  RendererFrameIfDue();
-  PollKeySoon();
-  if (!g_sleepEnabled) return;
-  int64_t now = MonotonicMicros();
-  // A pace that has fallen far behind (the machine was busy, the program was
-  // stopped) starts again from now instead of catching up in a burst.
-  if (g_paceDeadline < now - 100000) g_paceDeadline = now;
-  g_paceDeadline += static_cast<int64_t>(units) * kPaceUnitMicros;
-  if (g_paceDeadline > now) SleepUntil(g_paceDeadline);
-}
-
-uint64_t PaceUnitsWaited() { return g_paceUnits; }
 
 void SetFakeClock(const CalendarDate& date, const TimeOfDay& time) {
   g_fakeClock = true;
@@ -128,7 +94,3 @@ void AdvanceFakeClock(int seconds) {
 }
 
 void ClearFakeClock() { g_fakeClock = false; }
-
-void SetSleepEnabled(bool enabled) { g_sleepEnabled = enabled; }
-
-uint64_t DelayMillisAsked() { return g_delayAsked; }

@@ -1,5 +1,5 @@
-// Date and time of day (the host's local time), a monotonic clock, and the
-// sleeping delays.
+// Date and time of day (the host's local time) and a monotonic clock. The
+// sleeping waits are in delay.h.
 #pragma once
 
 #include <cstdint>
@@ -18,22 +18,10 @@ int32_t DayNumber(const CalendarDate& date);
 // Microseconds of a monotonic clock.
 int64_t MonotonicMicros();
 
-// Waits about ms milliseconds. It sleeps; the screen is drawn first.
-void Delay(unsigned ms);
+// Sleeps until the monotonic clock reaches the given time.
+void SleepUntilMicros(int64_t deadlineMicros);
 
-// The pace of the game. A pass of the game loop lasts one unit and a pause
-// of n lasts n div 76 units; PaceWait sleeps until the end of the given
-// number of units, measured from the end of the previous wait on a
-// monotonic clock, so that passes keep their pace whatever the work in them.
-constexpr int64_t kPaceUnitMicros = 1000;
-void PaceWait(unsigned units);
-// The number of pace units waited so far (for tests that count passes).
-uint64_t PaceUnitsWaited();
-
-// Tests: a fixed clock that moves only when told, and sleeping switched off.
+// Tests: a fixed clock that moves only when told.
 void SetFakeClock(const CalendarDate& date, const TimeOfDay& time);
 void AdvanceFakeClock(int seconds);
 void ClearFakeClock();
-void SetSleepEnabled(bool enabled);
-// Milliseconds asked of Delay so far, slept or not.
-uint64_t DelayMillisAsked();

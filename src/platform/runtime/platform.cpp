@@ -17,6 +17,7 @@ bool g_started = false;
 
 bool StartPlatform(PlatformMode mode, std::string& error) {
   g_mode = mode;
+  SetProgramExitHook(StopPlatform);
   ResetScreenState();
   ClearKeyboard();
   InitDosFileSystem();

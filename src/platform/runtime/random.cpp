@@ -59,4 +59,11 @@ void SetFixedRandomSeed(uint64_t seed) {
   Seed(seed);
 }
 
+RandomState SaveRandomState() { return {g_state, g_increment}; }
+
+void RestoreRandomState(const RandomState& saved) {
+  g_state = saved.state;
+  g_increment = saved.increment;
+}
+
 void ClearFixedRandomSeed() { g_fixed = false; }

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform.h"
+namespace {
+void (*g_exitHook)() = nullptr;
+}  // namespace
 
 std::string_view RuntimeErrorText(int code) {
   switch (code) {
@@ -31,7 +33,6 @@ std::string_view RuntimeErrorText(int code) {
 }
 
 void RuntimeError(int code, std::string_view detail) {
-  StopPlatform();
   std::string message = "Runtime error " + std::to_string(code) + ": " + std::string(RuntimeErrorText(code));
   if (!detail.empty()) {
     message += " (";
@@ -39,8 +40,15 @@ void RuntimeError(int code, std::string_view detail) {
     message += ")";
   }
   message += "\n";
+  ExitProgram(code & 0xFF, message);
+}
+
+void ExitProgram(int status, std::string_view message) {
+  if (g_exitHook) g_exitHook();
   std::fflush(stdout);
   ssize_t ignored = write(STDERR_FILENO, message.data(), message.size());
   (void)ignored;
-  std::_Exit(code & 0xFF);
+  std::_Exit(status);
 }
+
+void SetProgramExitHook(void (*giveBack)()) { g_exitHook = giveBack; }

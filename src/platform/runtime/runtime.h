@@ -27,3 +27,9 @@ enum : int {
 std::string_view RuntimeErrorText(int code);
 
 [[noreturn]] void RuntimeError(int code, std::string_view detail = {});
+
+// Ends the program at once: the terminal given back (the hook that the
+// platform sets when it starts), the message on standard error, and the
+// exit status.
+[[noreturn]] void ExitProgram(int status, std::string_view message);
+void SetProgramExitHook(void (*giveBack)());

@@ -1,6 +1,7 @@
 #include "renderer.h"
 
 #include <string>
+#include <vector>
 
 #include "clock.h"
 #include "glyphs.h"
@@ -9,16 +10,16 @@
 
 namespace {
 
-constexpr int64_t kFrameMicros = 16000;  // about 60 frames a second
-
 bool g_active = false;
 Cell g_front[kScreenRows][kScreenColumns];  // what the terminal shows
 bool g_frontValid = false;                   // false: draw everything
 uint64_t g_drawnChanges = ~uint64_t{0};
 int64_t g_lastFrame = 0;
-unsigned g_tickCount = 0;
 unsigned g_bellsRung = 0;
 bool g_tooSmall = false;
+int g_noticeColumns = 0;  // the size the notice names
+int g_noticeRows = 0;
+int g_top = 0;  // the first row of the screen that the terminal shows
 RendererStats g_stats;
 
 // The terminal's own state, so that nothing is sent twice.
@@ -57,10 +58,11 @@ void Send(const std::string& bytes) {
 // PC-98 colour numbers to ANSI colour numbers.
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// x, y: a cell of the screen; the terminal shows the screen from row g_top.
 void MoveTo(int x, int y) {
   if (x == g_termX && y == g_termY) return;
   g_out += "\x1b[";
-  g_out += std::to_string(y + 1);
+  g_out += std::to_string(y + 1 - g_top);
   g_out += ';';
   g_out += std::to_string(x + 1);
   g_out += 'H';
@@ -126,16 +128,53 @@ void DrawWide(int x, int y, const Cell& lead, const Cell& trail, AmbiguousWidth 
   }
 }
 
+// A terminal of 80 x 24 shows rows 2-25 (all but the title bar); a smaller
+// one shows a notice instead.
+bool Fits(int columns, int rows) { return columns >= kScreenColumns && rows >= kScreenRows - 1; }
+
+// The notice, wrapped at spaces to the terminal's width (a word longer than
+// the width is broken), cut at its height.
 void DrawTooSmallNotice(int columns, int rows) {
   g_out += "\x1b[0m\x1b[H\x1b[2J";
-  std::string notice = "KUDEL needs a terminal of 80 x 25; this one is " + std::to_string(columns) + " x " +
-                       std::to_string(rows) + ".";
-  if (static_cast<int>(notice.size()) > columns) notice.resize(static_cast<size_t>(columns));
-  g_out += notice;
+  std::string text = "KUDEL needs a terminal of at least 80 x 24; this one is " + std::to_string(columns) + " x " +
+                     std::to_string(rows) + ". Make it larger to go on, or press Ctrl+C to end KUDEL.";
+  std::vector<std::string> lines(1);
+  size_t i = 0;
+  auto width = static_cast<size_t>(columns);
+  while (i < text.size()) {
+    size_t end = text.find(' ', i);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(i, end - i);
+    i = end + 1;
+    while (!word.empty()) {
+      std::string& line = lines.back();
+      size_t need = line.empty() ? word.size() : line.size() + 1 + word.size();
+      if (need <= width) {
+        if (!line.empty()) line += ' ';
+        line += word;
+        word.clear();
+      } else if (line.empty()) {
+        line = word.substr(0, width);
+        word.erase(0, width);
+        lines.emplace_back();
+      } else {
+        lines.emplace_back();
+      }
+    }
+  }
+  for (size_t row = 0; row < lines.size() && row < static_cast<size_t>(rows); ++row) {
+    if (lines[row].empty()) continue;
+    g_out += "\x1b[";
+    g_out += std::to_string(row + 1);
+    g_out += ";1H";
+    g_out += lines[row];
+  }
   g_out += "\x1b[?25l";
   g_termX = g_termY = -1;
   g_termAttr = -1;
   g_termCursorShown = 0;
+  g_noticeColumns = columns;
+  g_noticeRows = rows;
 }
 
 void Flush() {
@@ -146,24 +185,27 @@ void Flush() {
   int columns = 80;
   int rows = 25;
   SizeOfTerminal(columns, rows);
-  if (columns < kScreenColumns || rows < kScreenRows) {
-    if (!g_tooSmall) {
+  if (!Fits(columns, rows)) {
+    if (!g_tooSmall || !g_frontValid || columns != g_noticeColumns || rows != g_noticeRows) {
       g_tooSmall = true;
+      g_frontValid = true;
       DrawTooSmallNotice(columns, rows);
     }
   } else {
-    if (g_tooSmall) {
+    int top = rows < kScreenRows ? 1 : 0;
+    if (g_tooSmall || top != g_top) {
       g_tooSmall = false;
       g_frontValid = false;
     }
     if (!g_frontValid) {
+      g_top = top;
       g_out += "\x1b[0m\x1b[H\x1b[2J";
       g_termX = g_termY = -1;
       g_termAttr = -1;
     }
     AmbiguousWidth aw = AmbiguousOfTerminal();
     uint32_t rowsToLook = g_frontValid ? s.dirtyRows : (1u << kScreenRows) - 1;
-    for (int y = 0; y < kScreenRows; ++y) {
+    for (int y = g_top; y < kScreenRows; ++y) {
       if (!(rowsToLook & (1u << y))) continue;
       for (int x = 0; x < kScreenColumns; ++x) {
         const Cell& c = s.cells[y][x];
@@ -195,7 +237,7 @@ void Flush() {
       g_bellsRung = s.bells;
       g_out += '\a';
     }
-    bool shown = s.cursorShape != 0;
+    bool shown = s.cursorShape != 0 && s.cursorY - 1 >= g_top;
     if (shown) MoveTo(s.cursorX - 1, s.cursorY - 1);
     if ((shown ? 1 : 0) != g_termCursorShown) {
       g_out += shown ? "\x1b[?25h" : "\x1b[?25l";
@@ -221,6 +263,7 @@ void StartRenderer() {
   g_termAttr = -1;
   g_termCursorShown = 0;
   g_tooSmall = false;
+  g_top = 0;
   g_bellsRung = Screen().bells;
   g_stats = {};
 }
@@ -240,35 +283,31 @@ void StartRendererForTest(int columns, int rows, AmbiguousWidth aw, std::string*
 
 bool RendererActive() { return g_active; }
 
-void RendererTick() {
-  if (!g_active) return;
-  if (Screen().changes == g_drawnChanges) {
-    if (!g_testSink && TakeTerminalRedrawRequest()) {
-      InvalidateTerminal();
-      Flush();
-    }
-    return;
-  }
-  // Look at the clock only now and then: this is called for every write.
-  if ((++g_tickCount & 15) != 0) return;
-  if (MonotonicMicros() - g_lastFrame < kFrameMicros) return;
-  Flush();
+bool ScreenFitsTerminal() {
+  if (!g_active) return true;
+  int columns = 80;
+  int rows = 25;
+  SizeOfTerminal(columns, rows);
+  return Fits(columns, rows);
 }
 
-void RendererFrameIfDue() {
-  if (!g_active) return;
-  if (!g_testSink && TakeTerminalRedrawRequest()) InvalidateTerminal();
-  if (Screen().changes == g_drawnChanges) return;
-  if (MonotonicMicros() - g_lastFrame < kFrameMicros) return;
-  Flush();
+void SetRendererTestSize(int columns, int rows) {
+  g_testColumns = columns;
+  g_testRows = rows;
+  InvalidateTerminal();
 }
 
-void FlushScreen() {
-  if (!g_active) return;
-  if (!g_testSink && TakeTerminalRedrawRequest()) InvalidateTerminal();
-  if (Screen().changes == g_drawnChanges) return;
-  Flush();
+bool ScreenChangedSinceFrame() { return g_active && Screen().changes != g_drawnChanges; }
+
+bool TakeRedrawRequest() {
+  if (!g_active || g_testSink || !TakeTerminalRedrawRequest()) return false;
+  InvalidateTerminal();
+  return true;
 }
+
+int64_t LastFrameMicros() { return g_lastFrame; }
+
+void DrawTerminalFrame() { Flush(); }
 
 void InvalidateTerminal() {
   g_frontValid = false;

@@ -20,10 +20,40 @@ namespace {
 // Sent when the program takes the terminal: alternate screen (which also
 // saves the cursor), autowrap off, cursor hidden, screen cleared.
 constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-// Sent when it gives the terminal back. CAN first ends any sequence that a
-// signal interrupted; then attributes, autowrap and cursor as they were, and
-// the main screen with its saved cursor.
-constexpr char kLeaveSequence[] = "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+// What the terminal is asked at start, in one go, answered in this order:
+// is the cursor shown, is autowrap on (DECRQM), does it speak the kitty
+// keyboard protocol, which modifyOtherKeys level is set; the width of an
+// ambiguous glyph (where it is not set by KUDEL_AMBIGUOUS_WIDTH); and last
+// the device attributes, which every terminal answers, so that their answer
+// ends the wait.
+constexpr char kScreenQuestions[] = "\x1b[?25$p\x1b[?7$p";  // asked before the terminal is taken
+constexpr char kKeyboardQuestions[] = "\x1b[?u\x1b[?4m";   // on the alternate screen: kitty keeps a mode per screen
+constexpr char kWidthQuestion[] = "\x1b[1;1H\xe2\x96\xa1\x1b[6n";  // U+25A1, then where is the cursor?
+constexpr char kLastQuestion[] = "\x1b[c";
+constexpr int64_t kAnswerWaitMicros = 300000;
+
+// The keyboard modes asked for where the terminal offers them: the kitty
+// protocol's "disambiguate" flag (the ESC key then arrives as a sequence), or
+// else xterm's modifyOtherKeys at level 2. Both are given back at exit and
+// on a stop, and asked for again on continuing.
+constexpr char kKittyOn[] = "\x1b[>1u";
+constexpr char kKittyOff[] = "\x1b[<u";
+constexpr char kModifyOtherKeysOn[] = "\x1b[>4;2m";
+
+// Sent when it gives the terminal back: CAN first ends any sequence that a
+// signal interrupted; then attributes, autowrap, keyboard mode and cursor as
+// they were, and the main screen with its saved cursor. Made at start,
+// written from signal handlers.
+struct Sequence {
+  char bytes[96];
+  size_t size = 0;
+  void Add(const char* s) {
+    for (; *s && size < sizeof bytes; ++s) bytes[size++] = *s;
+  }
+};
+Sequence g_leave;
+Sequence g_keyModeOn;
 
 int g_in = -1;
 int g_out = -1;
@@ -31,6 +61,9 @@ termios g_saved{};
 termios g_raw{};
 volatile sig_atomic_t g_active = 0;
 volatile sig_atomic_t g_redraw = 0;
+volatile sig_atomic_t g_sizeStale = 1;  // the size is asked anew after a resize
+int g_columns = 80;
+int g_rows = 25;
 volatile sig_atomic_t g_gone = 0;
 int g_wakePipe[2] = {-1, -1};
 AmbiguousWidth g_ambiguous = AmbiguousWidth::Unknown;
@@ -51,14 +84,34 @@ void WriteRaw(const char* s, size_t n) {
 void GiveBackTerminal() {
   if (!g_active) return;
   g_active = 0;
-  if (!g_gone) WriteRaw(kLeaveSequence, sizeof kLeaveSequence - 1);
+  if (!g_gone) WriteRaw(g_leave.bytes, g_leave.size);
   tcsetattr(g_in, TCSADRAIN, &g_saved);
 }
 
 void TakeTerminal() {
   tcsetattr(g_in, TCSADRAIN, &g_raw);
   WriteRaw(kEnterSequence, sizeof kEnterSequence - 1);
+  WriteRaw(g_keyModeOn.bytes, g_keyModeOn.size);
   g_active = 1;
+}
+
+// The sequence that gives the terminal back with the modes it said it had
+// at start; until it has answered, as most terminals have them (cursor
+// shown, autowrap on).
+void SetLeaveSequence(bool cursorShown, bool autowrap, const char* keyModeOff) {
+  Sequence leave;
+  leave.Add("\x18\x1b[0m");
+  if (autowrap) leave.Add("\x1b[?7h");
+  leave.Add(cursorShown ? "\x1b[?25h" : "\x1b[?25l");
+  leave.Add(keyModeOff);
+  leave.Add("\x1b[?1049l");
+  // A signal handler may write it at any moment: never half made.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  g_leave = leave;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void Wake() {
@@ -80,6 +133,7 @@ void OnFatalSignal(int sig) {
 
 void OnResize(int) {
   int saved = errno;
+  g_sizeStale = 1;
   g_redraw = 1;
   Wake();
   errno = saved;
@@ -88,27 +142,60 @@ void OnResize(int) {
 void OnStop(int) {
   int saved = errno;
   GiveBackTerminal();
+  // Stop with the default action: it is blocked while this handler runs,
+  // so it is let through here, and the process stops until it is continued.
   signal(SIGTSTP, SIG_DFL);
   raise(SIGTSTP);
-  // Continued: take the terminal again and draw everything anew.
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  // Continued: block it again for the rest of this handler, take the
+  // terminal again and draw everything anew.
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
   struct sigaction sa{};
   sa.sa_handler = OnStop;
+  sa.sa_flags = SA_RESTART;
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTSTP, &sa, nullptr);
   TakeTerminal();
+  g_sizeStale = 1;
   g_redraw = 1;
   Wake();
   errno = saved;
 }
 
+// Every signal whose default action ends the program, beside the crashes:
+// each gives the terminal back first. A signal that was ignored when the
+// program started (nohup, a shell's trap) stays ignored.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGXFSZ, SIGXCPU, SIGPROF, SIGVTALRM, SIGPWR, SIGIO,   SIGSTKFLT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+
+bool IgnoredAtStart(int sig) {
+  struct sigaction old{};
+  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
+template <typename F>
+void ForEachHandledSignal(F f) {
+  for (int sig : kEndingSignals) f(sig, false);
+  for (int sig : kCrashSignals) f(sig, true);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig, false);
+}
+
+bool g_ignored[NSIG] = {};
+
 void InstallSignals() {
   struct sigaction sa{};
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = OnFatalSignal;
-  sa.sa_flags = 0;
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(sig, &sa, nullptr);
-  sa.sa_flags = SA_RESETHAND;
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &sa, nullptr);
+  ForEachHandledSignal([&sa](int sig, bool crash) {
+    g_ignored[sig] = IgnoredAtStart(sig);
+    if (g_ignored[sig]) return;
+    sa.sa_flags = crash ? SA_RESETHAND : 0;
+    sigaction(sig, &sa, nullptr);
+  });
   sa.sa_flags = SA_RESTART;
   sa.sa_handler = OnResize;
   sigaction(SIGWINCH, &sa, nullptr);
@@ -119,10 +206,10 @@ void InstallSignals() {
 }
 
 void RestoreSignals() {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGWINCH, SIGTSTP,
-                  SIGPIPE}) {
-    signal(sig, SIG_DFL);
-  }
+  ForEachHandledSignal([](int sig, bool) {
+    if (!g_ignored[sig]) signal(sig, SIG_DFL);
+  });
+  for (int sig : {SIGWINCH, SIGTSTP, SIGPIPE}) signal(sig, SIG_DFL);
 }
 
 void DrainWakePipe() {
@@ -148,35 +235,88 @@ void ReadAvailable() {
   }
 }
 
-// Asks the terminal where the cursor stands after an ambiguous-width glyph.
-AmbiguousWidth ProbeAmbiguousWidth() {
-  const char* forced = std::getenv("KUDEL_AMBIGUOUS_WIDTH");
-  if (forced && std::strcmp(forced, "narrow") == 0) return AmbiguousWidth::Narrow;
-  if (forced && std::strcmp(forced, "wide") == 0) return AmbiguousWidth::Wide;
-  // tmux and screen count ambiguous glyphs as one column and answer the probe
-  // themselves.
-  const char* tmux = std::getenv("TMUX");
-  const char* term = std::getenv("TERM");
-  if ((tmux && *tmux) || (term && (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0))) {
-    return AmbiguousWidth::Narrow;
+struct TerminalAnswers {
+  bool cursorHidden = false;   // DECRQM ?25: 2 = reset
+  bool autowrapOff = false;    // DECRQM ?7: 2 = reset
+  bool kitty = false;          // "?" flags "u"
+  int modifyOtherKeys = -1;    // ">4;" level "m"; -1 no answer
+  int column = 0;              // cursor report after the probe glyph
+  bool done = false;           // the device attributes came
+};
+
+int NumberAfter(const std::string& s, size_t at) {
+  int n = 0;
+  for (size_t i = at; i < s.size() && s[i] >= '0' && s[i] <= '9' && n < 100000; ++i) n = n * 10 + (s[i] - '0');
+  return n;
+}
+
+void TakeAnswer(const std::string& a, TerminalAnswers& t) {
+  if (a.size() < 2) return;
+  char final = a.back();
+  if (a[0] == '?' && final == 'c') {
+    t.done = true;
+  } else if (a[0] == '?' && final == 'u') {
+    t.kitty = true;
+  } else if (a[0] == '>' && final == 'm' && a.compare(0, 2, ">4") == 0) {
+    t.modifyOtherKeys = a.size() > 3 && a[2] == ';' ? NumberAfter(a, 3) : 0;
+  } else if (a.compare(0, 4, "?25;") == 0 && final == 'y') {
+    t.cursorHidden = NumberAfter(a, 4) == 2;
+  } else if (a.compare(0, 3, "?7;") == 0 && final == 'y') {
+    t.autowrapOff = NumberAfter(a, 3) == 2;
   }
-  ExpectCursorReport();
-  static constexpr char kProbe[] = "\x1b[1;1H\xe2\x96\xa1\x1b[6n";  // U+25A1, then where is the cursor?
-  WriteRaw(kProbe, sizeof kProbe - 1);
-  int64_t deadline = MonotonicMicros() + 300000;
-  int row = 0;
-  int column = 0;
-  for (;;) {
-    if (TakeCursorReport(row, column)) break;
+}
+
+// Takes the terminal for the first time: asks it its modes and the width of
+// an ambiguous glyph, and sets what is asked for and given back accordingly.
+void TakeAndAskTerminal() {
+  tcsetattr(g_in, TCSADRAIN, &g_raw);
+  g_active = 1;
+  const char* forced = std::getenv("KUDEL_AMBIGUOUS_WIDTH");
+  bool widthForced = forced && (std::strcmp(forced, "narrow") == 0 || std::strcmp(forced, "wide") == 0);
+  if (widthForced) g_ambiguous = std::strcmp(forced, "narrow") == 0 ? AmbiguousWidth::Narrow : AmbiguousWidth::Wide;
+  // The Linux console has none of these modes and would show parts of the
+  // questions as text.
+  const char* term = std::getenv("TERM");
+  bool console = term && std::strncmp(term, "linux", 5) == 0;
+  std::string questions = console ? "" : kScreenQuestions;
+  questions += kEnterSequence;
+  if (!console) questions += kKeyboardQuestions;
+  if (!widthForced) {
+    ExpectCursorReport();
+    questions += kWidthQuestion;
+  }
+  questions += kLastQuestion;
+  WriteRaw(questions.data(), questions.size());
+  TerminalAnswers t;
+  int64_t deadline = MonotonicMicros() + kAnswerWaitMicros;
+  bool haveColumn = widthForced;
+  while (!(t.done && haveColumn)) {
+    int row = 0;
+    if (!haveColumn && TakeCursorReport(row, t.column)) haveColumn = true;
+    std::string answer;
+    while (TakeTerminalReport(answer)) TakeAnswer(answer, t);
+    if (t.done && haveColumn) break;
     int64_t left = deadline - MonotonicMicros();
-    if (left <= 0) return AmbiguousWidth::Unknown;
+    if (left <= 0) break;
     pollfd p{g_in, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>((left + 999) / 1000)) > 0) ReadAvailable();
   }
-  WriteRaw("\x1b[1;1H  ", 8);
-  if (column == 2) return AmbiguousWidth::Narrow;
-  if (column == 3) return AmbiguousWidth::Wide;
-  return AmbiguousWidth::Unknown;
+  if (!widthForced) {
+    WriteRaw("\x1b[1;1H  ", 8);
+    g_ambiguous = t.column == 2 ? AmbiguousWidth::Narrow : t.column == 3 ? AmbiguousWidth::Wide : AmbiguousWidth::Unknown;
+  }
+  std::string modeOff;
+  g_keyModeOn = Sequence();
+  if (t.kitty) {
+    g_keyModeOn.Add(kKittyOn);
+    modeOff = kKittyOff;
+    SetEscapeKeyIsSequence(true);
+  } else if (t.modifyOtherKeys >= 0) {
+    g_keyModeOn.Add(kModifyOtherKeysOn);
+    modeOff = "\x1b[>4;" + std::to_string(t.modifyOtherKeys) + "m";
+  }
+  SetLeaveSequence(!t.cursorHidden, !t.autowrapOff, modeOff.c_str());
+  WriteRaw(g_keyModeOn.bytes, g_keyModeOn.size);
 }
 
 }  // namespace
@@ -209,14 +349,17 @@ bool StartTerminal(std::string& error) {
     fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
   g_gone = 0;
+  g_sizeStale = 1;
+  g_keyModeOn = Sequence();
+  SetLeaveSequence(true, true, "");
   InstallSignals();
-  TakeTerminal();
-  g_ambiguous = ProbeAmbiguousWidth();
+  TakeAndAskTerminal();
   return true;
 }
 
 void StopTerminal() {
   GiveBackTerminal();
+  SetEscapeKeyIsSequence(false);
   RestoreSignals();
   for (int& fd : g_wakePipe) {
     if (fd >= 0) close(fd);
@@ -262,14 +405,19 @@ void ReadTerminalInputNow() {
 }
 
 void TerminalSize(int& columns, int& rows) {
-  winsize ws{};
-  if (g_out >= 0 && ioctl(g_out, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    columns = ws.ws_col;
-    rows = ws.ws_row;
-  } else {
-    columns = 80;
-    rows = 25;
+  if (g_sizeStale) {
+    g_sizeStale = 0;
+    winsize ws{};
+    if (g_out >= 0 && ioctl(g_out, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+      g_columns = ws.ws_col;
+      g_rows = ws.ws_row;
+    } else {
+      g_columns = 80;
+      g_rows = 25;
+    }
   }
+  columns = g_columns;
+  rows = g_rows;
 }
 
 bool TakeTerminalRedrawRequest() {

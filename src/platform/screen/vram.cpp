@@ -2,7 +2,6 @@
 
 #include "charset.h"
 #include "glyphs.h"
-#include "renderer.h"
 
 namespace {
 
@@ -232,7 +231,6 @@ void WriteBytes(std::string_view bytes, bool controls) {
     }
     PutSingle(b);
   }
-  RendererTick();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The PC-98 text screen: 80 x 25 cells, the cursor and the console's
 // colour, reverse and mode settings, with the console operations that the
-// program draws with. The renderer (renderer.h) shows this grid on the real
-// terminal; tests read it directly.
+// program draws with. Writing only marks what changed; the renderer
+// (renderer.h) shows the grid on the real terminal when present.h decides;
+// tests read it directly.
 #pragma once
 
 #include <cstdint>

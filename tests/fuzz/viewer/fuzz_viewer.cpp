@@ -1,10 +1,12 @@
 // The text-file reader and the viewer's cut into screen lines, on random
-// files: the lines read follow the text-file conventions (CR, CR LF, Ctrl-Z,
-// 255 bytes), every byte of them is placed in exactly one screen line, in
-// order, no screen line is longer than 80 bytes, no two-byte character is
-// split, and the page of the end marker follows. Loaded once more into a
-// small arena, the document keeps its start and ends in the end marker's
-// page, as the loader does when memory runs short.
+// files in Shift-JIS and UTF-8: the lines read follow the text-file
+// conventions (the Shift-JIS form of a UTF-8 file; CR, CR LF and LF; Ctrl-Z;
+// 255 bytes a line for ReadTextLine, whole lines for the viewer), every byte
+// of them is placed in exactly one screen line, in order, no screen line is
+// longer than 80 bytes, no two-byte character is split, and the page of the
+// end marker follows. Loaded once more into a small arena, the document
+// keeps its start and ends in the end marker's page, as the loader does when
+// memory runs short.
 //
 // The file is written into the target's own directory and removed as soon
 // as it is open.
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,22 +27,26 @@
 #include "heap.h"
 #include "platform.h"
 #include "text.h"
+#include "textcode.h"
 
 namespace {
 
-// The lines of a file by the conventions, written out plainly.
-std::vector<std::string> ReferenceLines(std::string_view data) {
+// The lines of a file by the conventions, written out plainly: the whole
+// file in its Shift-JIS form at once, then cut at Ctrl-Z and the line ends.
+std::vector<std::string> ReferenceLines(std::string_view file, size_t limit) {
+  std::string sjis = ShiftJisTextOf(file);
+  std::string_view data = sjis;
   size_t end = data.find('\x1a');
   if (end != std::string_view::npos) data = data.substr(0, end);
   std::vector<std::string> lines;
   size_t i = 0;
   while (i < data.size()) {
-    size_t cr = data.find('\r', i);
-    std::string_view line = cr == std::string_view::npos ? data.substr(i) : data.substr(i, cr - i);
-    lines.emplace_back(line.substr(0, line.size() < 255 ? line.size() : 255));
-    if (cr == std::string_view::npos) break;
-    i = cr + 1;
-    if (i < data.size() && data[i] == '\n') ++i;
+    size_t stop = data.find_first_of("\r\n", i);
+    std::string_view line = stop == std::string_view::npos ? data.substr(i) : data.substr(i, stop - i);
+    lines.emplace_back(line.substr(0, line.size() < limit ? line.size() : limit));
+    if (stop == std::string_view::npos) break;
+    i = stop + 1;
+    if (data[stop] == '\r' && i < data.size() && data[i] == '\n') ++i;
   }
   return lines;
 }
@@ -74,15 +81,16 @@ bool g_ready = false;
 
 constexpr size_t kFullHeap = size_t{64} << 20;
 
-// Writes the bytes into a new file and opens it twice through the DOS
-// layer; the file is gone again when this returns.
-void OpenDocument(const uint8_t* data, size_t size, TextFile& first, TextFile& second) {
+// Writes the bytes into a new file and opens it through the DOS layer once
+// for each of files; the file is gone again when this returns.
+void OpenDocument(const uint8_t* data, size_t size, std::initializer_list<TextFile*> files) {
   std::string host = FuzzHostPath("DOC.TXT");
   FILE* f = std::fopen(host.c_str(), "wb");
   Check(f != nullptr);
   Check(std::fwrite(data, 1, size, f) == size);
   Check(std::fclose(f) == 0);
-  bool opened = OpenTextForReading(first, "DOC.TXT") == 0 && OpenTextForReading(second, "DOC.TXT") == 0;
+  bool opened = true;
+  for (TextFile* file : files) opened = opened && OpenTextForReading(*file, "DOC.TXT") == 0;
   unlink(host.c_str());
   Check(opened);
 }
@@ -106,8 +114,9 @@ std::vector<std::string> ChainTexts() {
 }
 
 // The second load, into a small arena: the same line count; the records a
-// start of the full load's, then (when the arena ran short) one empty line,
-// then the end marker's page; or, when not even that page fit, the page alone.
+// start of the full load's (whole screen lines; a line of which nothing was
+// stored becomes one empty screen line), then the end marker's page; or,
+// when not even that page fit, the page alone.
 void CheckShortLoad(TextFile& file, int32_t fullCount, const std::vector<std::string>& full, size_t heap) {
   SetHeapCapacity(heap);
   int32_t count = LoadDocument(file);
@@ -118,11 +127,9 @@ void CheckShortLoad(TextFile& file, int32_t fullCount, const std::vector<std::st
   Check(texts[texts.size() - 22] == "[EOF]");
   for (size_t i = texts.size() - 21; i < texts.size(); ++i) Check(texts[i].empty());
   if (texts == full || texts.size() == 22) return;
-  // Cut: a start of the full load, then the empty line.
-  size_t kept = texts.size() - 23;
-  Check(texts[kept].empty());
-  Check(kept < full.size() - 22);
-  for (size_t i = 0; i < kept; ++i) Check(texts[i] == full[i]);
+  size_t kept = texts.size() - 22;
+  Check(kept <= full.size() - 22 + 1);
+  for (size_t i = 0; i < kept; ++i) Check(texts[i] == full[i] || (i + 1 == kept && texts[i].empty()));
 }
 
 }  // namespace
@@ -136,13 +143,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   SetHeapCapacity(kFullHeap);
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  TextFile again;
+  TextFile reader;
   TextFile file;
-  OpenDocument(data, size, file, again);
+  TextFile again;
+  OpenDocument(data, size, {&reader, &file, &again});
+
+  // ReadTextLine: at most 255 bytes a line.
+  std::vector<std::string> cut = ReferenceLines(bytes, 255);
+  std::string read;
+  for (const std::string& expected : cut) {
+    Check(!TextAtEnd(reader));
+    ReadTextLine(reader, read);
+    Check(read == expected);
+  }
+  Check(TextAtEnd(reader));
+  CloseTextFile(reader);
+
+  // The viewer: whole lines.
   int32_t count = LoadDocument(file);
   CloseTextFile(file);
 
-  std::vector<std::string> lines = ReferenceLines(bytes);
+  std::vector<std::string> lines = ReferenceLines(bytes, SIZE_MAX);
   Check(count == static_cast<int32_t>(lines.size()));
   const LineRecord* r = FirstLine;
   bool first = true;

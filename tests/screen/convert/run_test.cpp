@@ -103,6 +103,54 @@ TEST_F(RunTest, ConvertsTheDocumentIntoItsKdlFileAndCountsTheLinesDown) {
   EXPECT_NE(Screen().cursorShape, 0);
 }
 
+TEST_F(RunTest, TheConvertedFileKeepsTheDocumentsEncodingAndLineEnds) {
+  struct Case {
+    const char* what;
+    std::string document;
+    int16_t lines;
+    std::string converted;
+    std::vector<std::string> counters;
+  };
+  const Case cases[] = {
+      {"Shift-JIS LF", SJ("とてもです\nAB\nおわり"), 3, SJ("でらだがや\ny\nおわり"), {"    0", "    2", "    1"}},
+      {"UTF-8 LF, a character outside Shift-JIS in place", "とても😀です\nAB\n𠮷\n", 3, "でら😀だがや\ny\n𠮷\n",
+       {"    0", "    2", "    1", "    0"}},
+      {"UTF-8 with a byte order mark and CR LF", "\xEF\xBB\xBFとても\r\nです\r\n", 2, "\xEF\xBB\xBFでら\r\nだがや\r\n",
+       {"    0", "    1", "    0"}},
+      {"mixed line ends, each counted once", "AB\r\nAB\nAB\rAB", 4, "y\r\ny\ny\ry", {"    0", "    3", "    2", "    1"}},
+      {"bytes that are not UTF-8 behind the first 64 KiB of a UTF-8 file stay",
+       "です\n" + std::string(70000, 'a') + "\xFF\xC3\n", 2, "だがや\n" + std::string(70000, 'a') + "\xFF\xC3\n",
+       {"    0", "    1", "    0"}},
+      {"bytes that are not UTF-8 in the first 64 KiB: Shift-JIS", "です\xFF\n", 1, "です\xFF\n", {"    0"}},
+  };
+  dir.Write("NAGOYA.DIC", kDictionary);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("FOO.TXT", c.document);
+    DocumentLineCount = c.lines;
+    std::vector<std::string> counters;
+    SetPollHook([&] {
+      std::string field = RowText(12, 67, 5);
+      if (counters.empty() || counters.back() != field) counters.push_back(field);
+    });
+    Run();
+    SetPollHook(nullptr);
+    EXPECT_EQ(dir.Read("FOO.KDL"), c.converted);
+    EXPECT_EQ(counters, c.counters);
+  }
+}
+
+TEST_F(RunTest, EscapeClosesWithTheDocumentsLineEnds) {
+  dir.Write("NAGOYA.DIC", kDictionary);
+  const std::string closing = "#ERROR9:変換処理中止";
+  for (bool utf8 : {false, true}) {
+    dir.Write("FOO.TXT", utf8 ? std::string("とても\n") : SJ("とても\n"));
+    PushKeyBytes("\x1b");
+    Run();
+    EXPECT_EQ(dir.Read("FOO.KDL"), " \n" + (utf8 ? closing : SJ(closing)) + "\n") << utf8;
+  }
+}
+
 TEST_F(RunTest, NamesTheConvertedFileAfterTheDocumentAndReplacesAnEarlierOne) {
   struct Case {
     const char* document;

@@ -130,8 +130,10 @@ TEST_F(ViewerTest, LinesAreCutIntoScreenLinesWithoutSplittingCharacters) {
       {"a lone lead byte in place 80", std::string(79, 'x') + "\x82 z", {std::string(79, 'x'), "\x82 z"}},
       {"255 bytes", std::string(255, 'y'),
        {std::string(80, 'y'), std::string(80, 'y'), std::string(80, 'y'), std::string(15, 'y')}},
-      {"the read keeps 255 bytes", std::string(10000, 'z'),
-       {std::string(80, 'z'), std::string(80, 'z'), std::string(80, 'z'), std::string(15, 'z')}},
+      {"a line longer than 255 bytes is shown whole", std::string(300, 'z'),
+       {std::string(80, 'z'), std::string(80, 'z'), std::string(80, 'z'), std::string(60, 'z')}},
+      {"a long line keeps its characters whole across its parts", repeat(n, 200),
+       {repeat(n, 40), repeat(n, 40), repeat(n, 40), repeat(n, 40), repeat(n, 40), ""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -148,23 +150,28 @@ TEST_F(ViewerTest, LinesAreCutIntoScreenLinesWithoutSplittingCharacters) {
       ++row;
     }
     ExpectEndMarkerAt(shots[0], row);
-    EXPECT_EQ(all, c.line.substr(0, 255)) << "every byte once, in order";
+    EXPECT_EQ(all, c.line) << "every byte once, in order";
   }
 }
 
-TEST_F(ViewerTest, ATenMegabyteLineIsCutAt255Bytes) {
-  dir.Write("HUGE.TXT", std::string(10 << 20, 'w') + "\r\nsecond\r\n");
-  std::vector<Shot> shots = View("HUGE.TXT", {"Q"});
-  EXPECT_EQ(shots[0].Row(5), std::string(15, 'w'));
-  EXPECT_EQ(shots[0].Row(6), "second");
+TEST_F(ViewerTest, ATenMegabyteLineIsShownWhole) {
+  // 131072 screen lines of 80 bytes, the empty one behind them, then the
+  // second line.
+  dir.Write("HUGE.TXT", std::string(10 << 20, 'w') + "\nsecond\n");
+  std::vector<Shot> shots = View("HUGE.TXT", {"\t", "8", "8", "8", "Q"});
+  EXPECT_EQ(shots[0].Row(2), std::string(80, 'w'));
+  EXPECT_EQ(shots[0].Row(23), std::string(80, 'w'));
+  EXPECT_EQ(shots[2].Row(2), "second");
+  EXPECT_EQ(shots[3].Row(2), "");
+  EXPECT_EQ(shots[4].Row(2), std::string(80, 'w'));
   EXPECT_EQ(DocumentLineCount, 2);
 }
 
 TEST_F(ViewerTest, ControlBytesShowAsGlyphsAndMoveNothing) {
-  dir.Write("CTRL.TXT", std::string("a\x07" "b\x08" "c\x0A" "d\x1B" "e\x09" "f\x00" "g\x0C", 14) + "\r\nnext\r\n");
+  dir.Write("CTRL.TXT", std::string("a\x07" "b\x08" "c\x0B" "d\x1B" "e\x09" "f\x00" "g\x0C", 14) + "\r\nnext\r\n");
   unsigned bells = Screen().bells;
   std::vector<Shot> shots = View("CTRL.TXT", {"Q"});
-  EXPECT_EQ(ScreenTextSjis(2).substr(0, 14), std::string("a\x07" "b\x08" "c\x0A" "d\x1B" "e\x09" "f\x00" "g\x0C", 14));
+  EXPECT_EQ(ScreenTextSjis(2).substr(0, 14), std::string("a\x07" "b\x08" "c\x0B" "d\x1B" "e\x09" "f\x00" "g\x0C", 14));
   EXPECT_EQ(shots[0].Row(3), "next");
   ExpectEndMarkerAt(shots[0], 4);
   EXPECT_EQ(Screen().bells, bells);
@@ -398,6 +405,17 @@ TEST_F(ViewerTest, ShortMemoryCutsTheDocumentAndShowsTheYellowMessage) {
   EXPECT_EQ(shots[1].Page()[0], "[EOF]");
 }
 
+TEST_F(ViewerTest, ShortMemoryCutsALongLineInTheMiddle) {
+  SetHeapCapacity(32 << 10);
+  dir.Write("LONG.TXT", std::string(1 << 20, 'm') + "\nafter\n");
+  std::vector<Shot> shots = View("LONG.TXT", {"\x09", "8", "Q"});
+  EXPECT_EQ(DocumentLineCount, 2) << "every line is counted";
+  EXPECT_NE(shots[0].Row(12).find("ファイルがでかすぎてメモリーにはいらせん。"), std::string::npos) << shots[0].Row(12);
+  EXPECT_EQ(shots[0].Row(2), std::string(80, 'm'));
+  EXPECT_EQ(shots[1].Row(2), "[EOF]");
+  EXPECT_EQ(shots[2].Row(2), std::string(80, 'm')) << "the stored start of the line, then the end marker";
+}
+
 TEST_F(ViewerTest, TinyArenaStillShowsTheEndMarker) {
   for (size_t capacity : {size_t{64}, size_t{1024}, size_t{3000}}) {
     SCOPED_TRACE(capacity);
@@ -419,6 +437,37 @@ TEST_F(ViewerTest, EmptyFileAndCtrlZ) {
     EXPECT_EQ(shots[0].Row(3), "");
     EXPECT_EQ(DocumentLineCount, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewerTest, Utf8AndLfDocumentsShowTheirFormOnTheStatusLine) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string form;
+    std::string firstRow;
+  };
+  const Case cases[] = {
+      {"A.TXT", "日本語と😀\nnext\n", "UTF-8 LF", SJ("日本語と〓")},
+      {"B.TXT", "\xEF\xBB\xBF" "かな\r\n", "UTF-8 CRLF", SJ("かな")},
+      {"C.TXT", SJ("かな\nnext\n"), "SJIS LF", SJ("かな")},
+      {"D.TXT", SJ("かな\r\nnext\r\n"), "", SJ("かな")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write(c.name, c.bytes);
+    std::vector<Shot> shots = View(c.name, {"Q"});
+    std::string got = ScreenTextSjis(2);
+    while (!got.empty() && got.back() == ' ') got.pop_back();
+    EXPECT_EQ(got, c.firstRow);
+    std::string formArea = shots[0].Row(24).substr(55, 10);  // columns 56 to 65
+    while (!formArea.empty() && formArea.front() == ' ') formArea.erase(0, 1);
+    EXPECT_EQ(formArea, c.form);
+  }
+  ViewedTextForm.clear();
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "clock.h"
+#include "delay.h"
 #include "game_loop.h"
 #include "game_rules.h"
 #include "game_screen.h"
@@ -39,7 +40,11 @@ void UseSeedFor(int kind, int rotation, int style) {
 class GameLoopTest : public ::testing::Test {
  protected:
   void SetUp() override { GameDelay = 0; }
-  void TearDown() override { SetPollHook(nullptr); }
+  void TearDown() override {
+    SetPollHook(nullptr);
+    ClearScheduledKeys();
+    SetQuietPassSleeping(true);
+  }
 
   // Plays one game. onPass runs at the key poll of every pass with the
   // pass's number (from 1) and may push keys for it; onOtherPoll runs at
@@ -573,6 +578,158 @@ TEST_F(GameLoopTest, EveryGameStartsAfresh) {
     }
   });
   EXPECT_TRUE(newGameChecked);
+}
+
+// Everything a game leaves behind that a pass could have changed.
+struct GameOutcome {
+  std::vector<std::string> rows;
+  std::vector<int> attributes;
+  std::vector<int> board;
+  GameStats stats;
+  uint32_t passes = 0;
+  uint64_t units = 0;
+  int16_t fallDelay = 0, passCounter = 0;
+  FallingPiece current{}, next{};
+  unsigned nextDraw = 0;
+  uint64_t waits = 0;
+};
+
+bool operator==(const GameStats& a, const GameStats& b) {
+  return a.score == b.score && a.lines == b.lines && a.solo == b.solo && a.duo == b.duo && a.trio == b.trio &&
+         a.cuarteto == b.cuarteto;
+}
+
+bool SamePiece(const FallingPiece& a, const FallingPiece& b) {
+  return a.kind == b.kind && a.rotation == b.rotation && a.style == b.style && a.column == b.column && a.row == b.row;
+}
+
+// Keys typed at moments of the game's pace: a few hundred of them at random
+// moments (bursts of two among them), then ESC.
+std::vector<std::pair<uint64_t, std::string>> TypedKeys(uint32_t seed, uint64_t length, uint64_t spacing) {
+  static const char* const kKeys[] = {"4", "6", "5", "2", " ", "7", "9", "8", "0", "\r", "\x0c", "\x08", "x", "44", "6 "};
+  std::mt19937 pick(seed);
+  std::vector<std::pair<uint64_t, std::string>> keys;
+  for (uint64_t at = 1; at < length;) {
+    at += 1 + pick() % spacing;
+    keys.emplace_back(at, kKeys[pick() % std::size(kKeys)]);
+  }
+  keys.emplace_back(length, "\x1b");
+  return keys;
+}
+
+GameOutcome PlayTyped(const std::vector<std::pair<uint64_t, std::string>>& keys, bool sleeping) {
+  SetQuietPassSleeping(sleeping);
+  uint64_t base = PaceUnitsWaited();
+  uint64_t waits = PaceWaits();
+  for (const auto& [at, bytes] : keys) ScheduleKeys(base + at, bytes);
+  PlayGame();
+  ClearScheduledKeys();
+  GameOutcome o;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    o.rows.push_back(ScreenTextSjis(r));
+    for (int c = 1; c <= kScreenColumns; ++c) o.attributes.push_back(CellAt(c, r).color | (CellAt(c, r).reverse ? 8 : 0));
+  }
+  for (int c = 1; c <= 10; ++c) {
+    for (int r = 1; r <= 20; ++r) o.board.push_back(BoardCell(c, r));
+  }
+  o.stats = Stats;
+  o.passes = GamePassCount;
+  o.units = PaceUnitsWaited() - base;
+  o.fallDelay = FallDelay;
+  o.passCounter = PassCounter;
+  o.current = CurrentPiece;
+  o.next = NextPiece;
+  o.nextDraw = Random(1000000);
+  o.waits = PaceWaits() - waits;
+  return o;
+}
+
+// A game that sleeps through its quiet passes plays exactly as one that
+// waits for each pass: the same passes, pace, draws, board, score and screen,
+// with far fewer wake-ups.
+TEST_F(GameLoopTest, SleepingThroughQuietPassesChangesNothingInTheGame) {
+  struct Case {
+    int style;  // of the first piece
+    int16_t gameDelay;
+    uint32_t keySeed;
+    uint64_t length;   // pace units until ESC
+    uint64_t spacing;  // at most this many units from key to key
+  } cases[] = {
+      {0, 70, 1, 120000, 900},    {5, 70, 2, 120000, 900},   {7, 70, 3, 120000, 900},
+      {2, 0, 4, 80000, 600},      {7, 200, 5, 150000, 1500}, {5, 76, 6, 100000, 1200},
+      {0, 1000, 7, 200000, 9000}, {6, -1, 8, 4000000, 250000},
+  };
+  for (const Case& c : cases) {
+    std::string what = "style " + std::to_string(c.style) + ", /S=" + std::to_string(c.gameDelay);
+    auto keys = TypedKeys(c.keySeed, c.length, c.spacing);
+    GameDelay = c.gameDelay;
+    UseSeedFor(0, 0, c.style);
+    GameOutcome plain = PlayTyped(keys, false);
+    UseSeedFor(0, 0, c.style);
+    GameOutcome slept = PlayTyped(keys, true);
+    EXPECT_EQ(slept.passes, plain.passes) << what;
+    EXPECT_EQ(slept.units, plain.units) << what;
+    EXPECT_EQ(slept.passCounter, plain.passCounter) << what;
+    EXPECT_EQ(slept.fallDelay, plain.fallDelay) << what;
+    EXPECT_TRUE(slept.stats == plain.stats) << what << ": score " << slept.stats.score << " against " << plain.stats.score;
+    EXPECT_EQ(slept.board, plain.board) << what;
+    EXPECT_EQ(slept.rows, plain.rows) << what;
+    EXPECT_EQ(slept.attributes, plain.attributes) << what;
+    EXPECT_TRUE(SamePiece(slept.current, plain.current)) << what;
+    EXPECT_TRUE(SamePiece(slept.next, plain.next)) << what;
+    EXPECT_EQ(slept.nextDraw, plain.nextDraw) << what << ": the generator drew as often";
+    EXPECT_GT(plain.passes, 3000u) << what << ": a game of some length";
+    EXPECT_LT(slept.waits * 10, plain.waits) << what << ": it slept through most passes";
+  }
+}
+
+// The look of the pass before a landing by gravity found nothing (a key
+// earlier on the last row does not count), so a key typed as the piece lands
+// is not flushed: the next piece takes it, also when the passes before the
+// landing were slept through.
+TEST_F(GameLoopTest, AKeyTypedAsAPieceLandsByGravityMovesTheNextPiece) {
+  for (bool sleeping : {false, true}) {
+    // Plays with the hook at the looks; the second piece is there when the
+    // row goes up again. Gives the pace units of its first look, and ends the
+    // game soon after.
+    auto play = [](bool everyLook, uint64_t typeAt, uint64_t& firstLook) {
+      UseSeedFor(0, 0, 0);
+      uint64_t base = PaceUnitsWaited();
+      int lowest = 0;
+      int looks = 0;
+      GamePassCount = 0;
+      SetPollHook(
+          [&] {
+            if (GamePassCount == 0) return;  // the flush before the game
+            if (looks == 0 && CurrentPiece.row >= lowest) {
+              lowest = CurrentPiece.row;
+              return;
+            }
+            if (++looks == 1) {
+              firstLook = PaceUnitsWaited() - base;
+              ScheduleKeys(PaceUnitsWaited() + 1, "\x1b");
+            }
+          },
+          everyLook);
+      // An ignored key on the piece's last row, then a soft drop (a point)
+      // as it lands.
+      if (typeAt != 0) {
+        ScheduleKeys(base + typeAt - 300, "x");
+        ScheduleKeys(base + typeAt, "2");
+      }
+      PlayGame();
+      ClearScheduledKeys();
+    };
+    SetQuietPassSleeping(false);
+    uint64_t landing = 0;
+    play(true, 0, landing);
+    ASSERT_GT(landing, 1000u);
+    SetQuietPassSleeping(sleeping);
+    uint64_t look = 0;
+    play(false, landing, look);
+    EXPECT_EQ(look, landing);
+    EXPECT_EQ(Stats.score, 1) << (sleeping ? "sleeping" : "pass by pass");
+  }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "clock.h"
+#include "delay.h"
 #include "game_rules.h"
 #include "game_screen.h"
 #include "game_state.h"

@@ -25,6 +25,15 @@ class ParallelTest : public testing::Test {
 int32_t g_lastCount = -1;
 void RecordCount(void*, int32_t count) { g_lastCount = count; }
 
+// CRs, and LFs that follow no CR.
+int32_t LineEnds(const std::string& input) {
+  int32_t n = 0;
+  for (size_t i = 0; i < input.size(); ++i) {
+    if (input[i] == '\r' || (input[i] == '\n' && (i == 0 || input[i - 1] != '\r'))) ++n;
+  }
+  return n;
+}
+
 TEST_F(ParallelTest, CutsOnlyWhereNoConversionCanReachAcross) {
   HeapScope scope;
   LoadLines({"ab;x", "c;y", "\x82\xa0\x82\xa2;z"});  // あい
@@ -90,7 +99,7 @@ TEST_F(ParallelTest, PiecesGiveTheBytesOfOneConversion) {
       EngineRun run = ConvertWithEngine(input, 1 + random() % 700, RecordCount, nullptr, SIZE_MAX, poll);
       ASSERT_EQ(run.output, expected) << "poll " << poll;
       EXPECT_FALSE(run.stopped);
-      EXPECT_EQ(g_lastCount, std::count(input.begin(), input.end(), '\r'));
+      EXPECT_EQ(g_lastCount, LineEnds(input));
     }
   }
 }

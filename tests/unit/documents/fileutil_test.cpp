@@ -65,18 +65,20 @@ TEST_F(FileTest, TextLinesFollowTheConventions) {
     while (s.size() < 300) s += "ab\n";
     return s;
   }();
+  std::vector<std::string> lfLines(100, "ab");
+  lfLines.insert(lfLines.end(), {"", "end"});
   const Case cases[] = {
       {"CR", "one\rtwo\r", {"one", "two"}},
       {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
-      {"lone LF is a byte of the line", "one\ntwo\r\nthree", {"one\ntwo", "three"}},
-      {"LF CR", "one\n\rtwo", {"one\n", "two"}},
+      {"lone LF ends a line", "one\ntwo\r\nthree", {"one", "two", "three"}},
+      {"LF CR: two line ends", "one\n\rtwo", {"one", "", "two"}},
       {"empty lines", "\r\n\r\nx\r\n", {"", "", "x"}},
       {"last line without CR", "one\r\nlast", {"one", "last"}},
       {"Ctrl-Z ends the file", "one\r\ntw\x1Ao\r\nthree\r\n", {"one", "tw"}},
       {"Ctrl-Z at the start", "\x1Aone\r\n", {}},
       {"empty file", "", {}},
       {"a line keeps 255 bytes", x300 + "\r\nnext\r\n", {std::string(255, 'x'), "next"}},
-      {"LF-only text is one long line", lf300 + "\rend", {lf300.substr(0, 255), "end"}},
+      {"LF-only text", lf300 + "\rend", lfLines},
       {"NUL bytes stay", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
   };
   for (const Case& c : cases) {

@@ -36,7 +36,7 @@ struct ListingTest : ::testing::Test {
   std::vector<std::string> ListHere() { return List(DocumentDirOf(DosCurrentDirectory())); }
 };
 
-TEST_F(ListingTest, FirstLineDecidesWhetherAFileLooksLikeText) {
+TEST_F(ListingTest, FirstLineAndFirstBytesDecideWhetherAFileLooksLikeText) {
   struct Case {
     const char* what;
     std::string bytes;
@@ -59,7 +59,17 @@ TEST_F(ListingTest, FirstLineDecidesWhetherAFileLooksLikeText) {
       {"1Fh", "x\x1F\r\n", false},
       {"F8h", "\xF8\r\n", false},
       {"FFh", "abc\xFF\r\n", false},
-      {"bad byte behind the first line", "fine\r\n\x00\x01\x02", true},
+      {"control bytes behind the first line", "fine\r\n\x01\x02\x1B\r\n", true},
+      {"NUL behind the first line", std::string("fine\r\n\x00\x01\x02", 9), false},
+      {"FDh-FFh behind the first line", "fine\nab\xFD\n", false},
+      {"LF line ends", "one\ntwo\n", true},
+      {"UTF-8, a character outside Shift-JIS as 〓", "名古屋😀の文書\n", true},
+      {"UTF-8 whose Shift-JIS form has a lead byte above F7h", "ⅰ\n", false},
+      {"a Ctrl-Z at the end", "abc\r\n\x1A", true},
+      {"a Ctrl-Z with bytes behind it", "abc\r\n\x1A" "def", false},
+      {"a PNG", std::string("\x89PNG\r\n\x1A\n\x00\x00\x00\rIHDR", 16), false},
+      {"a PDF", std::string("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\nstream\n\x78\x9C\x00\x01", 34), false},
+      {"a long file without a line end", std::string(100000, 'a'), true},
       {"a byte behind 255 is not looked at", std::string(255, 'a') + "\x01\r\n", true},
       {"one byte, then the second line counts", "a\r\n\x01\r\n", false},
       {"one byte, good second line", "a\r\nbc\r\n", true},
@@ -139,7 +149,7 @@ TEST_F(ListingTest, NamesEndingInASecondByte5ChAreListedAndOpened) {
     ASSERT_TRUE(OpenTextFile(file, SJ(name), 0)) << name;
     std::string line;
     ReadTextLine(file, line);
-    EXPECT_EQ(line, std::string("text of ") + name);
+    EXPECT_EQ(U8(line), std::string("text of ") + name);  // a UTF-8 file is read in its Shift-JIS form
     CloseTextFile(file);
   }
   dir.Write("予定ソ/IN.TXT", "in\r\n");

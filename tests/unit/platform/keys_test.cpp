@@ -27,6 +27,8 @@ std::string Decode(const std::vector<std::string>& reads, bool timeout = true) {
       out += static_cast<char>(e.byte);
     } else if (e.kind == KeyEvent::Kind::Key) {
       out += "<" + std::string(kNames[static_cast<int>(e.key)]) + ">";
+    } else if (e.kind == KeyEvent::Kind::Report) {
+      out += "<answer " + e.report + ">";
     } else {
       out += "<report " + std::to_string(e.row) + "," + std::to_string(e.column) + ">";
     }
@@ -68,16 +70,96 @@ TEST(KeyDecoder, TypedText) {
 TEST(KeyDecoder, EscapeAloneAndEscapeThenText) {
   EXPECT_EQ(Decode({"\x1b"}, false), "");  // waits for the timeout
   EXPECT_EQ(Decode({"\x1b"}), "\x1b");
-  EXPECT_EQ(Decode({"\x1bx"}), "\x1bx");
+  EXPECT_EQ(Decode({"\x1b\r"}), "\x1b\r");
   EXPECT_EQ(Decode({"\x1b\x1b[A"}), "\x1b<Up>");
-  EXPECT_EQ(Decode({"\x1b["}), "\x1b[");  // unfinished at the timeout: ESC and text
+  EXPECT_EQ(Decode({"\x1b[1"}), "\x1b[1");  // unfinished at the timeout: ESC and text
   EXPECT_EQ(Decode({"\x1b[", "A"}), "<Up>");  // split between reads
   EXPECT_EQ(Decode({"\x1b[1;2", "P"}), "<S-F1>");
 }
 
+// Alt and a key sends the key as if Alt were not held; it is never ESC.
+TEST(KeyDecoder, AltAndAKeyIsTheKeyAlone) {
+  struct Case {
+    std::vector<std::string> reads;
+    std::string keys;
+  } cases[] = {
+      {{"\x1bx"}, "x"},           {{"\x1bQ"}, "Q"},           {{"\x1b" "5"}, "5"},
+      {{"\x1b\x1b" "x"}, "\x1b" "x"},    // ESC, then Alt+x
+      {{"\x1b\x7f"}, "\x08"},       // Alt+Backspace
+      {{"\x1b\xe3\x81\x82"}, "\x82\xa0"s},
+      {{"\x1b["}, "["},           {{"\x1bO"}, "O"},           // Alt+[ and Alt+O at the timeout
+      {{"\x1b[120;3u"}, "x"},     {{"\x1b[27;3;120~"}, "x"},  // kitty and modifyOtherKeys forms
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.reads), c.keys) << c.reads[0];
+}
+
+// The kitty keyboard protocol (disambiguate) and xterm's modifyOtherKeys.
+TEST(KeyDecoder, KeysWithCodes) {
+  struct Case {
+    std::string bytes;
+    std::string keys;
+  } cases[] = {
+      {"\x1b[27u", "\x1b"},        {"\x1b[13u", "\r"},       {"\x1b[9;2u", "\t"},
+      {"\x1b[127u", "\x08"},       {"\x1b[99;5u", "\x03"},   {"\x1b[113;5u", "\x11"},
+      {"\x1b[91;5u", "\x1b"},      {"\x1b[97;2u", "A"},       {"\x1b[12354u", "\x82\xa0"s},
+      {"\x1b[27;5;99~", "\x03"},   {"\x1b[27;2;13~", "\r"},  {"\x1b[64;5u", ""},
+      {"\x1b[99;133u", "\x03"},    // with NumLock and Ctrl
+      {"\x1b[57441u", ""},          // a modifier key alone
+      {"\x1b[1;5P", "<F1>"},        {"\x1b[13~", "<F3>"},      {"\x1b[1;2A", "<Up>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode({c.bytes}), c.keys) << c.bytes;
+}
+
+// Keypad keys send what their labels say: with NumLock off the editing
+// keys, and the middle key (KP5) nothing.
+TEST(KeyDecoder, KeypadKeys) {
+  struct Case {
+    const char* terminal;
+    std::string bytes;
+    std::string keys;
+  } cases[] = {
+      {"xterm KP0", "\x1b[2~", "<Ins>"},     {"xterm KP1", "\x1b[F", "<Help>"},
+      {"xterm KP5", "\x1b[E", ""},           {"xterm KP7", "\x1b[H", "<Home>"},
+      {"xterm KP.", "\x1b[3~", "<Del>"},     {"xterm KP3", "\x1b[6~", "<RollUp>"},
+      {"xterm S-KP5", "\x1b[1;2E", ""},      {"xterm app KP5", "\x1bOE", ""},
+      {"rxvt KP1", "\x1b[8~", "<Help>"},     {"rxvt KP7", "\x1b[7~", "<Home>"},
+      {"console KP5", "\x1b[G", ""},         {"console KP1", "\x1b[4~", "<Help>"},
+      {"kitty KP0", "\x1b[57425u", "<Ins>"}, {"kitty KP1", "\x1b[57424u", "<Help>"},
+      {"kitty KP5", "\x1b[57427u", ""},      {"kitty KP2", "\x1b[57420u", "<Down>"},
+      {"kitty KP9", "\x1b[57421u", "<RollDown>"}, {"kitty KP7", "\x1b[57423u", "<Home>"},
+      {"kitty KP. ", "\x1b[57426u", "<Del>"}, {"kitty KP4", "\x1b[57417u", "<Left>"},
+      {"kitty NumLock on KP5", "\x1b[57404;129u", "5"}, {"kitty KP Enter", "\x1b[57414u", "\r"},
+      {"application keypad 0", "\x1bOp", "0"}, {"application keypad 5", "\x1bOu", "5"},
+      {"application keypad Enter", "\x1bOM", "\r"}, {"application keypad -", "\x1bOm", "-"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode({c.bytes}), c.keys) << c.terminal;
+}
+
+// A sequence cut between two reads waits for its rest much longer than a
+// lone ESC does; where the ESC key is a sequence, a lone ESC waits as long.
+TEST(KeyDecoder, HowLongPendingBytesWait) {
+  KeyDecoder d;
+  std::vector<KeyEvent> events;
+  FeedKeyDecoder(d, "\x1b", events);
+  EXPECT_EQ(KeyDecoderTimeoutMicros(d), kEscapeTimeoutMicros);
+  FeedKeyDecoder(d, "[1", events);
+  EXPECT_EQ(KeyDecoderTimeoutMicros(d), kSequenceTimeoutMicros);
+  EXPECT_GE(kSequenceTimeoutMicros, 100000);
+  FeedKeyDecoder(d, "3~", events);
+  EXPECT_TRUE(events.size() == 1 && events[0].kind == KeyEvent::Kind::Key && events[0].key == Pc98Key::F3);
+  KeyDecoder kitty;
+  kitty.escapeIsSequence = true;
+  FeedKeyDecoder(kitty, "\x1b", events);
+  EXPECT_EQ(KeyDecoderTimeoutMicros(kitty), kSequenceTimeoutMicros);
+}
+
+TEST(KeyDecoder, TerminalAnswersAreNotKeys) {
+  EXPECT_EQ(Decode({"\x1b[?1;2c\x1b[?25;2$y\x1b[?0u\x1b[>4;1m"}), "<answer ?1;2c><answer ?25;2$y><answer ?0u><answer >4;1m>");
+}
+
 TEST(KeyDecoder, SequencesThatAreNotKeysLoseNoText) {
   EXPECT_EQ(Decode({"\x1b[200~hi\x1b[201~"}), "hi");  // bracketed paste markers
-  EXPECT_EQ(Decode({"\x1b[?1;2c" "a"}), "a");          // a device attribute report
+  EXPECT_EQ(Decode({"\x1b[?1;2c" "a"}), "<answer ?1;2c>a");  // a device attribute report
   EXPECT_EQ(Decode({"\x1b[99~b"}), "b");
   EXPECT_EQ(Decode({"\x1b[1\x01z"}), "\x1b[1\x01z");  // broken off: nothing is lost
 }

@@ -2,11 +2,13 @@
 
 #include <clocale>
 #include <cwchar>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "headless.h"
 #include "random.h"
+#include "present.h"
 #include "renderer.h"
 #include "vram.h"
 
@@ -201,13 +203,107 @@ TEST_F(RendererTest, AmbiguousGlyphsAreRepositionedWhenTheWidthIsUnknown) {
   EXPECT_NE(out.find("\x1b[2;5H  \x1b[2;5H□\x1b[2;7H"), std::string::npos) << out;
 }
 
-TEST_F(RendererTest, ASmallTerminalGetsANotice) {
+// The terminal's row n (from 1) as text.
+std::string TerminalRow(const MiniTerminal& t, int n) {
+  std::string row;
+  for (const auto& g : t.cells[static_cast<size_t>(n - 1)]) row += g.text;
+  return row;
+}
+
+TEST_F(RendererTest, ATerminalOf80x24ShowsRows2To25) {
+  StopRenderer();
+  StartRendererForTest(80, 24, AmbiguousWidth::Narrow, &out);
+  MoveCursor(1, 1);
+  WriteText("TITLE BAR");
+  MoveCursor(1, 2);
+  WriteText("second row");
+  MoveCursor(1, 25);
+  WriteText("menu bar");
+  MoveCursor(5, 12);
+  CursorOn();
+  FlushScreen();
+  MiniTerminal t;
+  t.Feed(out);
+  EXPECT_EQ(t.errors, "");
+  EXPECT_EQ(out.find("TITLE"), std::string::npos);
+  EXPECT_EQ(TerminalRow(t, 1).substr(0, 10), "second row");
+  EXPECT_EQ(TerminalRow(t, 24).substr(0, 8), "menu bar");
+  EXPECT_TRUE(t.x == 4 && t.y == 10) << t.x << "," << t.y;  // the cursor one row up
+  // Changes later are drawn one row up as well; a cursor on the title bar is hidden.
+  out.clear();
+  MoveCursor(1, 25);
+  WriteText("MENU");
+  MoveCursor(1, 1);
+  FlushScreen();
+  t.Feed(out);
+  EXPECT_EQ(TerminalRow(t, 24).substr(0, 8), "MENU bar");
+  EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);
+  // 80 x 25 again: every row, from the title bar.
+  out.clear();
+  SetRendererTestSize(80, 25);
+  FlushScreen();
+  MiniTerminal full;
+  full.Feed(out);
+  EXPECT_EQ(TerminalRow(full, 1).substr(0, 9), "TITLE BAR");
+  EXPECT_EQ(TerminalRow(full, 25).substr(0, 8), "MENU bar");
+}
+
+// The notice's lines as the terminal shows them.
+std::vector<std::string> NoticeLines(const std::string& out, int columns) {
+  MiniTerminal t;
+  t.Feed(out);
+  std::vector<std::string> lines;
+  for (int row = 1; row <= 25; ++row) {
+    std::string text = TerminalRow(t, row).substr(0, static_cast<size_t>(columns));
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (!text.empty()) lines.push_back(text);
+  }
+  return lines;
+}
+
+TEST_F(RendererTest, ASmallTerminalGetsANoticeThatFitsAndNamesItsSize) {
   StopRenderer();
   StartRendererForTest(40, 10, AmbiguousWidth::Narrow, &out);
   WriteText("hello");
   FlushScreen();
-  EXPECT_NE(out.find("needs a terminal of 80 x 25"), std::string::npos);
   EXPECT_EQ(out.find("hello"), std::string::npos);
+  struct Case {
+    int columns, rows;
+  } cases[] = {{40, 10}, {79, 25}, {80, 23}, {20, 12}, {79, 2}};
+  for (const Case& c : cases) {
+    out.clear();
+    SetRendererTestSize(c.columns, c.rows);
+    FlushScreen();
+    std::vector<std::string> lines = NoticeLines(out, c.columns);
+    std::string joined;
+    for (const std::string& l : lines) {
+      EXPECT_LE(static_cast<int>(l.size()), c.columns) << l;
+      EXPECT_NE(l.front(), ' ');
+      joined += (joined.empty() ? "" : " ") + l;
+    }
+    // Wrapped at spaces: joined with spaces it is the whole notice.
+    std::string size = std::to_string(c.columns) + " x " + std::to_string(c.rows);
+    EXPECT_EQ(joined, "KUDEL needs a terminal of at least 80 x 24; this one is " + size +
+                          ". Make it larger to go on, or press Ctrl+C to end KUDEL.");
+  }
+  // Large enough again: the screen, and no notice.
+  out.clear();
+  SetRendererTestSize(80, 25);
+  FlushScreen();
+  EXPECT_NE(out.find("hello"), std::string::npos);
+  EXPECT_EQ(out.find("needs"), std::string::npos);
+}
+
+TEST_F(RendererTest, ANarrowTerminalBreaksOnlyWordsLongerThanItsWidth) {
+  StopRenderer();
+  StartRendererForTest(6, 30, AmbiguousWidth::Narrow, &out);
+  FlushScreen();
+  std::vector<std::string> lines = NoticeLines(out, 6);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "KUDEL");
+  EXPECT_EQ(lines[1], "needs");
+  for (const std::string& l : lines) EXPECT_LE(l.size(), 6u);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Ctrl+C"), lines.end());
 }
 
 }  // namespace

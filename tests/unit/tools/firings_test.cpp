@@ -33,16 +33,18 @@ TEST(DictionaryText, NumbersTheLinesAsTheFileHasThem) {
   DictionaryText text = ReadDictionaryText(file);
   EXPECT_EQ(text.separator, '=');
   EXPECT_TRUE(text.separatorLine);
-  ASSERT_EQ(text.entries.size(), 4u);
+  ASSERT_EQ(text.entries.size(), 5u);
   EXPECT_EQ(text.entries[0].number, 2u);
   EXPECT_EQ(text.entries[1].number, 4u);  // the empty line 3 is no entry
   EXPECT_EQ(text.entries[1].key, "B");
-  EXPECT_EQ(text.entries[1].replacement, "y=z\nC");  // an LF without CR is a byte of the line
+  EXPECT_EQ(text.entries[1].replacement, "y=z");  // a lone LF ends the line
   EXPECT_EQ(text.entries[2].number, 5u);
-  EXPECT_EQ(text.entries[2].fullLength, 302u);
-  EXPECT_EQ(text.entries[2].key, std::string(255, 'K'));  // cut at 255 bytes, no separator left
-  EXPECT_FALSE(text.entries[2].hasSeparator);
-  EXPECT_EQ(text.entries[3].key, "D");  // Ctrl-Z ends the file
+  EXPECT_EQ(text.entries[2].key, "C");
+  EXPECT_EQ(text.entries[3].number, 6u);
+  EXPECT_EQ(text.entries[3].fullLength, 302u);
+  EXPECT_EQ(text.entries[3].key, std::string(255, 'K'));  // cut at 255 bytes, no separator left
+  EXPECT_FALSE(text.entries[3].hasSeparator);
+  EXPECT_EQ(text.entries[4].key, "D");  // Ctrl-Z ends the file
 }
 
 TEST(DictionaryText, Utf8WithLfBecomesTheProgramsForm) {

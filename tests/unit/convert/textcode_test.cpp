@@ -5,7 +5,8 @@
 
 #include "convert_test_support.h"
 #include "headless.h"
-#include "utf8_stream.h"
+#include "marker.h"
+#include "textcode.h"
 
 namespace {
 
@@ -15,16 +16,16 @@ std::string RoundTrip(const std::string& utf8, size_t piece, std::string* sjisOu
   Utf8Decoder decoder;
   std::string sjis;
   for (size_t i = 0; i < utf8.size(); i += piece) {
-    DecodeUtf8Piece(decoder, passage, std::string_view(utf8).substr(i, piece), false, sjis);
+    DecodeUtf8Piece(decoder, &passage, std::string_view(utf8).substr(i, piece), false, sjis);
   }
-  DecodeUtf8Piece(decoder, passage, {}, true, sjis);
+  DecodeUtf8Piece(decoder, &passage, {}, true, sjis);
   if (sjisOut) *sjisOut = sjis;
   Utf8Encoder encoder;
   std::string back;
   for (size_t i = 0; i < sjis.size(); i += piece) {
-    EncodeUtf8Piece(encoder, passage, std::string_view(sjis).substr(i, piece), false, back);
+    EncodeUtf8Piece(encoder, &passage, std::string_view(sjis).substr(i, piece), false, back);
   }
-  EncodeUtf8Piece(encoder, passage, {}, true, back);
+  EncodeUtf8Piece(encoder, &passage, {}, true, back);
   return back;
 }
 
@@ -60,7 +61,7 @@ TEST(Utf8Passage, ShiftJisThatIsNoCharacterBecomesTheReplacementCharacter) {
   Utf8Encoder encoder;
   std::string out;
   // A lead byte before a control byte, a lone byte A0h, and a lead byte at the end.
-  EncodeUtf8Piece(encoder, passage, "\x82\r\xA0" "A\x82", true, out);
+  EncodeUtf8Piece(encoder, &passage, "\x82\r\xA0" "A\x82", true, out);
   EXPECT_EQ(out, "\xEF\xBF\xBD\r\xEF\xBF\xBD" "A\xEF\xBF\xBD");
 }
 
