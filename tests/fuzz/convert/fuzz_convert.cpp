@@ -6,9 +6,9 @@
 // flags and one more for the flags' numbers; then the dictionary file, then
 // the document. The flags choose:
 // - the dictionary read from a file through the program's text files
-//   (lines cut at 255 bytes, skipped entries as error lines in an output
-//   file), which must give the same entries and error lines as the loader
-//   of the bytes;
+//   (lines cut at 255 bytes, UTF-8 in its Shift-JIS form, skipped entries as
+//   error lines in an output file), which must give the same entries and
+//   error lines as the loader of the bytes (as kudel-convert loads them);
 // - a small arena, so that entries find too little memory and are skipped;
 // - ESC typed after some bytes: the polled engine stops where the
 //   reference stops, with the same closing lines.
@@ -34,6 +34,7 @@
 #include "parallel.h"
 #include "platform.h"
 #include "reference_engine.h"
+#include "textcode.h"
 
 namespace {
 
@@ -58,23 +59,6 @@ Entries LoadedEntries() {
 
 void CollectSkipped(void* context, std::string_view detail) {
   *static_cast<std::string*>(context) += FileErrorLine(6, detail);
-}
-
-// A file the text-file layer reads as other than its bytes (UTF-8 text is
-// seen in its Shift-JIS form): valid UTF-8 with a sequence of several bytes.
-bool IsUtf8Text(std::string_view bytes) {
-  bool multi = false;
-  for (size_t i = 0; i < bytes.size();) {
-    auto b = static_cast<uint8_t>(bytes[i]);
-    size_t n = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-    if (n == 0 || i + n > bytes.size()) return false;
-    for (size_t k = 1; k < n; ++k) {
-      if ((static_cast<uint8_t>(bytes[i + k]) & 0xC0) != 0x80) return false;
-    }
-    multi = multi || n > 1;
-    i += n;
-  }
-  return multi;
 }
 
 // The dictionary through the program's files: written to DIC, read with
@@ -138,15 +122,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (HeapCapacity() != heap) SetHeapCapacity(heap);
   size_t mark = HeapMark();
   std::string skipped;
-  LoadDictionaryBytes(dictionary, ';', {CollectSkipped, &skipped});
   if (flags & kFromFile) {
+    // The bytes as a text file is read (a UTF-8 file in its Shift-JIS form),
+    // as kudel-convert loads them.
+    LoadDictionaryBytes(ShiftJisTextOf(dictionary), ';', {CollectSkipped, &skipped});
     Entries fromBytes = LoadedEntries();
     HeapRelease(mark);
     std::string errorLines;
     LoadFromFile(dictionary, errorLines);
-    if (!IsUtf8Text(dictionary) && (LoadedEntries() != fromBytes || errorLines != skipped)) {
-      Fail("the dictionary file and its bytes load differently");
-    }
+    if (LoadedEntries() != fromBytes || errorLines != skipped) Fail("the dictionary file and its bytes load differently");
+  } else {
+    LoadDictionaryBytes(dictionary, ';', {CollectSkipped, &skipped});
   }
   BuildIndex();
   ReferenceResult expected = ConvertReference(document);
