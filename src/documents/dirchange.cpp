@@ -2,8 +2,8 @@
 #include "dirchange.h"
 
 #include "charset.h"
+#include "datadir.h"
 #include "dosfs.h"
-#include "environment.h"
 #include "fileutil.h"
 #include "frame.h"
 #include "keys.h"

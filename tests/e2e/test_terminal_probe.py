@@ -113,7 +113,9 @@ class KeyboardModeTest(unittest.TestCase):
         # off sends nothing; KP0 (Insert) confirms the highlighted item, the
         # file selector.
         self.assertNotIn(self.GAME, self.send(b"\x1b[120;3u", b"\x1b[57427u", seconds=0.5))
-        self.assertIn(b"DOC.TXT", self.send(b"\x1b[57425u", until=b"DOC.TXT"))
+        # The list of the first visit is still on screen, so only the
+        # highlighted first entry is sent again.
+        self.assertIn(b"..\\", self.send(b"\x1b[57425u", until=b"..\\"))
         rest = self.end()
         self.assertTrue(rest.endswith(b"\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[<u\x1b[?1049l"), rest[-60:])
 

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "datadir.h"
 #include "dictionary.h"
 #include "engine.h"
-#include "environment.h"
 #include "errors.h"
 #include "explain.h"
 #include "heap.h"

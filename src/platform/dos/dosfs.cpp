@@ -15,8 +15,8 @@
 #include <unordered_map>
 
 #include "charset.h"
+#include "datadir.h"
 #include "dosnames.h"
-#include "environment.h"
 #include "present.h"
 #include "runtime.h"
 #include "scratch.h"

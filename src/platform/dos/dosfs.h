@@ -4,7 +4,7 @@
 // is A:\HOME\KEI\DOCS. When the DOS form of the start directory does not fit
 // in 64 bytes (with its closing "\"), the start directory gets drive C: of
 // its own and the program starts in C:\. In the same way the program's data
-// directory (environment.h) gets drive D: when its DOS form does not fit, so
+// directory (datadir.h) gets drive D: when its DOS form does not fit, so
 // that the bundled dictionary is always found. Other drives are not ready.
 //
 // Names are 8.3 and upper case. A host name that is a valid 8.3 name after

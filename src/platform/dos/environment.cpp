@@ -1,17 +1,11 @@
 #include "environment.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdlib>
-#include <string_view>
 
+#include "datadir.h"
 #include "dosfs.h"
-
-#ifndef KUDEL_DATADIR
-#define KUDEL_DATADIR ""
-#endif
 
 namespace {
 
@@ -23,9 +17,6 @@ constexpr size_t kDosDirectoryLimit = 64;
 struct Environment {
   bool testMode = false;
   std::string testPath;
-  std::string testData;
-  bool dataKnown = false;
-  std::string data;
   bool built = false;
   uint64_t generation = 0;
   std::vector<uint8_t> block;
@@ -39,45 +30,6 @@ Environment& Env() {
 bool IsDirectory(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool HoldsData(const std::string& dir) {
-  return !dir.empty() && (IsFile(dir + "/NAGOYA.DIC") || IsFile(dir + "/KUDELJR.DOC"));
-}
-
-std::string ExecutableDirectory() {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  std::string path(buf, static_cast<size_t>(n));
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
-}
-
-std::string FindDataDirectory() {
-  const char* fromEnv = std::getenv("KUDEL_DATA_DIR");
-  std::string exe = ExecutableDirectory();
-  std::vector<std::string> candidates;
-  if (fromEnv && *fromEnv) candidates.emplace_back(fromEnv);
-  if (!exe.empty()) {
-    candidates.push_back(exe + "/data");
-    candidates.push_back(exe + "/../share/kudel");
-  }
-  candidates.emplace_back(KUDEL_DATADIR);
-  for (const std::string& dir : candidates) {
-    if (!HoldsData(dir)) continue;
-    char* real = realpath(dir.c_str(), nullptr);
-    if (!real) continue;
-    std::string result = real;
-    std::free(real);
-    return result;
-  }
-  return {};
 }
 
 void BuildBlock(Environment& env) {
@@ -145,22 +97,12 @@ const std::vector<uint8_t>& DosEnvironmentBlock() {
   return env.block;
 }
 
-const std::string& DataDirectory() {
-  Environment& env = Env();
-  if (env.testMode) return env.testData;
-  if (!env.dataKnown) {
-    env.data = FindDataDirectory();
-    env.dataKnown = true;
-  }
-  return env.data;
-}
-
 void SetEnvironmentForTest(const std::string& hostPath, const std::string& dataDirectory) {
   Environment& env = Env();
   env.testMode = true;
   env.testPath = hostPath;
-  env.testData = dataDirectory;
   env.built = false;
+  SetDataDirectoryForTest(dataDirectory);
   // Drive D: depends on the data directory.
   InitDosFileSystem();
 }
@@ -169,8 +111,7 @@ void ResetEnvironment() {
   Environment& env = Env();
   env.testMode = false;
   env.testPath.clear();
-  env.testData.clear();
-  env.dataKnown = false;
   env.built = false;
+  ResetDataDirectory();
   InitDosFileSystem();
 }

@@ -18,14 +18,8 @@
 
 // The block: strings each ended by a zero byte, then a closing zero byte.
 const std::vector<uint8_t>& DosEnvironmentBlock();
-// The host directory that holds the program's data files (NAGOYA.DIC,
-// KUDELJR.DOC), or empty when none was found: the first of $KUDEL_DATA_DIR,
-// <directory of the executable>/data, <directory of the executable>/../share/kudel
-// and the installed data directory that holds one of them. When its DOS form
-// with the closing "\" does not fit in 64 bytes it is drive D: (dosfs.h).
-const std::string& DataDirectory();
 // Tests: build the block from these (a host PATH value, a data directory
-// or empty) instead of the host's, and go back to the host's. Both set up
-// the DOS drives again (InitDosFileSystem).
+// or empty; datadir.h) instead of the host's, and go back to the host's.
+// Both set up the DOS drives again (InitDosFileSystem).
 void SetEnvironmentForTest(const std::string& hostPath, const std::string& dataDirectory);
 void ResetEnvironment();

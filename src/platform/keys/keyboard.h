@@ -62,7 +62,8 @@ void WaitUntilScreenFits();
 // the line is returned in Shift-JIS.
 std::string ReadConsoleLine();
 
-// Input from the terminal (called by the terminal layer) and from tests.
+// Input from the terminal (platform start connects the terminal's input to
+// these) and from tests.
 void FeedTerminalInput(std::string_view bytes);   // raw bytes through the key decoder
 void FlushTerminalInput();                        // the ESC timeout has passed
 bool TerminalInputPending();                      // the decoder waits for more bytes

@@ -13,6 +13,10 @@
 namespace {
 PlatformMode g_mode = PlatformMode::Headless;
 bool g_started = false;
+
+// The terminal's input goes to the keyboard.
+constexpr TerminalInput kKeyboardInput = {FeedTerminalInput, ExpectCursorReport, TakeCursorReport,
+                                          TakeTerminalReport, SetEscapeKeyIsSequence};
 }  // namespace
 
 bool StartPlatform(PlatformMode mode, std::string& error) {
@@ -31,7 +35,7 @@ bool StartPlatform(PlatformMode mode, std::string& error) {
     // Memory outside the arena that cannot be had ends the program as the
     // run time's heap overflow did: the terminal given back, a clear line.
     std::set_new_handler([] { RuntimeError(kErrHeapOverflow, "out of memory"); });
-    if (!StartTerminal(error)) return false;
+    if (!StartTerminal(kKeyboardInput, error)) return false;
     StartRenderer();
   }
   g_started = true;

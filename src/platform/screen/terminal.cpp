@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "clock.h"
-#include "keyboard.h"
 #include "runtime.h"
 
 namespace {
@@ -66,6 +65,7 @@ int g_columns = 80;
 int g_rows = 25;
 volatile sig_atomic_t g_gone = 0;
 int g_wakePipe[2] = {-1, -1};
+TerminalInput g_input{};
 AmbiguousWidth g_ambiguous = AmbiguousWidth::Unknown;
 
 void WriteRaw(const char* s, size_t n) {
@@ -225,7 +225,7 @@ void ReadAvailable() {
     if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) return;
     ssize_t n = read(g_in, buf, sizeof buf);
     if (n > 0) {
-      FeedTerminalInput(std::string_view(buf, static_cast<size_t>(n)));
+      g_input.feed(std::string_view(buf, static_cast<size_t>(n)));
       continue;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
@@ -282,7 +282,7 @@ void TakeAndAskTerminal() {
   questions += kEnterSequence;
   if (!console) questions += kKeyboardQuestions;
   if (!widthForced) {
-    ExpectCursorReport();
+    g_input.expectCursorReport();
     questions += kWidthQuestion;
   }
   questions += kLastQuestion;
@@ -292,9 +292,9 @@ void TakeAndAskTerminal() {
   bool haveColumn = widthForced;
   while (!(t.done && haveColumn)) {
     int row = 0;
-    if (!haveColumn && TakeCursorReport(row, t.column)) haveColumn = true;
+    if (!haveColumn && g_input.takeCursorReport(row, t.column)) haveColumn = true;
     std::string answer;
-    while (TakeTerminalReport(answer)) TakeAnswer(answer, t);
+    while (g_input.takeReport(answer)) TakeAnswer(answer, t);
     if (t.done && haveColumn) break;
     int64_t left = deadline - MonotonicMicros();
     if (left <= 0) break;
@@ -310,7 +310,7 @@ void TakeAndAskTerminal() {
   if (t.kitty) {
     g_keyModeOn.Add(kKittyOn);
     modeOff = kKittyOff;
-    SetEscapeKeyIsSequence(true);
+    g_input.setEscapeKeyIsSequence(true);
   } else if (t.modifyOtherKeys >= 0) {
     g_keyModeOn.Add(kModifyOtherKeysOn);
     modeOff = "\x1b[>4;" + std::to_string(t.modifyOtherKeys) + "m";
@@ -321,13 +321,14 @@ void TakeAndAskTerminal() {
 
 }  // namespace
 
-bool StartTerminal(std::string& error) {
+bool StartTerminal(const TerminalInput& input, std::string& error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     error = "standard input and output must be a terminal";
     return false;
   }
   g_in = STDIN_FILENO;
   g_out = STDOUT_FILENO;
+  g_input = input;
   if (tcgetattr(g_in, &g_saved) != 0) {
     error = std::string("cannot read the terminal settings: ") + std::strerror(errno);
     return false;
@@ -359,7 +360,7 @@ bool StartTerminal(std::string& error) {
 
 void StopTerminal() {
   GiveBackTerminal();
-  SetEscapeKeyIsSequence(false);
+  if (g_input.setEscapeKeyIsSequence) g_input.setEscapeKeyIsSequence(false);
   RestoreSignals();
   for (int& fd : g_wakePipe) {
     if (fd >= 0) close(fd);

@@ -7,10 +7,23 @@
 
 #include "glyphs.h"
 
+// Where the terminal's input goes: the keyboard, connected at platform start.
+// The terminal hands it every byte it reads. The keyboard's decoder tells the
+// terminal's answers from typed keys, so the questions asked at start get
+// their answers back from it; and it is told how the ESC key arrives.
+struct TerminalInput {
+  void (*feed)(std::string_view bytes);
+  void (*expectCursorReport)();                     // the next cursor position report is an answer
+  bool (*takeCursorReport)(int& row, int& column);  // that answer, once it came
+  bool (*takeReport)(std::string& report);          // the other answers, in the order they came
+  void (*setEscapeKeyIsSequence)(bool on);          // the ESC key arrives as a sequence of its own
+};
+
 // Opens the terminal on standard input and output, saves its settings, puts
-// it into raw mode and switches to the alternate screen. False (with a
-// message) when standard input or output is not a terminal.
-bool StartTerminal(std::string& error);
+// it into raw mode and switches to the alternate screen; its input goes to
+// the given one. False (with a message) when standard input or output is
+// not a terminal.
+bool StartTerminal(const TerminalInput& input, std::string& error);
 // Gives the terminal back: main screen, cursor shown, attributes reset,
 // settings restored. Safe to call more than once.
 void StopTerminal();
@@ -21,9 +34,9 @@ bool TerminalActive();
 void WriteTerminal(std::string_view bytes);
 
 // Waits up to timeoutMs (-1: no limit) for input, a resize or a signal, and
-// feeds what arrived to the keyboard.
+// hands what arrived to the input.
 void WaitForTerminalInput(int timeoutMs);
-// Feeds whatever input is waiting, without waiting.
+// Hands over whatever input is waiting, without waiting.
 void ReadTerminalInputNow();
 
 // The terminal's size in columns and rows.

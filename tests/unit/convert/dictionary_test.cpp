@@ -100,18 +100,18 @@ TEST_F(DictionaryTest, SortedOrderEqualsOneByOneInsertion) {
 
 TEST_F(DictionaryTest, IndexHoldsTheFirstAndLastEntryOfEachFirstByte) {
   LoadLines({"B;1", "AB;2", "A;3", "ABC;4", "\x82\xA0;5", ";6"});
-  EXPECT_EQ(EntryKey(BucketFirst['A']), "ABC");
-  EXPECT_EQ(EntryKey(BucketLast['A']), "A");
-  EXPECT_EQ(BucketFirst['B'], BucketLast['B']);
-  EXPECT_EQ(EntryReplacement(BucketFirst['B']), "1");
+  EXPECT_EQ(EntryKey(BucketFirst[uint8_t{'A'}]), "ABC");
+  EXPECT_EQ(EntryKey(BucketLast[uint8_t{'A'}]), "A");
+  EXPECT_EQ(BucketFirst[uint8_t{'B'}], BucketLast[uint8_t{'B'}]);
+  EXPECT_EQ(EntryReplacement(BucketFirst[uint8_t{'B'}]), "1");
   EXPECT_EQ(EntryKey(BucketFirst[0x82]), "\x82\xA0");
-  EXPECT_EQ(BucketFirst['C'], nullptr);
-  EXPECT_EQ(BucketLast['C'], nullptr);
+  EXPECT_EQ(BucketFirst[uint8_t{'C'}], nullptr);
+  EXPECT_EQ(BucketLast[uint8_t{'C'}], nullptr);
   EXPECT_EQ(BucketFirst[0], nullptr);
   // A later load starts from an empty list and index.
   LoadLines({"C;7"});
-  EXPECT_EQ(BucketFirst['A'], nullptr);
-  EXPECT_EQ(EntryKey(BucketFirst['C']), "C");
+  EXPECT_EQ(BucketFirst[uint8_t{'A'}], nullptr);
+  EXPECT_EQ(EntryKey(BucketFirst[uint8_t{'C'}]), "C");
 }
 
 std::vector<std::string>* g_reported = nullptr;

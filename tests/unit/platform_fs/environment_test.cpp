@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "datadir.h"
 #include "dosfs.h"
 #include "headless.h"
 
