@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "charset.h"
+#include "arguments.h"
+#include "dosfs.h"
 #include "main_loop.h"
 #include "platform.h"
 #include "renderer.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: kudel [DICTIONARY] [/S=N]\n"
+    "       kudel -h | --help | -V | --version\n"
     "\n"
     "KUDEL converts Japanese documents into Nagoya dialect, shows documents page\n"
     "by page, and hides a falling-block game behind the boss key. Documents and\n"
@@ -24,40 +26,45 @@ constexpr char kUsage[] =
     "document's encoding and line ends. For pipes and many files at once, use\n"
     "kudel-convert (kudel-convert --help).\n"
     "\n"
-    "  DICTIONARY  the dictionary file to use (default NAGOYA.DIC; \".DIC\" is\n"
-    "              added to a name without a dot); looked for in the current\n"
-    "              directory, then along PATH, then in the installed data\n"
-    "  /S=N        the game waits N more milliseconds in every pass\n"
-    "  --help      this text\n"
-    "  --version   the version\n"
+    "  DICTIONARY  the dictionary file (default NAGOYA.DIC; \".DIC\" is added to a\n"
+    "              name without a dot). A bare name is looked for in the current\n"
+    "              directory, then along PATH, then in the installed data; a path\n"
+    "              (~/dics/mine.dic, ../x/NAGOYA.DIC) names the file itself\n"
+    "  /S=N        slows the game down: every pass of the game waits N / 76\n"
+    "              (rounded down) passes more, so 0 to 75 (the default is 70)\n"
+    "              change nothing, 76 doubles the time a piece takes per row,\n"
+    "              152 triples it; a value that is not a number counts as 65535\n"
+    "  -h, --help     this text\n"
+    "  -V, --version  the version\n"
     "\n"
-    "Needs a terminal of at least 80 x 25. F10 or ^Q, then Return, ends it.\n";
-
-// A command-line argument in Shift-JIS: UTF-8 is converted; bytes that are
-// not valid UTF-8 are taken as Shift-JIS already.
-std::string ArgumentInSjis(const char* argument) {
-  std::string_view s(argument);
-  size_t dropped = 0;
-  std::string sjis = SjisFromUtf8(s, &dropped);
-  return dropped == 0 ? sjis : std::string(s);
-}
+    "Needs a terminal of at least 80 x 24 (80 x 25 shows the title bar too).\n"
+    "F10 or ^Q, then Return, ends it.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> arguments;
+  std::vector<std::string> hostArguments;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (std::strcmp(argv[i], "--version") == 0) {
+    if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-V") == 0) {
       std::fputs("kudel 1.41 (KUDEL Jr. with PILKOTA Jr. 1.19)\n", stdout);
       return 0;
     }
-    arguments.push_back(ArgumentInSjis(argv[i]));
+    hostArguments.emplace_back(argv[i]);
   }
+  // The dictionary named on the command line is found through the file
+  // layer before the screen is taken, so that a name that cannot be held
+  // is told on standard error.
+  InitDosFileSystem();
+  std::vector<std::string> arguments;
   std::string error;
+  if (!PrepareArguments(hostArguments, arguments, error)) {
+    std::fprintf(stderr, "kudel: %s\n", error.c_str());
+    return 2;
+  }
   if (!StartPlatform(PlatformMode::Terminal, error)) {
     std::fprintf(stderr, "kudel: %s\n", error.c_str());
     return 1;

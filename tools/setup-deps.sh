@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what a build needs, through apt-get, when it is missing.
 #   tools/setup-deps.sh run     compiler, CMake, iconv tables
-#   tools/setup-deps.sh test    and GoogleTest, tmux, Python, clang (fuzzing), MeCab
-#                               with the IPA dictionary (word boundaries of kudel-dict lint)
+#   tools/setup-deps.sh test    and GoogleTest, tmux, Python, clang (fuzzing), man-db and groff
+#                               (manual pages), MeCab with the IPA dictionary (word boundaries
+#                               of kudel-dict lint)
 #   tools/setup-deps.sh bench   and Google Benchmark, less, lv, manpages-ja, perl
 set -euo pipefail
 what="${1:-run}"
@@ -27,6 +28,8 @@ if [ "$what" = test ] || [ "$what" = bench ]; then
   check_cmd setpriv util-linux  # the journeys that touch files, once more as nobody
   check_cmd pgrep procps
   check_cmd clang++ clang
+  check_cmd man man-db
+  check_cmd groff groff-base
   need_pkg libclang-rt-14-dev || need_cmd clang++ && true
   check_cmd mecab mecab
   check_pkg mecab-ipadic-utf8

@@ -13,6 +13,7 @@
 #endif
 
 #include "charset.h"
+#include "countdown.h"
 #include "dictionary.h"
 #include "errors.h"
 #include "keyboard.h"
@@ -1203,16 +1204,6 @@ ConvertResult ConvertStreamSerial(const ConvertSource& source, const ConvertSink
   return result;
 }
 
-void ShowRemainingLines(int32_t remaining) {
-  char text[16];
-  std::string digits = std::to_string(remaining);
-  size_t pad = digits.size() < 5 ? 5 - digits.size() : 0;
-  std::memset(text, ' ', pad);
-  std::memcpy(text + pad, digits.data(), digits.size());
-  MoveCursor(67, 12);
-  WriteText(std::string_view(text, pad + digits.size()));
-}
-
 namespace {
 
 bool ReadDocument(void* context, char* buffer, size_t capacity, size_t& got) {
@@ -1229,7 +1220,7 @@ void WriteOutputFile(void* context, const char* bytes, size_t count) {
   if (!output.failed && WriteTextBytes(*output.file, std::string_view(bytes, count)) != 0) output.failed = true;
 }
 
-void ShowLineCountdown(void*, int32_t lineCount) { ShowRemainingLines(DocumentLineCount - lineCount); }
+void ShowLineCountdown(void*, int32_t lineCount) { ShowLinesRead(lineCount); }
 
 }  // namespace
 

@@ -86,7 +86,3 @@ void ReleaseMatchIndex();
 // program with a run-time error. A write that fails makes the output
 // incomplete: what follows it is dropped, and the result is false.
 bool ConvertText(DataFile& input, TextFile& output);
-
-// The number of the countdown, right-aligned in 5 columns (wider when it
-// needs more).
-void ShowRemainingLines(int32_t remaining);

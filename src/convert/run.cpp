@@ -3,6 +3,7 @@
 #include <string>
 
 #include "charset.h"
+#include "countdown.h"
 #include "dictionary.h"
 #include "dosfs.h"
 #include "engine.h"
@@ -17,8 +18,6 @@
 #include "vram.h"
 
 namespace {
-
-constexpr std::string_view kProgress = "只今変換作業中だでちょっと待っとってちょー。     0 行"_sj;
 
 // Waits for a key and writes its byte at the cursor, as the red messages of
 // the run do.
@@ -39,7 +38,7 @@ void ShowFailure(std::string_view message) {
 // nothing of the progress stays around it.
 std::string OverProgress(std::string_view message) {
   std::string text(message);
-  if (text.size() < kProgress.size()) text.resize(kProgress.size(), ' ');
+  if (text.size() < CountdownMessageSize()) text.resize(CountdownMessageSize(), ' ');
   return text;
 }
 
@@ -93,9 +92,7 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
     // Characters without a Shift-JIS form pass as a marker byte that no
     // entry holds; with none left they become 〓.
     bool marked = encoding == TextEncoding::Utf8 && ChooseUtf8Marker(passage.marker);
-    ShowMessage(kProgress, kGreen);
-    SetTextColor(kWhite);
-    SetReverse(kReverseOff);
+    ShowCountdownMessage(path);
     DataFile input;
     if (!OpenDataFile(input, path)) {
       // Nothing to convert: the earlier converted file stays, and the

@@ -1,6 +1,8 @@
 // The drive and path dialog, and the help document.
 #include "dirchange.h"
 
+#include <algorithm>
+
 #include "charset.h"
 #include "datadir.h"
 #include "dosfs.h"
@@ -41,16 +43,16 @@ void ChangeDocumentDir() {
   std::string path;
   if (InputLine(kPathInputLimit, typed)) path = RemoveSpaces(CutText(typed, kPathInputLimit));
   CursorOff();
+  // A "/" typed as the host writes it becomes a DOS separator (it is never
+  // the second byte of a two-byte character), so that going up with "..\"
+  // in the selector and the status line see one kind of separator.
+  std::replace(path.begin(), path.end(), '/', '\\');
   if (!path.empty()) DocumentDir = path;
   if (DocumentDir.size() == 1 && DocumentDir[0] != '\\') DocumentDir += ':';
   if (!EndsInSeparator(DocumentDir)) DocumentDir += '\\';
   DocumentDir = CutText(DocumentDir, kDirLimit);
   FileListStale = true;
-  SetTextColor(kWhite);
-  SetReverse(kReverseOn);
-  MoveCursor(3, 24);
-  WriteText(DocumentDir);
-  WriteText(DocumentName);
+  DrawStatusPath();
   MenuItem = -2;
 }
 

@@ -161,6 +161,8 @@ std::string SelectFromList(const std::string (&list)[kFileListLimit + 1], uint8_
 }
 
 void SelectDocument() {
+  const std::string earlierDir = DocumentDir;
+  const std::string earlierName = DocumentName;
   for (;;) {
     if (FileListStale) {
       ShowMessage("文書ファイル検索中"_sj, kGreen);
@@ -184,20 +186,21 @@ void SelectDocument() {
     DocumentName = CutText(RemoveSpaces(choice), kFileNameLimit);
     if (!EndsInSeparator(DocumentName)) break;
     std::string dir = DocumentName == "..\\" ? ParentDir(DocumentDir) : DocumentDir + DocumentName;
-    DocumentName.clear();
     if (dir.size() > kDirLimit) {
       // Cut to 64 bytes the path would name another directory: this one
-      // cannot be entered.
-      ShowMessage("文書ファイルがあらせんに。"_sj, kRed);
+      // cannot be entered. The document chosen before stays chosen, and
+      // the listing is made again when it was of another directory.
+      if (DocumentDir != earlierDir) FileListStale = true;
+      DocumentDir = earlierDir;
+      DocumentName = earlierName;
+      DrawStatusPath();
+      ShowMessage("パス名が64バイトを超えるで、入れやせん。"_sj, kRed);
       return;
     }
+    DocumentName.clear();
     DocumentDir = dir;
     FileListStale = true;
   }
   ViewDocument(DocumentDir + DocumentName);
-  SetTextColor(kWhite);
-  SetReverse(kReverseOn);
-  MoveCursor(3, 24);
-  WriteText(DocumentDir);
-  WriteText(DocumentName);
+  DrawStatusPath();
 }

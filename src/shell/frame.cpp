@@ -87,6 +87,16 @@ void DrawStatusLine() {
   DrawMenuBar();
 }
 
+void DrawStatusPath() {
+  constexpr size_t kPathField = 64;  // columns 3 to 66
+  std::string path = DocumentDir + DocumentName;
+  if (path.size() < kPathField) path += Blanks(static_cast<uint8_t>(kPathField - path.size()));
+  SetTextColor(kWhite);
+  SetReverse(kReverseOn);
+  WriteAt(3, 24, path);
+  if (path.size() > kPathField) WriteAt(67, 24, DictionaryName);
+}
+
 void DrawMainScreen() {
   DrawFrame();
   SetTextColor(kWhite);

@@ -19,6 +19,11 @@ constexpr uint8_t kReverseOff = 0;
 void InitScreenTexts();
 void DrawFrame();
 void DrawStatusLine();
+// The path of the status line alone: DocumentDir and DocumentName from
+// (3, 24) in colour 7 reversed, with blanks behind them up to the
+// dictionary field, so that nothing of a longer earlier path stays. Leaves
+// colour 7 reversed.
+void DrawStatusPath();
 void DrawMainScreen();
 void DrawMenuBar();
 void DrawMenuItem(int16_t item);

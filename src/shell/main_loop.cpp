@@ -79,7 +79,7 @@ void RunKudel(const std::vector<std::string>& arguments) {
   ShowCredits();
   InitApplicationState(arguments);
   InitScreenTexts();
-  DictionaryDir = CutText(FindDictionaryDir("", DictionaryName), kDirLimit);
+  DictionaryDir = CutText(FindDictionaryDir(DictionaryDir, DictionaryName), kDirLimit);
   DrawMainScreen();
   MoveCursor(11, 22);
   SetTextColor(kWhite);

@@ -1,5 +1,6 @@
 #include "state.h"
 
+#include "arguments.h"
 #include "dosfs.h"
 #include "text.h"
 
@@ -30,19 +31,20 @@ std::string DocumentDirOf(std::string_view currentDirectory) {
   return CutText(dir, kDirLimit);
 }
 
+// A dictionary argument is a bare name, or a DOS path whose directory
+// becomes DictionaryDir (arguments.h makes host paths into those).
 void ParseCommandLine(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) {
-    DictionaryName = "NAGOYA.DIC";
-    return;
-  }
+  DictionaryName = "NAGOYA.DIC";
   for (const std::string& argument : arguments) {
     if (UpperSJIS(argument.substr(0, 3)) == "/S=") {
       GameDelay = ParseInt(std::string_view(argument).substr(3));
-    } else {
-      DictionaryName = CutText(argument, kFileNameLimit);
-      if (DictionaryName.find('.') == std::string::npos) {
-        DictionaryName = CutText(DictionaryName + ".DIC", kFileNameLimit);
-      }
+      continue;
+    }
+    size_t dirSize = DirectoryPartSize(argument);
+    DictionaryDir = CutText(std::string_view(argument).substr(0, dirSize), kDirLimit);
+    DictionaryName = CutText(std::string_view(argument).substr(dirSize), kFileNameLimit);
+    if (dirSize == 0 && DictionaryName.find('.') == std::string::npos) {
+      DictionaryName = CutText(DictionaryName + ".DIC", kFileNameLimit);
     }
   }
 }
@@ -55,6 +57,7 @@ void InitApplicationState(const std::vector<std::string>& arguments) {
   DocumentDir = DocumentDirOf(DosCurrentDirectory());
   DocumentName = std::string(kNoNameMarker);
   DictionaryName.clear();
+  DictionaryDir.clear();
   ParseCommandLine(arguments);
   StartTime = static_cast<int32_t>(now.hour) * 3600 + now.minute * 60 + now.second;
 }

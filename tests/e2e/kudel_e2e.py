@@ -192,7 +192,9 @@ class KudelSession:
         """Ends the program the user's way: F10, Return, and Return at the
         log-out screen's prompt. Returns the exit status."""
         self.keys(*first_keys, "F10", "Enter")
-        self.wait_for("A>CLS")
+        # Generous: the first keys may leave a viewer that is still loading
+        # a large result on a busy machine.
+        self.wait_for("A>CLS", timeout=60.0)
         self.keys("Enter")
         return self.exit_status()
 

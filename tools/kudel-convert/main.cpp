@@ -59,7 +59,8 @@ void PrintUsage(FILE* to) {
                "  --sjis         take every FILE as Shift-JIS\n"
                "  --explain      for each line: the line, its conversion, and under it each\n"
                "                 entry that fired: column: key -> replacement [DICT:line]\n"
-               "  -h, --help     this text\n",
+               "  -h, --help     this text\n"
+               "  -V, --version  the version\n",
                g_program);
 }
 
@@ -389,6 +390,10 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (options && (a == "-h" || a == "--help")) {
       PrintUsage(stdout);
+      return 0;
+    }
+    if (options && (a == "-V" || a == "--version")) {
+      std::printf("%s 1.41 (the converter of KUDEL Jr.)\n", g_program);
       return 0;
     }
     if (options && a == "--") {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "charset.h"
+#include "countdown.h"
 #include "dictionary.h"
 #include "dosfs.h"
 #include "engine.h"
@@ -101,6 +102,97 @@ TEST_F(RunTest, ConvertsTheDocumentIntoItsKdlFileAndCountsTheLinesDown) {
   EXPECT_EQ(CellAt(67, 12).color, kWhite);
   EXPECT_FALSE(CellAt(67, 12).reverse);
   EXPECT_NE(Screen().cursorShape, 0);
+}
+
+// The countdown counts the document's own lines, whatever the latest load
+// counted, in a field as wide as that count needs: every value it shows is
+// right-aligned in the field, never below 0, and " 行" stays behind it.
+TEST_F(RunTest, TheCountdownFitsTheDocumentAndNeverShowsStaleDigits) {
+  struct Case {
+    const char* name;
+    int32_t lines;
+    int32_t loadedCount;  // DocumentLineCount left by an earlier load
+    size_t width;
+    std::string line = "AB\r\n";
+  };
+  dir.Write("NAGOYA.DIC", kDictionary);
+  for (const Case& c : {Case{"an earlier load of fewer lines", 7, 2, 5},
+                        Case{"an earlier load of more lines", 4, 99999, 5},
+                        Case{"six digits", 123456, 0, 6},
+                        Case{"seven digits, converted in pieces", 1840000, 1840000, 7},
+                        Case{"LF line ends", 4000, 0, 5, "AB\n"},
+                        Case{"UTF-8 with LF line ends", 120000, 0, 6, "とても\n"}}) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    text.reserve(static_cast<size_t>(c.lines) * c.line.size());
+    for (int32_t i = 0; i < c.lines; ++i) text += c.line;
+    dir.Write("FOO.TXT", text);
+    DocumentLineCount = c.loadedCount;
+    const int column = 67;
+    const int width = static_cast<int>(c.width);
+    std::string message = U8(CountdownMessage(c.lines));
+    EXPECT_EQ(CountdownColumn(c.lines), column);
+    int32_t last = c.lines + 1;
+    bool counting = false;  // the message's own 0 stands until the first CR
+    bool inOrder = true;
+    int32_t polls = 0;
+    const int32_t every = c.lines / 2000 + 1;
+    std::vector<std::string> wrong;
+    auto look = [&] {
+      std::string field = RowText(12, column, width);
+      std::string after = RowText(12, column + width, 3);
+      size_t digits = field.find_first_not_of(' ');
+      std::string number = digits == std::string::npos ? "" : field.substr(digits);
+      bool ok = !number.empty() && number.find_first_not_of("0123456789") == std::string::npos &&
+                after == " 行" && RowText(12, column - 1, 1) == " ";
+      if (!ok) {
+        wrong.push_back("[" + field + "]" + after);
+        return;
+      }
+      int32_t value = std::stoi(number);
+      if (!counting && value == 0) return;
+      counting = true;
+      if (value > last || value > c.lines) inOrder = false;
+      last = value;
+    };
+    SetPollHook([&] {
+      if (++polls % every == 0) look();
+    });
+    Run();
+    SetPollHook(nullptr);
+    look();
+    EXPECT_TRUE(counting);
+    EXPECT_TRUE(wrong.empty()) << wrong.front();
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(last, 0) << "every line done";
+    EXPECT_EQ(message.substr(0, 22 * 3 + 1 + static_cast<size_t>(width - 1)),
+              "只今変換作業中だでちょっと待っとってちょー。" + std::string(static_cast<size_t>(width), ' '));
+  }
+}
+
+TEST(CountdownTest, LinesAsTheConversionReadsThem) {
+  HeadlessTest platform;
+  TempDir dir;
+  struct Case {
+    const char* text;
+    int32_t lines;
+  };
+  for (const Case& c : {Case{"", 0}, Case{"a", 1}, Case{"a\r\n", 1}, Case{"a\r\nb", 2}, Case{"a\rb\r", 2},
+                        Case{"\r\n\r\n", 2}, Case{"a\nb\n", 2}, Case{"a\nb", 2}, Case{"\n\r\r\n\n", 4}}) {
+    dir.Write("DOC.TXT", c.text);
+    EXPECT_EQ(CountDocumentLines("DOC.TXT"), c.lines) << c.text;
+  }
+  // A CR LF split between two blocks of the read.
+  std::string blockFull(65535, 'a');
+  for (const Case& c : {Case{"\r\n", 1}, Case{"\r\nb", 2}, Case{"\r", 1}, Case{"\rb", 2}, Case{"\n", 1}}) {
+    dir.Write("DOC.TXT", blockFull + c.text);
+    EXPECT_EQ(CountDocumentLines("DOC.TXT"), c.lines) << "65535 bytes and " << c.text;
+  }
+  EXPECT_EQ(CountDocumentLines("MISSING.TXT"), 0);
+  // The box of the widest count still ends within the 80 columns.
+  std::string widest = CountdownMessage(2147483647);
+  EXPECT_LE(20 + static_cast<int>(widest.size()) + 4 - 1, 80);
+  EXPECT_EQ(CountdownColumn(2147483647), 66);
 }
 
 TEST_F(RunTest, TheConvertedFileKeepsTheDocumentsEncodingAndLineEnds) {

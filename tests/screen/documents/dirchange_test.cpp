@@ -58,7 +58,8 @@ TEST_F(DirChangeTest, TypedPathBecomesTheDocumentDirectory) {
 }
 
 TEST_F(DirChangeTest, ThirtyTwoBytesAtMost) {
-  Type(std::string(40, 'X'));
+  // The full field refuses the rest and waits for the Return.
+  Type(std::string(40, 'X') + "\r");
   Run([] { ChangeDocumentDir(); }, {});
   EXPECT_EQ(DocumentDir, std::string(32, 'X') + "\\");
   ClearKeyboard();

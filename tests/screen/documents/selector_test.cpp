@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "charset.h"
+#include "dirchange.h"
 #include "document.h"
 #include "documents_fixture.h"
 #include "dosfs.h"
@@ -198,6 +199,35 @@ TEST_F(SelectorTest, FileThatVanishedAfterTheListing) {
   EXPECT_EQ(RowText(12, 22, 26), "文書ファイルがあらせんに。");
 }
 
+TEST_F(SelectorTest, AFailedOpenLeavesNothingOfALongerEarlierPath) {
+  dir.Write("A.TXT", "soon gone\r\n");
+  DocumentName = std::string(kNoNameMarker);
+  Select({"\x1b"});
+  DrawStatusLine();  // "...\<NONAME>"
+  std::filesystem::remove(dir.Host("A.TXT"));
+  Select({"\x0C\r"});
+  EXPECT_EQ(RowText(12, 22, 26), "文書ファイルがあらせんに。");
+  std::string path = U8(StartDir()) + "A.TXT";
+  EXPECT_EQ(RowText(24, 3, static_cast<int>(path.size()) + 4), path + "    ");
+  EXPECT_EQ(RowText(24, 67, 10), "NAGOYA.DIC");
+}
+
+// A path typed with "/" is a path with "\": "..\" goes up from it.
+TEST_F(SelectorTest, APathTypedWithSlashesGoesUpByItsOwnParts) {
+  dir.Write("SUB/INNER/IN.TXT", "in\r\n");
+  dir.Write("SUB/S.TXT", "s\r\n");
+  std::vector<Shot> shots = Run(
+      [] {
+        ChangeDocumentDir();
+        SelectDocument();
+      },
+      {"SUB/INNER\r", "\r", "\x1b"});
+  ASSERT_EQ(shots.size(), 3u);
+  EXPECT_EQ(Trimmed(shots[1].Row(3)), " ..\\             IN.TXT");
+  EXPECT_EQ(Trimmed(shots[2].Row(3)), " ..\\             INNER\\          S.TXT");
+  EXPECT_EQ(DocumentDir, "SUB\\");
+}
+
 TEST_F(SelectorTest, NothingToListShowsTheRedMessageOnce) {
   DocumentDir = "B:\\";
   DocumentName = "KEEP.TXT";
@@ -246,10 +276,32 @@ TEST_F(SelectorTest, ADirectoryTooDeepForSixtyFourBytesIsNotEntered) {
     dos += "DDDDDDDD\\";
   }
   dir.MakeDir(host + "/DEEPNAME");
-  DocumentDir = dos;
-  std::vector<Shot> shots = Select({"\x0C\r"});
-  EXPECT_EQ(DocumentDir, dos);
-  EXPECT_EQ(RowText(12, 22, 26), "文書ファイルがあらせんに。");
+  dir.Write("EARLIER.TXT", "earlier\r\n");
+  struct Case {
+    const char* name;
+    std::string startDir;
+    std::vector<std::string> keys;
+  };
+  // Right at the deep directory, and after walking down to it from the
+  // directory of the earlier document.
+  std::vector<std::string> walk{"\x0C\r"};
+  for (std::string d = StartDir() + "D\\"; d.size() <= dos.size(); d += "DDDDDDDD\\") walk.push_back("\x0C\r");
+  for (const Case& c : {Case{"there", dos, {"\x0C\r"}}, Case{"walked", StartDir(), walk}}) {
+    SCOPED_TRACE(c.name);
+    DocumentDir = c.startDir;
+    DocumentName = "EARLIER.TXT";
+    FileListStale = true;
+    DrawStatusLine();
+    std::vector<Shot> shots = Select(c.keys);
+    EXPECT_EQ(DocumentDir, c.startDir);
+    EXPECT_EQ(DocumentName, "EARLIER.TXT");
+    EXPECT_EQ(RowText(12, 22, 40), "パス名が64バイトを超えるで、入れやせん。");
+    EXPECT_EQ(CellAt(20, 11).color, kRed);
+    // The status line names the earlier document, and nothing else.
+    std::string path = U8(c.startDir) + "EARLIER.TXT";
+    path.resize(64, ' ');
+    EXPECT_EQ(RowText(24, 3, 64), path);
+  }
 }
 
 }  // namespace

@@ -13,13 +13,21 @@ class InputLineTest : public ::testing::Test {
   void SetUp() override { MoveCursor(10, 5); }
 };
 
-TEST_F(InputLineTest, ThirteenBytesEndTheInputWithoutReturn) {
-  Type("ABCDEFGHIJKLMN");
+TEST_F(InputLineTest, AFullFieldWaitsForReturnAndRefusesMore) {
+  Type("ABCDEFGHIJKLMNO\r");
   std::string text;
   EXPECT_TRUE(InputLine(13, text));
   EXPECT_EQ(text, "ABCDEFGHIJKLM");
-  EXPECT_EQ(GetKey(), 'N');  // the 14th key is not read
-  EXPECT_EQ(ScreenTextSjis(5, 10, 13), "ABCDEFGHIJKLM");
+  EXPECT_EQ(PollKey(), 0);  // the Return was the field's own
+  EXPECT_EQ(ScreenTextSjis(5, 10, 14), "ABCDEFGHIJKLM ");
+}
+
+TEST_F(InputLineTest, AFullFieldTakesBackspaceThenMore) {
+  Type("ABC" "D" "\x08" "Z\r");
+  std::string text;
+  EXPECT_TRUE(InputLine(3, text));
+  EXPECT_EQ(text, "ABZ");
+  EXPECT_EQ(ScreenTextSjis(5, 10, 4), "ABZ ");
 }
 
 TEST_F(InputLineTest, ReturnOnAnEmptyLineIsFalse) {
@@ -53,14 +61,45 @@ TEST_F(InputLineTest, OtherControlBytesAreIgnored) {
   EXPECT_EQ(ScreenTextSjis(5, 10, 3), "ab ");
 }
 
-TEST_F(InputLineTest, TheLimitCountsBytes) {
-  // A two-byte character counts 2; the third byte reaches the limit of 3.
-  Type("\x82\xa0" "x" "y");
+// What the field shows is what it holds: two-byte characters are taken and
+// given back whole.
+struct FieldCase {
+  const char* name;
+  int16_t limit;
+  std::string keys;
+  std::string text;    // what InputLine gives
+  std::string screen;  // the field's cells afterwards (Shift-JIS, blanks included)
+};
+
+class InputFieldTest : public ::testing::TestWithParam<FieldCase> {
+ protected:
+  HeadlessTest headless;
+};
+
+TEST_P(InputFieldTest, HoldsWholeCharacters) {
+  const FieldCase& c = GetParam();
+  MoveCursor(10, 5);
+  Type(c.keys);
   std::string text;
-  EXPECT_TRUE(InputLine(3, text));
-  EXPECT_EQ(text, "\x82\xa0x");
-  EXPECT_EQ(RowText(5, 10, 3), "あx");
+  InputLine(c.limit, text);
+  EXPECT_EQ(text, c.text);
+  EXPECT_EQ(ScreenTextSjis(5, 10, static_cast<int>(c.screen.size())), c.screen);
+  EXPECT_EQ(CursorColumn(), 10 + static_cast<int>(text.size()));
 }
+
+// 辞 is 8E AB, 書 8F 91, あ 82 A0.
+INSTANTIATE_TEST_SUITE_P(
+    Keys, InputFieldTest,
+    ::testing::Values(
+        FieldCase{"BackspaceTakesATwoByteCharacter", 13, "\x8e\xab\x8f\x91\x08X.DIC\r", "\x8e\xab" "X.DIC",
+                  "\x8e\xab" "X.DIC   "},
+        FieldCase{"TheLimitCountsBytes", 3, "\x82\xa0" "x" "y\r", "\x82\xa0x", "\x82\xa0x "},
+        FieldCase{"NoLeadByteAloneInTheLastByte", 3, "xy\x82\xa0\r", "xy", "xy  "},
+        FieldCase{"ASingleByteStillFitsAfterARefusedCharacter", 3, "xy\x82\xa0z\r", "xyz", "xyz "},
+        FieldCase{"ALoneLeadByteIsDropped", 13, "a\x82\rb", "a", "a  "},
+        FieldCase{"HalfWidthKatakanaIsOneByte", 2, "\xb1\xb2\xb3\r", "\xb1\xb2", "\xb1\xb2 "},
+        FieldCase{"BackspaceOverMixedText", 13, "a\x82\xa0\x08\x08\x82\xa0\r", "\x82\xa0", "\x82\xa0  "}),
+    [](const ::testing::TestParamInfo<FieldCase>& p) { return std::string(p.param.name); });
 
 struct MenuCase {
   const char* name;

@@ -10,6 +10,7 @@ struct CommandLineCase {
   std::vector<std::string> arguments;
   std::string dictionary;
   int16_t gameDelay;
+  std::string dictionaryDir = "";
 };
 
 class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {
@@ -22,6 +23,7 @@ TEST_P(CommandLineTest, SetsDictionaryAndGameDelay) {
   InitApplicationState(c.arguments);
   EXPECT_EQ(DictionaryName, c.dictionary);
   EXPECT_EQ(GameDelay, c.gameDelay);
+  EXPECT_EQ(DictionaryDir, c.dictionaryDir);
   EXPECT_EQ(MenuItem, 0);
   EXPECT_EQ(DocumentName, " < NO NAME > ");
 }
@@ -29,10 +31,17 @@ TEST_P(CommandLineTest, SetsDictionaryAndGameDelay) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineTest,
     ::testing::Values(CommandLineCase{"NoArguments", {}, "NAGOYA.DIC", 70},
-                      CommandLineCase{"LowerCaseOption", {"/s=30"}, "", 30},
-                      CommandLineCase{"ZeroDelay", {"/S=0"}, "", 0},
-                      CommandLineCase{"NotANumber", {"/S=X"}, "", -1},
-                      CommandLineCase{"BlanksInNumber", {"/S=1 2"}, "", 12},
+                      // Options alone keep the default dictionary.
+                      CommandLineCase{"LowerCaseOption", {"/s=30"}, "NAGOYA.DIC", 30},
+                      CommandLineCase{"ZeroDelay", {"/S=0"}, "NAGOYA.DIC", 0},
+                      CommandLineCase{"NotANumber", {"/S=X"}, "NAGOYA.DIC", -1},
+                      CommandLineCase{"BlanksInNumber", {"/S=1 2"}, "NAGOYA.DIC", 12},
+                      // A DOS path: its directory is where the dictionary is.
+                      CommandLineCase{"DosPath", {"A:\\DICS\\MINE.DIC"}, "MINE.DIC", 70, "A:\\DICS\\"},
+                      CommandLineCase{"DosPathKeepsItsName", {"A:\\DICS\\MINE"}, "MINE", 70, "A:\\DICS\\"},
+                      CommandLineCase{"NameAfterPathHasNoDir", {"A:\\X\\A.DIC", "B"}, "B.DIC", 70},
+                      // 表 (95 5C) ends in a byte that is no separator.
+                      CommandLineCase{"TwoByteNameIsNoPath", {"\x95\x5c"}, "\x95\x5c.DIC", 70},
                       CommandLineCase{"NameGetsDic", {"MYDIC"}, "MYDIC.DIC", 70},
                       CommandLineCase{"CutAfterDic", {"ABCDEFGHIJ"}, "ABCDEFGHIJ.DI", 70},
                       CommandLineCase{"NameWithDot", {"FOO.TXT"}, "FOO.TXT", 70},
