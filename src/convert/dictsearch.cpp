@@ -8,6 +8,7 @@
 #include "fileutil.h"
 #include "frame.h"
 #include "keys.h"
+#include "pathtext.h"
 #include "state.h"
 #include "text.h"
 #include "vram.h"
@@ -62,7 +63,7 @@ std::string FindDictionaryDir(std::string_view firstDir, std::string_view name) 
   GetPathDirs(dirs);
   if (FileExists(CutText(std::string(firstDir) + std::string(name)))) return CutText(firstDir, kDirLimit);
   for (std::string dir : dirs) {
-    if (dir.empty() || dir.back() != '\\') dir = CutText(dir + "\\");
+    if (!EndsInSeparator(dir)) dir = CutText(dir + "\\");
     if (FileExists(CutText(dir + std::string(name)))) return CutText(dir, kDirLimit);
   }
   return {};

@@ -1,10 +1,11 @@
 #include "engine.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -1065,8 +1066,15 @@ void BuildMatchIndex() {
   }
   // The tables of short and long keys do not depend on the trie: for a
   // large dictionary they are built on a second thread meanwhile.
-  std::thread shortKeyBuilder;
-  if (list.size() >= kKeysForTwoBuilders) shortKeyBuilder = std::thread([&list] { BuildShortKeyTables(list); });
+  // A thread that the system refuses (a process or address-space limit)
+  // leaves the work to this one.
+  pthread_t shortKeyBuilder;
+  auto buildShortKeys = [](void* keys) -> void* {
+    BuildShortKeyTables(*static_cast<std::vector<const DictionaryEntry*>*>(keys));
+    return nullptr;
+  };
+  bool twoBuilders = list.size() >= kKeysForTwoBuilders &&
+                     pthread_create(&shortKeyBuilder, nullptr, buildShortKeys, &list) == 0;
   g_index.nodes.reserve(list.size() + 16);
   for (size_t i = 0; i < list.size();) {
     auto b = static_cast<uint8_t>(EntryKey(list[i])[0]);
@@ -1093,8 +1101,8 @@ void BuildMatchIndex() {
     }
   }
   g_index.pairNode.assign(size_t{1} << 16, kNoNode);
-  if (shortKeyBuilder.joinable()) {
-    shortKeyBuilder.join();
+  if (twoBuilders) {
+    pthread_join(shortKeyBuilder, nullptr);
   } else {
     BuildShortKeyTables(list);
   }

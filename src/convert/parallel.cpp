@@ -188,8 +188,16 @@ Crew& SharedCrew(unsigned threads) {
   sigfillset(&blocked);
   for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&blocked, fault);
   pthread_sigmask(SIG_BLOCK, &blocked, &before);
+  // A thread the system refuses (an address-space or process limit) leaves
+  // the crew smaller; the conversion gets by with fewer, or on its own thread.
   while (crew->threadCount < threads) {
-    std::thread(RunCrewThread, std::ref(*crew)).detach();
+    pthread_t thread;
+    auto run = [](void* c) -> void* {
+      RunCrewThread(*static_cast<Crew*>(c));
+      return nullptr;
+    };
+    if (pthread_create(&thread, nullptr, run, crew) != 0) break;
+    pthread_detach(thread);
     ++crew->threadCount;
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
@@ -297,6 +305,7 @@ ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink
   unsigned threads = ThreadCount();
   if (threads <= 1) return ConvertStreamSerial(source, sink, hooks, &g_ownScratch);
   Crew& crew = SharedCrew(threads);
+  if (crew.threadCount == 0) return ConvertStreamSerial(source, sink, hooks, &g_ownScratch);
   // The table of cut points is built on the crew while the index is built
   // and the first window is read.
   EntriesInOrder();  // made here, read by both

@@ -18,7 +18,16 @@ std::string ViewedTextForm;
 std::string DocumentDirOf(std::string_view currentDirectory) {
   std::string dir(currentDirectory);
   if (dir.size() >= 2 && dir[1] == '\\') dir.insert(1, ":");
-  if (dir.empty() || dir.back() != '\\') dir += '\\';
+  // A closing "\\" of its own, not the second byte of "ソ" or "表".
+  bool closed = false;
+  for (size_t i = 0; i < dir.size(); ++i) {
+    closed = dir[i] == '\\';
+    if (IsLeadByte(static_cast<uint8_t>(dir[i])) && i + 1 < dir.size()) {
+      ++i;
+      closed = false;
+    }
+  }
+  if (!closed) dir += '\\';
   return CutText(dir, kDirLimit);
 }
 

@@ -191,14 +191,15 @@ class KudelConvertTest(unittest.TestCase):
                 self.assertNotEqual(run.returncode, 0)
                 self.assertIn(message, run.stderr.decode())
 
-    def test_a_closed_pipe_is_reported(self):
+    def test_a_closed_pipe_ends_the_run_quietly(self):
         dic = self.path("T.DIC", b"A;B\r\n")
         big = self.path("BIG.TXT", b"A" * (8 << 20))
         run = subprocess.run("'%s' -d '%s' '%s' | head -c 10 >/dev/null; echo \"status ${PIPESTATUS[0]}\""
                              % (KUDEL_CONVERT, dic, big), shell=True, executable="/bin/bash",
                              capture_output=True)
-        self.assertIn("write error", run.stderr.decode())
-        self.assertNotIn("status 0", run.stdout.decode())
+        # As other filters end when their reader has gone: no message, 141.
+        self.assertEqual(run.stderr.decode(), "")
+        self.assertIn("status 141", run.stdout.decode())
 
     def test_help(self):
         run = subprocess.run([KUDEL_CONVERT, "-h"], capture_output=True, check=True)

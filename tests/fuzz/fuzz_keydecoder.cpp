@@ -4,7 +4,8 @@
 // of things a user can type (characters and keys); their terminal bytes are
 // fed in random pieces and the decoder must give back exactly what was
 // typed. Raw mode: any bytes, fed in random pieces; the decoder must not
-// crash, and every typed byte it gives must come from the input.
+// crash, and the characters it gives must be characters of the input, in
+// their order.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -94,6 +95,51 @@ void TokenMode(const uint8_t* data, size_t size) {
   if (Describe(events) != expected) std::abort();
 }
 
+// The typed characters, in order, are characters of the input, each from a
+// place after the one before: a code from a UTF-8 character with that CP932
+// code, an ASCII byte also from itself, BS from DEL or BS, ESC from an ESC
+// (a lone one, or one that starts no known sequence) and TAB from a TAB or
+// an ESC (SHIFT+TAB is ESC "[Z"), a keypad label also from an ESC. Nothing
+// is invented, doubled or put out of order.
+void CheckTypedComeFromInput(const std::string& input, const std::vector<KeyEvent>& events) {
+  // Keys given by their codes (ESC "[" code "u", ESC "[27;" m ";" code "~")
+  // send characters and control codes that need not stand in the input.
+  if (input.find('u') != std::string::npos || input.find("27;") != std::string::npos) return;
+  // The keypad in application mode (ESC "O" and a letter) sends its labels.
+  constexpr std::string_view kKeypadLabels("0123456789.\r*+-/=,");
+  std::vector<int> typed;  // CP932 codes, one a character
+  for (size_t k = 0; k < events.size(); ++k) {
+    if (events[k].kind != KeyEvent::Kind::Byte) continue;
+    int code = events[k].byte;
+    if (IsSjisLead(events[k].byte)) {
+      if (k + 1 >= events.size() || events[k + 1].kind != KeyEvent::Kind::Byte) std::abort();  // a lead alone
+      code = code << 8 | events[++k].byte;
+    }
+    typed.push_back(code);
+  }
+  size_t at = 0;
+  for (int code : typed) {
+    bool found = false;
+    while (at < input.size() && !found) {
+      auto b = static_cast<uint8_t>(input[at]);
+      char32_t cp = DecodeUtf8(input, at);
+      if (cp == 0xFFFFFFFF) continue;
+      if (code == 0x08) {
+        found = b == 0x7F || b == 0x08;
+      } else if (code == 0x09) {
+        found = b == 0x09 || b == 0x1B;
+      } else if (b == 0x1B && kKeypadLabels.find(static_cast<char>(code)) != std::string_view::npos) {
+        found = true;
+      } else {
+        // An ASCII byte from itself, or from a character whose CP932 code it
+        // is ("¥" is 5Ch).
+        found = cp == static_cast<char32_t>(code) || (cp >= 0x80 && Cp932FromUnicode(cp) == code);
+      }
+    }
+    if (!found) std::abort();
+  }
+}
+
 void RawMode(const uint8_t* data, size_t size) {
   KeyDecoder d;
   std::vector<KeyEvent> events;
@@ -107,25 +153,7 @@ void RawMode(const uint8_t* data, size_t size) {
     if (input[pos - 1] == 'F') FlushKeyDecoder(d, events);
   }
   FlushKeyDecoder(d, events);
-  // Every typed byte comes from the input: ASCII bytes (and BS for DEL) as
-  // they stand, two-byte and katakana codes from a character of the input.
-  std::string textOfInput = SjisFromUtf8(input);
-  // Keys given by their codes (ESC "[" code "u", ESC "[27;" m ";" code "~")
-  // send characters and control codes that need not stand in the input.
-  if (input.find('u') != std::string::npos || input.find("27;") != std::string::npos) return;
-  for (const KeyEvent& e : events) {
-    if (e.kind != KeyEvent::Kind::Byte) continue;
-    bool found = e.byte == 0x08 ? (input.find('\x7f') != std::string::npos || input.find('\x08') != std::string::npos)
-                                : textOfInput.find(static_cast<char>(e.byte)) != std::string::npos;
-    // ESC (a lone ESC, or the start of a broken sequence) and TAB (SHIFT+TAB)
-    // are the only bytes a key sequence gives.
-    // The keypad in application mode (ESC "O" and a letter) sends its labels.
-    if (!found && input.find("\x1bO") != std::string::npos &&
-        std::string_view("0123456789.\r*+-/=,").find(static_cast<char>(e.byte)) != std::string_view::npos) {
-      found = true;
-    }
-    if (!found && e.byte != 0x1b && e.byte != 0x09) std::abort();
-  }
+  CheckTypedComeFromInput(input, events);
 }
 
 }  // namespace

@@ -8,6 +8,17 @@ here="$(cd "$(dirname "$0")" && pwd)"
 work="$(mktemp -d /tmp/kudel-fuzz-XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 status=0
+# Inputs long enough for the faults of a target: lines and keys past 255
+# bytes, documents of many screen lines; the length ramp made faster so that
+# long inputs come within minutes.
+options_of() {
+  case "$1" in
+    convert) echo "-max_len=2048 -len_control=20" ;;
+    viewer) echo "-max_len=16384 -len_control=0" ;;
+    dosnames) echo "-max_len=2048 -len_control=20" ;;
+    *) echo "-max_len=1024" ;;
+  esac
+}
 printf '%-14s %12s %8s\n' target executions result
 for bin in "$build"/tests/fuzz/fuzz_*; do
   [ -x "$bin" ] || continue
@@ -17,7 +28,8 @@ for bin in "$build"/tests/fuzz/fuzz_*; do
   mkdir -p "$corpus"
   [ -d "$here/corpus/$name" ] && cp -r "$here/corpus/$name/." "$corpus/"
   log="$work/$name.log"
-  if "$bin" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/$name-" "$corpus" >"$log" 2>&1; then
+  # shellcheck disable=SC2046
+  if "$bin" $(options_of "$name") -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/$name-" "$corpus" >"$log" 2>&1; then
     result=ok
   else
     result=FAILED

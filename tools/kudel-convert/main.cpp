@@ -7,14 +7,18 @@
 // Each document is read in its own encoding and written back in it, as the
 // program writes its converted file (textcode.h has the rule).
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,7 @@
 #include "engine.h"
 #include "errors.h"
 #include "explain.h"
+#include "heap.h"
 #include "marker.h"
 #include "textcode.h"
 
@@ -64,6 +69,42 @@ void PrintUsage(FILE* to) {
   std::exit(1);
 }
 
+// A file name as it may be shown on a terminal: control bytes in caret
+// notation (as --explain shows them), the C1 controls in their UTF-8 form as
+// the ESC sequence they stand for ("^[[" for U+009B), so that no name can
+// send the terminal a command.
+std::string Visible(std::string_view name) {
+  std::string c0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    auto next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
+    if (static_cast<unsigned char>(name[i]) == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      c0 += '\x1b';
+      c0 += static_cast<char>(next - 0x40);
+      ++i;
+    } else {
+      c0 += name[i];
+    }
+  }
+  return ShowControls(c0);
+}
+
+// The status of a run whose reader went away: what a filter ended by
+// SIGPIPE gives its shell, without the signal.
+constexpr int kClosedPipeStatus = 128 + SIGPIPE;
+
+// A write that fails ends the run at once, without the exit handlers: the
+// conversion threads may still be at work on the dictionary and the buffers
+// that those would free under them. A reader that has gone away ends it
+// quietly, as it ends other filters.
+[[noreturn]] void EndAtWriteError(int error) {
+  if (error != EPIPE) {
+    std::string message = std::string("\r") + g_program + ": write error: " + std::strerror(error) + "\n";
+    ssize_t ignored = write(STDERR_FILENO, message.data(), message.size());
+    (void)ignored;
+  }
+  _exit(error == EPIPE ? kClosedPipeStatus : 1);
+}
+
 bool IsReadableFile(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
@@ -98,17 +139,44 @@ std::string FindDefaultDictionary() {
   return {};
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error) {
-  int fd = open(path.c_str(), O_RDONLY);
+// The bytes of a dictionary file, which must be a regular file (a device,
+// FIFO or directory never ends or is no dictionary) that fits in memory.
+struct FileBytes {
+  std::unique_ptr<char, decltype(&std::free)> data{nullptr, &std::free};
+  size_t size = 0;
+};
+
+bool ReadDictionaryFile(const std::string& path, FileBytes& bytes, std::string& error) {
+  // Without blocking on a FIFO; it is refused below.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
   }
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(static_cast<size_t>(st.st_size));
-  char buffer[1 << 16];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? "is a directory, not a dictionary file" : "not a regular file";
+    close(fd);
+    return false;
+  }
+  auto size = static_cast<uint64_t>(st.st_size);
+  // The entries themselves go into the arena: a file larger than it cannot load.
+  if (size > HeapMaxAvail() || size >= SIZE_MAX) {
+    error = "too large for the memory available (" + std::to_string(size >> 20) + " MiB, " +
+            std::to_string(HeapMaxAvail() >> 20) + " MiB free)";
+    close(fd);
+    return false;
+  }
+  bytes.data.reset(static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1)));
+  if (!bytes.data) {
+    error = "too large for the memory available (" + std::to_string(size >> 20) + " MiB)";
+    close(fd);
+    return false;
+  }
+  bytes.size = 0;
+  // What the file holds when it is opened; what it grows by meanwhile is left.
+  while (bytes.size < size) {
+    ssize_t n = read(fd, bytes.data.get() + bytes.size, static_cast<size_t>(size) - bytes.size);
     if (n < 0) {
       if (errno == EINTR) continue;
       error = std::strerror(errno);
@@ -116,7 +184,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
       return false;
     }
     if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
+    bytes.size += static_cast<size_t>(n);
   }
   close(fd);
   return true;
@@ -128,7 +196,7 @@ void WriteAll(const char* bytes, size_t count) {
     ssize_t n = write(STDOUT_FILENO, bytes, count);
     if (n < 0) {
       if (errno == EINTR) continue;
-      Fail(std::string("write error: ") + std::strerror(errno));
+      EndAtWriteError(errno);
     }
     bytes += n;
     count -= static_cast<size_t>(n);
@@ -143,24 +211,59 @@ struct Progress {
   uint64_t total = 0;
   uint64_t done = 0;
   int lastPercent = -1;
+  int columns = 80;
   std::string name;
 };
 
+// Columns of the terminal on standard error (80 when it does not say).
+int TerminalColumns() {
+  struct winsize ws;
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+  return 80;
+}
+
+// The first bytes of a UTF-8 name that take at most columns columns (a
+// character beyond ASCII counted as two).
+std::string FitName(const std::string& name, int columns) {
+  size_t end = 0;
+  int used = 0;
+  while (end < name.size()) {
+    size_t len = 1;
+    auto b = static_cast<unsigned char>(name[end]);
+    if (b >= 0xC0) {
+      while (end + len < name.size() && (static_cast<unsigned char>(name[end + len]) & 0xC0) == 0x80) ++len;
+    }
+    int width = b < 0x80 ? 1 : 2;
+    if (used + width > columns) break;
+    used += width;
+    end += len;
+  }
+  return name.substr(0, end);
+}
+
+// "NAME [####    ] 42%" in one row less one column of the terminal, so that
+// it never wraps; the name shortened or left out on narrow terminals.
 void DrawProgress(Progress& p) {
   int percent = p.total ? static_cast<int>(p.done * 100 / p.total) : 100;
   if (percent == p.lastPercent) return;
   p.lastPercent = percent;
-  constexpr int kWidth = 40;
-  int filled = percent * kWidth / 100;
-  std::string bar = "\r" + p.name.substr(0, 30) + " [" + std::string(static_cast<size_t>(filled), '#') +
-                    std::string(static_cast<size_t>(kWidth - filled), ' ') + "] " + std::to_string(percent) + "%";
+  p.columns = TerminalColumns();
+  int room = p.columns - 1;
+  constexpr int kTail = 7;  // " [" "] " and "100%" less the bar, less one
+  int nameColumns = std::min(30, room - kTail - 10);
+  std::string name = nameColumns >= 4 ? FitName(p.name, nameColumns) + " " : std::string();
+  int width = std::min(40, room - static_cast<int>(name.size()) - kTail);
+  if (width < 1) return;
+  int filled = percent * width / 100;
+  std::string bar = "\r" + name + "[" + std::string(static_cast<size_t>(filled), '#') +
+                    std::string(static_cast<size_t>(width - filled), ' ') + "] " + std::to_string(percent) + "%";
   ssize_t ignored = write(STDERR_FILENO, bar.data(), bar.size());
   (void)ignored;
 }
 
 void ClearProgress(Progress& p) {
   if (!p.shown) return;
-  std::string blank = "\r" + std::string(80, ' ') + "\r";
+  std::string blank = "\r" + std::string(static_cast<size_t>(std::max(p.columns - 1, 1)), ' ') + "\r";
   ssize_t ignored = write(STDERR_FILENO, blank.data(), blank.size());
   (void)ignored;
 }
@@ -270,6 +373,13 @@ bool ReadHead(Input& in, bool& whole) {
 
 int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
+  // Memory outside the arena (buffers, the index) that cannot be had.
+  std::set_new_handler([] {
+    static const char message[] = "kudel-convert: out of memory\n";
+    ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+    (void)ignored;
+    _exit(1);
+  });
   std::string dictionaryPath;
   bool utf8 = false;
   bool sjis = false;
@@ -306,7 +416,7 @@ int main(int argc, char** argv) {
     } else if (options && a == "--explain") {
       explain = true;
     } else if (options && a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "%s: unknown option %s\n", g_program, a.c_str());
+      std::fprintf(stderr, "%s: unknown option %s\n", g_program, Visible(a).c_str());
       PrintUsage(stderr);
       return 2;
     } else {
@@ -319,28 +429,38 @@ int main(int argc, char** argv) {
     dictionaryPath = FindDefaultDictionary();
     if (dictionaryPath.empty()) Fail("NAGOYA.DIC not found in the current directory, along PATH or in the data directory; name one with -d");
   }
-  std::string dictionaryBytes;
+  if (HeapCapacity() == 0) Fail("not enough memory: the address-space limit (ulimit -v) leaves no room for the dictionary");
+  FileBytes dictionaryBytes;
   std::string error;
-  if (!ReadWholeFile(dictionaryPath, dictionaryBytes, error)) Fail(dictionaryPath + ": " + error);
+  if (!ReadDictionaryFile(dictionaryPath, dictionaryBytes, error)) Fail(Visible(dictionaryPath) + ": " + error);
   // Entries that find too little memory give the same error lines as in
   // the program, at the start of each document's result.
   std::vector<std::string> skipped;
-  dictionaryBytes = ShiftJisTextOf(dictionaryBytes);
-  LoadDictionaryBytes(dictionaryBytes, ';', {SkippedToList, &skipped});
+  std::string dictionaryText = ShiftJisTextOf(std::string_view(dictionaryBytes.data.get(), dictionaryBytes.size));
+  dictionaryBytes = FileBytes();
+  LoadDictionaryBytes(dictionaryText, ';', {SkippedToList, &skipped});
   BuildIndex();
-  if (explain) return ExplainFiles(dictionaryBytes, dictionaryPath, files, utf8, sjis, g_program);
-  dictionaryBytes = std::string();
+  if (explain) return ExplainFiles(dictionaryText, dictionaryPath, files, utf8, sjis, g_program);
+  dictionaryText = std::string();
   BuildMatchIndex();
+  // A dictionary that did not fit converts with the entries that did (their
+  // error lines at the start of each result, as in the program), but the run
+  // has failed.
+  int status = 0;
+  if (!skipped.empty()) {
+    std::fprintf(stderr, "%s: %s: %zu entries found no memory and are left out (#ERROR6 lines in the output)\n",
+                 g_program, Visible(dictionaryPath).c_str(), skipped.size());
+    status = 1;
+  }
 
   // As in the program: without a free marker byte, characters without a
   // Shift-JIS form become 〓.
   Utf8Passage passage;
   bool marked = ChooseUtf8Marker(passage.marker);
   if (utf8 && !marked) {
-    Fail(dictionaryPath + ": the dictionary uses the bytes FDh, FEh and FFh, which --utf8 needs");
+    Fail(Visible(dictionaryPath) + ": the dictionary uses the bytes FDh, FEh and FFh, which --utf8 needs");
   }
 
-  int status = 0;
   bool terminal = isatty(STDERR_FILENO);
   for (const std::string& file : files) {
     Input in;
@@ -350,7 +470,7 @@ int main(int argc, char** argv) {
     } else {
       in.fd = open(file.c_str(), O_RDONLY);
       if (in.fd < 0) {
-        std::fprintf(stderr, "%s: %s: %s\n", g_program, file.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "%s: %s: %s\n", g_program, Visible(file).c_str(), std::strerror(errno));
         status = 1;
         continue;
       }
@@ -361,7 +481,7 @@ int main(int argc, char** argv) {
       progress.shown = true;
       progress.total = static_cast<uint64_t>(st.st_size);
       size_t slash = name.rfind('/');
-      progress.name = slash == std::string::npos ? name : name.substr(slash + 1);
+      progress.name = Visible(slash == std::string::npos ? name : name.substr(slash + 1));
       in.progress = &progress;
     }
     bool whole = false;
@@ -379,7 +499,7 @@ int main(int argc, char** argv) {
       WriteAll(skippedLines.data(), skippedLines.size());
       result = ConvertResult::ReadError;
     } else if (encoding == TextEncoding::Utf8) {
-      if (!marked) std::fprintf(stderr, "%s: %s: the dictionary uses FDh, FEh and FFh: characters without a Shift-JIS form become 〓\n", g_program, name.c_str());
+      if (!marked) std::fprintf(stderr, "%s: %s: the dictionary uses FDh, FEh and FFh: characters without a Shift-JIS form become 〓\n", g_program, Visible(name).c_str());
       Utf8Input u8in;
       u8in.raw = std::move(in);
       u8in.passage = marked ? &passage : nullptr;
@@ -401,7 +521,7 @@ int main(int argc, char** argv) {
     ClearProgress(progress);
     if (file != "-") close(in.fd);
     if (result == ConvertResult::ReadError) {
-      std::fprintf(stderr, "%s: %s: read error: %s\n", g_program, name.c_str(), std::strerror(in.error));
+      std::fprintf(stderr, "%s: %s: read error: %s\n", g_program, Visible(name).c_str(), std::strerror(in.error));
       status = 1;
     }
   }

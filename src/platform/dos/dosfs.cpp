@@ -93,6 +93,20 @@ FileSystem& Fs() {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// The path ends in a separator of its own, not in a two-byte character whose
+// second byte is 5Ch ("ソ", "表").
+bool EndsInSeparator(std::string_view path) {
+  bool last = false;
+  for (size_t i = 0; i < path.size(); ++i) {
+    last = IsSeparator(path[i]);
+    if (IsSjisLead(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
+      ++i;
+      last = false;
+    }
+  }
+  return last;
+}
+
 std::string JoinHost(const std::string& root, const std::vector<std::string>& parts, size_t count) {
   std::string path = root;
   for (size_t i = 0; i < count; ++i) {
@@ -406,7 +420,7 @@ int ResolveTarget(std::string_view path, Target& t) {
   const Drive& drive = Fs().drives[parsed.drive];
   if (!drive.ready) return kErrDriveNotReady;
   t.drive = parsed.drive;
-  if (parsed.parts.empty() || IsSeparator(path.back())) {
+  if (parsed.parts.empty() || EndsInSeparator(path)) {
     // The drive's root or a directory named with a closing separator.
     if (int err = ResolveParts(parsed, parsed.parts.size(), true, t.dirParts)) return err;
     t.dir = JoinHost(drive.root, t.dirParts);
@@ -807,7 +821,7 @@ int DosFindFirst(std::string_view pattern, uint8_t attributeMask, DosSearch& sea
   // has an empty one, which matches nothing.
   std::string name;
   size_t dirCount = parsed.parts.size();
-  if (dirCount > 0 && !IsSeparator(pattern.back())) {
+  if (dirCount > 0 && !EndsInSeparator(pattern)) {
     name = parsed.parts.back();
     --dirCount;
   }

@@ -53,7 +53,8 @@ void BuildBlock(Environment& env) {
     // MS-DOS: it is left out.
     std::string dos;
     if (dir.empty() || !IsDirectory(dir) || !DosPathOfHost(dir, dos)) continue;
-    if (dos.size() + (dos.back() == '\\' ? 0 : 1) > kDosDirectoryLimit) continue;
+    // Only a drive's root ("A:\\") has its closing separator already.
+    if (dos.size() + (dos.size() <= 3 ? 0 : 1) > kDosDirectoryLimit) continue;
     bool seen = dos == dataDos;
     for (const std::string& d : dirs) seen = seen || d == dos;
     if (!seen) dirs.push_back(std::move(dos));

@@ -19,14 +19,17 @@ constexpr size_t kReadBlock = size_t{256} << 10;
 constexpr size_t kWriteBlock = size_t{256} << 10;
 
 // Reads up to want bytes; with whole, until want bytes or the physical
-// end. A failing read ends the program.
+// end. A failing read ends the program, or (when the file is marked so) the
+// file, as its physical end does.
 size_t ReadRawText(TextFile& file, char* to, size_t want, bool whole) {
   if (want > file.readLeft) want = static_cast<size_t>(file.readLeft);
   size_t total = 0;
   while (total < want) {
     size_t got = 0;
     if (DosRead(file.handle, to + total, want - total, got) != 0) {
-      RuntimeError(kErrDiskRead, "reading a text file");
+      if (!file.endAtReadError) RuntimeError(kErrDiskRead, "reading a text file");
+      file.readFailed = true;
+      break;
     }
     total += got;
     if (got == 0 || !whole) break;

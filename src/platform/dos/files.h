@@ -15,7 +15,7 @@
 //
 // Open and close return 0 or an MS-DOS error number and never end the
 // program. A read that fails after a successful open ends the program with
-// run-time error 100; writes report their error to the caller, who decides.
+// run-time error 100 (unless the file is marked endAtReadError); writes report their error to the caller, who decides.
 #pragma once
 
 #include <cstddef>
@@ -48,6 +48,10 @@ struct TextFile {
   Utf8Encoder encoder;
   Utf8Passage* passage = nullptr;
   std::string encoded;
+  // A read that fails ends the file and sets readFailed instead of ending
+  // the program (for a look at a file's first lines).
+  bool endAtReadError = false;
+  bool readFailed = false;
 };
 
 int OpenTextForReading(TextFile& file, std::string_view name);

@@ -1,16 +1,22 @@
 #include "heap.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
 constexpr size_t kAlign = 16;
 constexpr size_t kMinCapacity = size_t{64} << 20;
 constexpr size_t kMaxCapacity = size_t{16} << 30;
+// Under an address-space limit: the smallest arena worth having, and what is
+// kept for memory outside the arena.
+constexpr size_t kLeastCapacity = size_t{1} << 20;
+constexpr size_t kKeptOutside = size_t{256} << 20;
 
 char* g_base = nullptr;
 size_t g_capacity = 0;
@@ -25,16 +31,50 @@ size_t DefaultCapacity() {
   return std::clamp(half, kMinCapacity, kMaxCapacity);
 }
 
+// The address space this process may still take under its limit (ulimit
+// -v), or SIZE_MAX when it has none.
+size_t AddressSpaceLeft() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  size_t used = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    unsigned long pages = 0;
+    if (std::fscanf(f, "%lu", &pages) == 1) used = pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::fclose(f);
+  }
+  auto cap = static_cast<size_t>(limit.rlim_cur);
+  return cap > used ? cap - used : 0;
+}
+
+// Address space only: pages are taken from the system when first used.
+bool MapArena(size_t bytes) {
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return false;
+  g_base = static_cast<char*>(p);
+  g_capacity = bytes;
+  return true;
+}
+
 void EnsureArena() {
   if (g_base) return;
-  if (g_capacity == 0) g_capacity = DefaultCapacity();
-  // Address space only: pages are taken from the system when first used.
-  void* p = mmap(nullptr, g_capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) {
-    g_capacity = 0;
+  if (g_capacity != 0) {
+    // A size asked for: that one or none.
+    if (!MapArena(g_capacity)) g_capacity = 0;
     return;
   }
-  g_base = static_cast<char*>(p);
+  // The default under an address-space limit: what the limit leaves, less a
+  // part kept for the program's other memory (threads, buffers, libraries);
+  // then less and less while the system refuses, down to a small arena.
+  size_t want = DefaultCapacity();
+  size_t left = AddressSpaceLeft();
+  if (left != SIZE_MAX) {
+    size_t keep = std::max(left / 4, std::min(left / 2, kKeptOutside));
+    want = std::min(want, left - keep);
+  }
+  for (size_t size = want & ~(kAlign - 1); size >= kLeastCapacity; size = (size / 2) & ~(kAlign - 1)) {
+    if (MapArena(size)) return;
+  }
+  g_capacity = 0;
 }
 
 size_t PageSize() {

@@ -13,8 +13,9 @@ void HeapRelease(size_t mark);
 // The largest block that HeapAlloc can still give.
 size_t HeapMaxAvail();
 // The arena's capacity. By default it is large (half the machine's memory,
-// at least 64 MiB and at most 16 GiB); tests set a small one. Setting it
-// empties the arena.
+// at least 64 MiB and at most 16 GiB); under an address-space limit it is
+// the most that the limit leaves room for, and 0 when not even 1 MiB can be
+// had. Tests set a small one. Setting it empties the arena.
 void SetHeapCapacity(size_t bytes);
 size_t HeapCapacity();
 // The most bytes ever in use at once.

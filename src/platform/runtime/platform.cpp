@@ -1,6 +1,9 @@
 #include "platform.h"
 
+#include <new>
+
 #include "dosfs.h"
+#include "heap.h"
 #include "keyboard.h"
 #include "renderer.h"
 #include "runtime.h"
@@ -23,6 +26,15 @@ bool StartPlatform(PlatformMode mode, std::string& error) {
   ClearKeyboard();
   InitDosFileSystem();
   if (mode == PlatformMode::Terminal) {
+    // Without an arena every document and dictionary entry would find no
+    // memory: better said at once.
+    if (HeapCapacity() == 0) {
+      error = "not enough memory: the address-space limit (ulimit -v) leaves no room for documents and the dictionary";
+      return false;
+    }
+    // Memory outside the arena that cannot be had ends the program as the
+    // run time's heap overflow did: the terminal given back, a clear line.
+    std::set_new_handler([] { RuntimeError(kErrHeapOverflow, "out of memory"); });
     if (!StartTerminal(kKeyboardInput, error)) return false;
     StartRenderer();
   }

@@ -27,6 +27,7 @@ std::string_view RuntimeErrorText(int code) {
     case 104: return "File not open for input";
     case 105: return "File not open for output";
     case 152: return "Drive not ready";
+    case 203: return "Heap overflow";
     default: return "Error";
   }
 }

@@ -20,6 +20,7 @@ enum : int {
   kErrNotOpenForInput = 104,
   kErrNotOpenForOutput = 105,
   kErrDriveNotReady = 152,
+  kErrHeapOverflow = 203,
 };
 
 // The reason printed beside a run-time error number.

@@ -4,19 +4,26 @@
 // 255 bytes a line for ReadTextLine, whole lines for the viewer), every byte
 // of them is placed in exactly one screen line, in order, no screen line is
 // longer than 80 bytes, no two-byte character is split, and the page of the
-// end marker follows.
+// end marker follows. Loaded once more into a small arena, the document
+// keeps its start and ends in the end marker's page, as the loader does when
+// memory runs short.
+//
+// The file is written into the target's own directory and removed as soon
+// as it is open.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "document.h"
 #include "dosfs.h"
 #include "files.h"
+#include "fuzz_directory.h"
 #include "heap.h"
 #include "platform.h"
 #include "text.h"
@@ -65,44 +72,94 @@ std::vector<bool> CharacterStarts(const std::string& line) {
   do {                                                                     \
     if (!(ok)) {                                                           \
       std::fprintf(stderr, "fuzz_viewer: check failed, line %d\n", __LINE__); \
+      LeaveFuzzDirectory();                                                \
       std::abort();                                                        \
     }                                                                      \
   } while (0)
 
 bool g_ready = false;
 
+constexpr size_t kFullHeap = size_t{64} << 20;
+
+// Writes the bytes into a new file and opens it through the DOS layer once
+// for each of files; the file is gone again when this returns.
+void OpenDocument(const uint8_t* data, size_t size, std::initializer_list<TextFile*> files) {
+  std::string host = FuzzHostPath("DOC.TXT");
+  FILE* f = std::fopen(host.c_str(), "wb");
+  Check(f != nullptr);
+  Check(std::fwrite(data, 1, size, f) == size);
+  Check(std::fclose(f) == 0);
+  bool opened = true;
+  for (TextFile* file : files) opened = opened && OpenTextForReading(*file, "DOC.TXT") == 0;
+  unlink(host.c_str());
+  Check(opened);
+}
+
+// A small arena for the second load, chosen by the bytes: from none at all to
+// more than the document needs.
+size_t SmallHeapFor(const uint8_t* data, size_t size) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+  return 16 + ((h % (size * 3 + 8192)) & ~size_t{15});  // 0 would ask for the default
+}
+
+std::vector<std::string> ChainTexts() {
+  std::vector<std::string> texts;
+  for (const LineRecord* r = FirstLine;; r = r->Next) {
+    texts.emplace_back(RecordText(r));
+    if (r == r->Next) break;
+    Check(r->Next->Prev == r);
+  }
+  return texts;
+}
+
+// The second load, into a small arena: the same line count; the records a
+// start of the full load's (whole screen lines; a line of which nothing was
+// stored becomes one empty screen line), then the end marker's page; or,
+// when not even that page fit, the page alone.
+void CheckShortLoad(TextFile& file, int32_t fullCount, const std::vector<std::string>& full, size_t heap) {
+  SetHeapCapacity(heap);
+  int32_t count = LoadDocument(file);
+  Check(count == fullCount);
+  std::vector<std::string> texts = ChainTexts();
+  Check(FirstLine->Prev == FirstLine);
+  Check(texts.size() >= 22);
+  Check(texts[texts.size() - 22] == "[EOF]");
+  for (size_t i = texts.size() - 21; i < texts.size(); ++i) Check(texts[i].empty());
+  if (texts == full || texts.size() == 22) return;
+  size_t kept = texts.size() - 22;
+  Check(kept <= full.size() - 22 + 1);
+  for (size_t i = 0; i < kept; ++i) Check(texts[i] == full[i] || (i + 1 == kept && texts[i].empty()));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!g_ready) {
-    char dir[] = "/tmp/kudel-fuzz-viewer-XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
     std::string error;
     StartPlatform(PlatformMode::Headless, error);
-    SetHeapCapacity(size_t{64} << 20);
+    if (!EnterFuzzDirectory("viewer")) std::abort();
     g_ready = true;
   }
+  SetHeapCapacity(kFullHeap);
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  FILE* f = std::fopen("DOC.TXT", "wb");
-  if (!f) std::abort();
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  TextFile reader;
+  TextFile file;
+  TextFile again;
+  OpenDocument(data, size, {&reader, &file, &again});
 
   // ReadTextLine: at most 255 bytes a line.
-  TextFile file;
-  Check(OpenTextForReading(file, "DOC.TXT") == 0);
   std::vector<std::string> cut = ReferenceLines(bytes, 255);
   std::string read;
   for (const std::string& expected : cut) {
-    Check(!TextAtEnd(file));
-    ReadTextLine(file, read);
+    Check(!TextAtEnd(reader));
+    ReadTextLine(reader, read);
     Check(read == expected);
   }
-  Check(TextAtEnd(file));
-  CloseTextFile(file);
+  Check(TextAtEnd(reader));
+  CloseTextFile(reader);
 
   // The viewer: whole lines.
-  Check(OpenTextForReading(file, "DOC.TXT") == 0);
   int32_t count = LoadDocument(file);
   CloseTextFile(file);
 
@@ -145,5 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(RecordText(r).empty());
   }
   Check(r->Next == r && r == LastLine);
+
+  CheckShortLoad(again, count, ChainTexts(), SmallHeapFor(data, size));
+  CloseTextFile(again);
   return 0;
 }

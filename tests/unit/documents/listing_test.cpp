@@ -1,6 +1,7 @@
 // Which files the selector offers, and in which order.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -126,6 +127,35 @@ TEST_F(ListingTest, DevicesAndFifosAreNeverOpened) {
   // Opening the FIFO for reading would block until a writer comes: the
   // listing must pass it by.
   EXPECT_EQ(ListHere(), (std::vector<std::string>{"..\\", "A.TXT"}));
+}
+
+TEST_F(ListingTest, AFileThatCannotBeReadIsLeftOut) {
+  dir.Write("A.TXT", "text\r\n");
+  // Opens for reading, but every read of it fails.
+  ASSERT_EQ(symlink("/proc/self/mem", dir.Host("MEM").c_str()), 0);
+  EXPECT_EQ(ListHere(), (std::vector<std::string>{"..\\", "A.TXT"}));
+}
+
+// Names whose last character has 5Ch as its second byte: that byte is no
+// closing separator, in a name as in a directory.
+TEST_F(ListingTest, NamesEndingInASecondByte5ChAreListedAndOpened) {
+  const char* names[] = {"ソ", "表", "予", "時刻表"};
+  for (const char* name : names) dir.Write(name, std::string("text of ") + name + "\r\n");
+  std::vector<std::string> listed = ListHere();
+  for (const char* name : names) {
+    EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end())
+        << name << " in " << ::testing::PrintToString(listed);
+    TextFile file;
+    ASSERT_TRUE(OpenTextFile(file, SJ(name), 0)) << name;
+    std::string line;
+    ReadTextLine(file, line);
+    EXPECT_EQ(U8(line), std::string("text of ") + name);  // a UTF-8 file is read in its Shift-JIS form
+    CloseTextFile(file);
+  }
+  dir.Write("予定ソ/IN.TXT", "in\r\n");
+  std::string sub = DocumentDirOf(DosCurrentDirectory()) + SJ("予定ソ");
+  EXPECT_EQ(List(sub), (std::vector<std::string>{"..\\", "IN.TXT"}));
+  EXPECT_EQ(List(sub + "\\"), (std::vector<std::string>{"..\\", "IN.TXT"}));
 }
 
 TEST_F(ListingTest, StopsAtOneHundredEntries) {

@@ -1,0 +1,199 @@
+"""Files and limits a user meets: entries that cannot be read, names whose
+last byte looks like a separator, an address-space limit, and kudel-convert
+writing into a closed pipe or a full disk."""
+
+import fcntl
+import os
+import random
+import resource
+import select
+import struct
+import subprocess
+import tempfile
+import termios
+import unittest
+
+from kudel_e2e import KUDEL_BIN, KUDEL_DATA, KudelTestCase, to_sjis
+
+KUDEL_CONVERT = os.environ.get("KUDEL_CONVERT") or os.path.join(
+    os.path.dirname(KUDEL_BIN), "tools", "kudel-convert", "kudel-convert")
+BUNDLED = os.path.join(KUDEL_DATA, "NAGOYA.DIC")
+
+
+def document(lines):
+    return b"".join(to_sjis(line) + b"\r\n" for line in lines)
+
+
+class SelectorNamesTest(KudelTestCase):
+    def test_unreadable_entries_are_left_out_and_names_ending_in_5ch_open(self):
+        files = {"A.TXT": document(["えー"]), "ソ": document(["ソの文書です。"]),
+                 "時刻表": document(["時刻表の文書です。"])}
+        s = self.start(files=files, as_nobody=True)
+        # Opens for reading, but every read of it fails.
+        os.symlink("/proc/self/mem", os.path.join(s.dir, "MEM"))
+        s.wait_for("を読みゃーせ")
+        s.keys("F3")
+        rows = s.wait_for("時刻表")
+        # "..\", "A.TXT", "ソ", "時刻表" in columns of 16 from row 3; no MEM.
+        self.assertEqual(rows[2][1:4], "..\\")
+        self.assertEqual(rows[2][17:22], "A.TXT")
+        self.assertNotIn("MEM", "\n".join(rows))
+        s.keys("Right", "Right", "Right", "Enter")
+        rows = s.wait_for("時刻表の文書です。")
+        self.assertIn("時刻表", rows[23])
+        s.keys("q")
+        s.settle()
+        s.keys("F3")
+        s.wait_for("時刻表")
+        s.keys("Right", "Right", "Enter")
+        rows = s.wait_for("ソの文書です。")
+        self.assertIn("ソ", rows[23])
+        self.assertEqual(s.quit(("q",)), 0)
+        self.assertTerminalRestored(s)
+
+
+def limited(kilobytes):
+    """A preexec_fn that sets an address-space limit (ulimit -v)."""
+    def apply():
+        resource.setrlimit(resource.RLIMIT_AS, (kilobytes * 1024, resource.RLIM_INFINITY))
+    return apply
+
+
+class ConvertFaultsTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory(prefix="kudel-limits-")
+        self.addCleanup(self.tmp.cleanup)
+
+    def path(self, name, data=None):
+        p = os.path.join(self.tmp.name, name)
+        if data is not None:
+            with open(p, "wb") as f:
+                f.write(data)
+        return p
+
+    def big_case(self):
+        """A dictionary of 50,000 entries and 8 MiB of text that uses them."""
+        rng = random.Random(7)
+        kana = [chr(c) for c in range(0x3042, 0x3093)]
+        keys = set()
+        while len(keys) < 50000:
+            keys.add("".join(rng.choice(kana) for _ in range(rng.randint(2, 4))))
+        keys = sorted(keys)
+        dic = b"".join(to_sjis(k + ";" + k[::-1]) + b"\r\n" for k in keys)
+        line = to_sjis("".join(rng.choice(keys) for _ in range(20))) + b"\r\n"
+        return self.path("BIG.DIC", dic), self.path("BIG.TXT", line * ((8 << 20) // len(line) + 1))
+
+    def test_a_closed_pipe_ends_quietly_and_a_full_disk_is_reported_never_a_signal(self):
+        dic, big = self.big_case()
+        for run in range(10):
+            with self.subTest(run=run, into="closed pipe"):
+                r = subprocess.run("'%s' -d '%s' '%s' | head -c 10 >/dev/null; echo \"${PIPESTATUS[0]}\""
+                                   % (KUDEL_CONVERT, dic, big), shell=True, executable="/bin/bash",
+                                   capture_output=True)
+                # 141: what a filter ended by SIGPIPE gives its shell.
+                self.assertEqual(r.stdout.decode().strip(), "141")
+                self.assertEqual(r.stderr, b"")
+            with self.subTest(run=run, into="full disk"):
+                with open("/dev/full", "wb") as full:
+                    r = subprocess.run([KUDEL_CONVERT, "-d", dic, big], stdout=full, stderr=subprocess.PIPE)
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(b"write error: No space left on device", r.stderr)
+
+    def test_a_dictionary_must_be_a_regular_file_that_fits(self):
+        fifo = self.path("FIFO.DIC")
+        os.mkfifo(fifo)
+        sparse = self.path("HUGE.DIC")
+        with open(sparse, "wb") as f:
+            f.truncate(1 << 40)
+        cases = [("/dev/zero", "not a regular file"), (fifo, "not a regular file"),
+                 (self.tmp.name, "is a directory"), (sparse, "too large for the memory available")]
+        for dictionary, message in cases:
+            with self.subTest(dictionary=dictionary):
+                r = subprocess.run([KUDEL_CONVERT, "-d", dictionary], input=b"A", capture_output=True, timeout=30)
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(message, r.stderr.decode())
+                self.assertEqual(r.stdout, b"")
+
+    def test_under_an_address_space_limit_the_conversion_is_the_same(self):
+        data = document(["今日はとても良い天気ですね。", "疲れたので、少し休んでください。"] * 1000)
+        free = subprocess.run([KUDEL_CONVERT, "-d", BUNDLED], input=data, capture_output=True, check=True).stdout
+        self.assertNotIn(b"#ERROR", free)
+        for kilobytes in (4000000, 8000000, 400000):
+            with self.subTest(limit=kilobytes):
+                r = subprocess.run([KUDEL_CONVERT, "-d", BUNDLED], input=data, capture_output=True,
+                                   preexec_fn=limited(kilobytes))
+                self.assertEqual((r.returncode, r.stderr), (0, b""))
+                self.assertEqual(r.stdout, free)
+        # Too little for any arena: a clear line and a failing status.
+        r = subprocess.run([KUDEL_CONVERT, "-d", BUNDLED], input=data, capture_output=True,
+                           preexec_fn=limited(8000))
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn(b"memory", r.stderr)
+        self.assertEqual(r.stdout, b"")
+
+    def test_names_are_shown_with_their_control_bytes_visible(self):
+        dic = self.path("T.DIC", b"A;B\r\n")
+        name = self.path("X\x1b]52;c;SGVsbG8=\x07\x9b.TXT")
+        r = subprocess.run([KUDEL_CONVERT, "-d", dic, name, "-d" + name + ".DIC"], capture_output=True)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"X^[]52;c;SGVsbG8=^G^[[.TXT", r.stderr)
+        for control in (b"\x1b", b"\x07", b"\xc2\x9b"):
+            self.assertNotIn(control, r.stderr)
+
+    def test_the_progress_bar_fits_a_narrow_terminal(self):
+        dic = self.path("T.DIC", b"A;B\r\n")
+        name = self.path("a-rather-long-document-name-\x1b[2J-of-many-parts.txt", b"A" * (20 << 20))
+        for columns in (80, 40, 24):
+            with self.subTest(columns=columns):
+                master, slave = os.openpty()
+                fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+                with open(os.devnull, "wb") as null:
+                    p = subprocess.Popen([KUDEL_CONVERT, "-d", dic, name], stdout=null, stderr=slave)
+                os.close(slave)
+                shown = b""
+                while True:
+                    ready, _, _ = select.select([master], [], [], 30)
+                    if not ready:
+                        break
+                    try:
+                        chunk = os.read(master, 65536)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    shown += chunk
+                os.close(master)
+                self.assertEqual(p.wait(), 0)
+                self.assertIn(b"100%", shown)
+                self.assertNotIn(b"\x1b", shown)
+                for segment in shown.split(b"\r"):
+                    self.assertLess(len(segment.decode()), columns, segment)
+
+
+class ProgramUnderLimitTest(KudelTestCase):
+    def test_documents_load_and_convert_under_an_address_space_limit(self):
+        lines = ["今日はとても良い天気ですね。", "疲れたので、少し休んでください。"]
+        data = document(lines * 20)
+        expected = subprocess.run([KUDEL_CONVERT, "-d", BUNDLED], input=data, capture_output=True,
+                                  check=True).stdout
+        s = self.start(files={"BUNSHO.TXT": data}, prefix="ulimit -v 4000000;")
+        s.wait_for("を読みゃーせ")
+        s.keys("F3")
+        s.wait_for("BUNSHO.TXT")
+        s.keys("Right", "Enter")
+        s.wait_for("今日は")
+        s.keys("F4")
+        s.wait_for(expected.split(b"\r\n")[0].decode("cp932"))
+        self.assertEqual(s.file("BUNSHO.KDL"), expected)
+        self.assertEqual(s.quit(("q",)), 0)
+        self.assertTerminalRestored(s)
+
+    def test_too_little_memory_for_any_arena_is_said_at_once(self):
+        s = self.start(prefix="ulimit -v 8000;")
+        self.assertEqual(s.exit_status(), 1)
+        s.wait_for("kudel: not enough memory")
+        self.assertTerminalRestored(s)
+
+
+if __name__ == "__main__":
+    unittest.main()
