@@ -6,6 +6,7 @@
 
 #include "charset.h"
 #include "dosfs.h"
+#include "pathtext.h"
 #include "state.h"
 #include "text.h"
 
@@ -31,7 +32,7 @@ bool IsRegularFile(const std::string& path) {
 
 // A DOS path (directory and name) that the state can hold.
 bool CheckDosPath(std::string_view shown, std::string_view dosPath, std::string& error) {
-  size_t dirSize = DirectoryPartSize(dosPath);
+  size_t dirSize = LastSeparatorEnd(dosPath);
   if (dirSize > kDirLimit) {
     error = std::string(shown) + ": the directory is too deep; as a DOS path (" +
             Utf8FromSjis(dosPath.substr(0, dirSize)) + ") it passes 64 bytes";
@@ -76,18 +77,6 @@ bool HostDictionary(const std::string& argument, std::string& dosPath, std::stri
 
 }  // namespace
 
-size_t DirectoryPartSize(std::string_view path) {
-  size_t end = 0;
-  for (size_t i = 0; i < path.size(); ++i) {
-    if (IsLeadByte(static_cast<uint8_t>(path[i])) && i + 1 < path.size()) {
-      ++i;
-    } else if (path[i] == '\\') {
-      end = i + 1;
-    }
-  }
-  return end;
-}
-
 bool PrepareArguments(const std::vector<std::string>& hostArguments, std::vector<std::string>& arguments,
                       std::string& error) {
   arguments.clear();
@@ -98,7 +87,7 @@ bool PrepareArguments(const std::vector<std::string>& hostArguments, std::vector
       continue;
     }
     bool hostPath = host.find('/') != std::string::npos;
-    size_t dirSize = DirectoryPartSize(sjis);
+    size_t dirSize = LastSeparatorEnd(sjis);
     std::string named = sjis.substr(0, dirSize) + WithDictionaryExtension(sjis.substr(dirSize));
     if (!hostPath && named.size() - dirSize <= kFileNameLimit) {
       // A bare name, or a DOS path: taken as it is.

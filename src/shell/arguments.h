@@ -16,6 +16,3 @@
 // directory whose DOS path passes 64 bytes.
 bool PrepareArguments(const std::vector<std::string>& hostArguments, std::vector<std::string>& arguments,
                       std::string& error);
-// The length of a DOS path up to and including its last "\" that is a
-// character of its own (not the second byte of a two-byte character).
-size_t DirectoryPartSize(std::string_view path);

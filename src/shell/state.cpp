@@ -2,6 +2,7 @@
 
 #include "arguments.h"
 #include "dosfs.h"
+#include "pathtext.h"
 #include "text.h"
 
 int16_t MenuItem = 0;
@@ -40,7 +41,7 @@ void ParseCommandLine(const std::vector<std::string>& arguments) {
       GameDelay = ParseInt(std::string_view(argument).substr(3));
       continue;
     }
-    size_t dirSize = DirectoryPartSize(argument);
+    size_t dirSize = LastSeparatorEnd(argument);
     DictionaryDir = CutText(std::string_view(argument).substr(0, dirSize), kDirLimit);
     DictionaryName = CutText(std::string_view(argument).substr(dirSize), kFileNameLimit);
     if (dirSize == 0 && DictionaryName.find('.') == std::string::npos) {
