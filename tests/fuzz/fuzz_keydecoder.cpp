@@ -102,9 +102,13 @@ void TokenMode(const uint8_t* data, size_t size) {
 // an ESC (SHIFT+TAB is ESC "[Z"), a keypad label also from an ESC. Nothing
 // is invented, doubled or put out of order.
 void CheckTypedComeFromInput(const std::string& input, const std::vector<KeyEvent>& events) {
-  // Keys given by their codes (ESC "[" code "u", ESC "[27;" m ";" code "~")
-  // send characters and control codes that need not stand in the input.
-  if (input.find('u') != std::string::npos || input.find("27;") != std::string::npos) return;
+  // Keys given by their codes (ESC "[" code "u", ESC "[27;" m ";" code "~",
+  // the separators ";" or ":") send characters and control codes that need
+  // not stand in the input.
+  if (input.find('u') != std::string::npos || input.find("27;") != std::string::npos ||
+      input.find("27:") != std::string::npos) {
+    return;
+  }
   // The keypad in application mode (ESC "O" and a letter) sends its labels.
   constexpr std::string_view kKeypadLabels("0123456789.\r*+-/=,");
   std::vector<int> typed;  // CP932 codes, one a character
