@@ -19,6 +19,10 @@ import uuid
 
 KUDEL_BIN = os.environ.get("KUDEL_BIN", "")
 KUDEL_DATA = os.environ.get("KUDEL_DATA", "")
+# The batch converter beside the program, and the bundled dictionary.
+KUDEL_CONVERT = os.environ.get("KUDEL_CONVERT") or os.path.join(
+    os.path.dirname(KUDEL_BIN), "tools", "kudel-convert", "kudel-convert")
+BUNDLED = os.path.join(KUDEL_DATA, "NAGOYA.DIC")
 
 NOBODY = 65534
 

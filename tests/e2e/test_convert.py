@@ -7,11 +7,8 @@ import subprocess
 import tempfile
 import unittest
 
-from kudel_e2e import KUDEL_BIN, KUDEL_DATA, KudelTestCase, from_sjis, to_sjis
+from kudel_e2e import BUNDLED, KUDEL_CONVERT, KUDEL_DATA, KudelTestCase, from_sjis, to_sjis
 
-KUDEL_CONVERT = os.environ.get("KUDEL_CONVERT") or os.path.join(
-    os.path.dirname(KUDEL_BIN), "tools", "kudel-convert", "kudel-convert")
-BUNDLED = os.path.join(KUDEL_DATA, "NAGOYA.DIC")
 
 # Japanese text without ambiguous-width characters, so that the pane's rows
 # read exactly as the lines of the converted file.

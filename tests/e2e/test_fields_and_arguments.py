@@ -8,9 +8,8 @@ import tempfile
 import time
 import unittest
 
-from kudel_e2e import KUDEL_BIN, KUDEL_DATA, KudelTestCase, from_sjis, to_sjis
+from kudel_e2e import KUDEL_BIN, KUDEL_CONVERT, KudelTestCase, to_sjis
 
-KUDEL_CONVERT = os.path.join(os.path.dirname(KUDEL_BIN), "tools", "kudel-convert", "kudel-convert")
 
 
 def document(lines):

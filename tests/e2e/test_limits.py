@@ -13,11 +13,8 @@ import tempfile
 import termios
 import unittest
 
-from kudel_e2e import KUDEL_BIN, KUDEL_DATA, KudelTestCase, to_sjis
+from kudel_e2e import BUNDLED, KUDEL_CONVERT, KudelTestCase, to_sjis
 
-KUDEL_CONVERT = os.environ.get("KUDEL_CONVERT") or os.path.join(
-    os.path.dirname(KUDEL_BIN), "tools", "kudel-convert", "kudel-convert")
-BUNDLED = os.path.join(KUDEL_DATA, "NAGOYA.DIC")
 
 
 def document(lines):
