@@ -40,20 +40,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else
 # The corpus: the text of every Japanese manual page, without roff
 # requests and escapes, in Shift-JIS with CR LF, repeated up to 64 MiB.
 doc="$work/prose64.txt"
-if [ ! -s "$doc" ]; then
-  echo "building the 64 MiB corpus from the Japanese manual pages..." >&2
-  pages=$(find /usr/share/man/ja -name '*.gz' 2>/dev/null | sort)
-  if [ -z "$pages" ]; then
-    echo "no Japanese manual pages: install manpages-ja (make deps-bench)" >&2
-    exit 1
-  fi
-  # shellcheck disable=SC2086
-  zcat $pages | sed -e '/^[.'"'"']/d' -e 's/\\f[BIRP]//g' -e 's/\\(..//g' -e 's/\\-/-/g' -e 's/\\//g' \
-    | iconv -c -f UTF-8 -t CP932 | sed -e 's/$/\r/' > "$work/prose1.txt"
-  : > "$doc"
-  while [ "$(stat -c %s "$doc")" -lt $((64 << 20)) ]; do cat "$work/prose1.txt" >> "$doc"; done
-  truncate -s $((64 << 20)) "$doc"
-fi
+"$(dirname "$0")/../make-corpus.sh" "$doc"
 small="$work/prose64k.txt"
 head -c 65536 "$doc" > "$small"
 dic50k="$work/random50k.dic"
