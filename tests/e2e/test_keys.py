@@ -1,6 +1,7 @@
 """Keys as terminals send them: Alt and a key is the key, not ESC; a key
 sequence that arrives in two reads is one key."""
 
+import os
 import time
 import unittest
 
@@ -54,6 +55,66 @@ class SplitSequenceTest(KudelTestCase):
         self.assertFalse(in_game(rows))
         s.keys("Escape")
         self.assertEqual(s.quit(), 0)
+
+
+def cpu_seconds(pid):
+    """User and system time the process has used so far."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+class RxvtKeysTest(KudelTestCase):
+    """rxvt ends its Shift, Ctrl and Ctrl+Shift keys with "$", "^" and "@" and
+    sends its modified arrows as ESC [ a-d and ESC O a-d: keys, never the
+    ESC key (which gives up a dialog and ends the game)."""
+
+    RXVT_KEYS = [
+        ("Shift+Home", "1b5b3724"), ("Shift+End", "1b5b3824"), ("Ctrl+Home", "1b5b375e"),
+        ("Ctrl+Shift+Home", "1b5b3740"), ("Shift+Up", "1b5b61"), ("Ctrl+Left", "1b4f64"),
+    ]
+
+    def send(self, s, hexbytes):
+        s.tmux("send-keys", "-H", *[hexbytes[i:i + 2] for i in range(0, len(hexbytes), 2)])
+
+    def test_modified_keys_leave_a_dialog_open(self):
+        s = self.start()
+        s.wait_for("を読みゃーせ")
+        s.keys("F5")
+        s.wait_for("新しい辞書：")
+        for name, hexbytes in self.RXVT_KEYS:
+            with self.subTest(key=name):
+                self.send(s, hexbytes)
+        # A sequence that never ends: dropped at its timeout, not the ESC key.
+        self.send(s, "1b5b313b")
+        time.sleep(0.6)
+        s.type("my")
+        s.keys("Enter")
+        s.wait_for("新しい辞書：my.DIC")
+
+    def test_the_game_goes_on_and_waits_asleep_for_an_unfinished_key(self):
+        s = self.start()
+        s.wait_for("を読みゃーせ")
+        s.keys("Escape")
+        s.wait_until(in_game, what="the game")
+        for name, hexbytes in self.RXVT_KEYS:
+            self.send(s, hexbytes)
+        time.sleep(0.6)
+        self.assertTrue(in_game(s.screen()), "an rxvt key ended the game")
+        # Four sequences left unfinished, each waiting out the decoder's
+        # timeout (400 ms): asleep, not spinning a core meanwhile.
+        pid = s.pid()
+        before = cpu_seconds(pid)
+        for _ in range(4):
+            self.send(s, "1b5b31")
+            time.sleep(0.45)
+        used = cpu_seconds(pid) - before
+        self.assertLess(used, 0.8, "%.2f s of CPU for 1.8 s of waiting" % used)
+        self.assertTrue(in_game(s.screen()), "an unfinished sequence ended the game")
+        s.keys("Escape")
+        s.wait_for("NAGOYA.DIC")
+        self.assertEqual(s.quit(), 0)
+        self.assertTerminalRestored(s)
 
 
 if __name__ == "__main__":

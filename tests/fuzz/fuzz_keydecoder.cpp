@@ -32,6 +32,10 @@ const KeyToken kKeys[] = {
     // The keypad with NumLock off in the kitty keyboard protocol.
     {"\x1b[57425u", Pc98Key::Ins}, {"\x1b[57424u", Pc98Key::Help}, {"\x1b[57417u", Pc98Key::Left},
     {"\x1b[57422u", Pc98Key::RollUp},
+    // rxvt's keys with Shift ("$"), Ctrl ("^"), Ctrl+Shift ("@"), and its modified arrows.
+    {"\x1b[7$", Pc98Key::ShiftHomeClr}, {"\x1b[8$", Pc98Key::Help}, {"\x1b[3$", Pc98Key::Del},
+    {"\x1b[2$", Pc98Key::Ins},   {"\x1b[7^", Pc98Key::HomeClr}, {"\x1b[7@", Pc98Key::ShiftHomeClr},
+    {"\x1b[11^", Pc98Key::F1},   {"\x1b[a", Pc98Key::Up},    {"\x1bOd", Pc98Key::Left},
 };
 const char32_t kCharacters[] = {'a', 'Z', '0', ' ', '~', '[', 'O', '\r', '\t', 0x3042, 0x6F22, 0xFF71, 0x3000, 0x25A1};
 

@@ -313,10 +313,11 @@ bool WaitForKeyUntil(int64_t deadlineMicros) {
       SleepUntilMicros(deadlineMicros);
       return false;
     }
-    // A sequence begun waits for its rest only as long as the ESC timeout.
+    // A sequence begun waits for its rest as long as the decoder lets it
+    // (a lone ESC briefly, the rest of a sequence longer), asleep.
     int64_t until = deadlineMicros;
     bool decoding = KeyDecoderWaiting(g_decoder);
-    if (decoding) until = std::min(until, g_lastFeed + kEscapeTimeoutMicros);
+    if (decoding) until = std::min(until, g_lastFeed + KeyDecoderTimeoutMicros(g_decoder));
     int64_t left = until - now;
     if (left >= 1000) {
       WaitForTerminalInput(static_cast<int>(left / 1000));

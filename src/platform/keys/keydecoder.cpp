@@ -172,6 +172,17 @@ void DecodeCsi(KeyDecoder& d, std::string_view params, char final, std::vector<K
     default:
       break;
   }
+  // rxvt's modified arrows: Shift as ESC "[" and a lower-case letter.
+  if (params.empty() && final >= 'a' && final <= 'd') {
+    EmitLetterKey(static_cast<char>(final - 'a' + 'A'), false, out);
+    return;
+  }
+  // rxvt's modified editing and function keys end with "$" (Shift), "^"
+  // (Ctrl) or "@" (Ctrl+Shift) where the others end with "~".
+  if (final == '$' || final == '^' || final == '@') {
+    shift = final != '^';
+    final = '~';
+  }
   // Keys given by their code: only digits and separators in between.
   bool plainNumbers = params.find_first_not_of("0123456789;:") == std::string_view::npos;
   if (final == 'u') {
@@ -229,6 +240,11 @@ void DecodeSs3(std::string_view params, char final, std::vector<KeyEvent>& out) 
   int first = 0;
   int modifier = 1;
   ParseParams(params, first, modifier);
+  // rxvt's Ctrl+arrows: ESC "O" and a lower-case letter.
+  if (params.empty() && final >= 'a' && final <= 'd') {
+    EmitLetterKey(static_cast<char>(final - 'a' + 'A'), false, out);
+    return;
+  }
   // "ESC O 2 P": some terminals put the modifier straight after the O.
   if (first > 1 && params.find(';') == std::string_view::npos) modifier = first;
   if (EmitLetterKey(final, ShiftOf(modifier), out)) return;
@@ -330,12 +346,16 @@ Step DecodeOne(KeyDecoder& d, std::string_view s, size_t& used, std::vector<KeyE
     }
     while (i < s.size()) {
       auto c = static_cast<uint8_t>(s[i]);
-      if (c >= 0x20 && c <= 0x3F) {
+      // "$" after plain numbers ends one of rxvt's Shift keys ("ESC [ 7 $");
+      // elsewhere it is an intermediate byte (the terminal's answers "$y").
+      bool rxvtShift = c == '$' && b1 == '[' && i > 2 &&
+                       s.substr(2, i - 2).find_first_not_of("0123456789;") == std::string_view::npos;
+      if (c >= 0x20 && c <= 0x3F && !rxvtShift) {
         ++i;
         if (i - 2 > 32) break;  // far too long for a key: not a sequence
         continue;
       }
-      if (c >= 0x40 && c <= 0x7E) {
+      if ((c >= 0x40 && c <= 0x7E) || rxvtShift) {
         std::string_view params = s.substr(2, i - 2);
         if (b1 == '[') {
           DecodeCsi(d, params, static_cast<char>(c), out);
@@ -351,6 +371,12 @@ Step DecodeOne(KeyDecoder& d, std::string_view s, size_t& used, std::vector<KeyE
     if (s.size() == 2) {
       // ESC "[" or ESC "O" and nothing after it for a long while: Alt+[, Alt+O.
       used = 1;
+      return Step::Done;
+    }
+    if (i >= s.size()) {
+      // A sequence with parameters that never ended (a key the decoder does
+      // not know, or its rest lost): dropped whole, never the ESC key.
+      used = s.size();
       return Step::Done;
     }
     // Not a sequence after all: the ESC key, and the bytes after it as text.

@@ -52,6 +52,15 @@ TEST(KeyDecoder, TerminalSequencesBecomePc98Keys) {
       {"\x1b[1~", "<Home>"},       {"\x1b[7~", "<Home>"},      {"\x1bOH", "<Home>"},
       {"\x1b[1;2H", "<S-Home>"},   {"\x1b[F", "<Help>"},       {"\x1b[4~", "<Help>"},
       {"\x1b[1;2R", "<S-F3>"},
+      // rxvt: "$" Shift, "^" Ctrl, "@" Ctrl+Shift; arrows with Shift and Ctrl.
+      {"\x1b[7$", "<S-Home>"},    {"\x1b[8$", "<Help>"},     {"\x1b[3$", "<Del>"},
+      {"\x1b[2$", "<Ins>"},       {"\x1b[5$", "<RollDown>"}, {"\x1b[6$", "<RollUp>"},
+      {"\x1b[7^", "<Home>"},      {"\x1b[7@", "<S-Home>"},   {"\x1b[8^", "<Help>"},
+      {"\x1b[3^", "<Del>"},       {"\x1b[11^", "<F1>"},      {"\x1b[23@", "<S-F1>"},
+      {"\x1b[23$", "<S-F1>"},     {"\x1b[15$", "<S-F5>"},
+      {"\x1b[a", "<Up>"},         {"\x1b[b", "<Down>"},      {"\x1b[c", "<Right>"},
+      {"\x1b[d", "<Left>"},       {"\x1bOa", "<Up>"},        {"\x1bOb", "<Down>"},
+      {"\x1bOc", "<Right>"},      {"\x1bOd", "<Left>"},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode({c.bytes}), c.keys) << c.bytes.substr(1);
 }
@@ -72,7 +81,14 @@ TEST(KeyDecoder, EscapeAloneAndEscapeThenText) {
   EXPECT_EQ(Decode({"\x1b"}), "\x1b");
   EXPECT_EQ(Decode({"\x1b\r"}), "\x1b\r");
   EXPECT_EQ(Decode({"\x1b\x1b[A"}), "\x1b<Up>");
-  EXPECT_EQ(Decode({"\x1b[1"}), "\x1b[1");  // unfinished at the timeout: ESC and text
+  // A sequence with parameters unfinished at the timeout is dropped, never
+  // the ESC key (which would start the game from the menu).
+  EXPECT_EQ(Decode({"\x1b[1"}), "");
+  EXPECT_EQ(Decode({"\x1b[7", "$"}), "<S-Home>");
+  EXPECT_EQ(Decode({"\x1b[15;2"}), "");
+  EXPECT_EQ(Decode({"\x1bO2"}), "");
+  EXPECT_EQ(Decode({"\x1b[1"}, false), "");  // still waiting
+  EXPECT_EQ(Decode({"\x1b[1;", "x"}), "");   // ends at a final byte: no key, no text
   EXPECT_EQ(Decode({"\x1b[", "A"}), "<Up>");  // split between reads
   EXPECT_EQ(Decode({"\x1b[1;2", "P"}), "<S-F1>");
 }
