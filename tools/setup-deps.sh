@@ -65,9 +65,37 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 export DEBIAN_FRONTEND=noninteractive
-if ! $sudo apt-get install -y --no-install-recommends "${missing[@]}"; then
-  $sudo apt-get update -q || true
-  if ! $sudo apt-get install -y --no-install-recommends "${missing[@]}"; then
+apt_get="${KUDEL_APT_GET:-apt-get}"   # another command stands in for it in the tests
+lock_wait="${KUDEL_APT_LOCK_WAIT:-900}"   # seconds to wait for another apt-get or dpkg
+lock_poll="${KUDEL_APT_LOCK_POLL:-5}"
+
+# apt-get, waiting (with a message) while another apt-get, dpkg or an
+# automatic update holds the package lock, instead of failing at once.
+apt() {
+  local err deadline said=""
+  err=$(mktemp)
+  deadline=$(( $(date +%s) + lock_wait ))
+  while :; do
+    if $sudo "$apt_get" -o DPkg::Lock::Timeout="$lock_poll" "$@" 2> >(tee "$err" >&2); then
+      rm -f "$err"
+      return 0
+    fi
+    if ! grep -qE "Could not get lock|Unable to acquire the dpkg frontend lock|is held by process" "$err" ||
+       [ "$(date +%s)" -ge "$deadline" ]; then
+      rm -f "$err"
+      return 1
+    fi
+    if [ -z "$said" ]; then
+      echo "kudel: another apt-get or dpkg holds the package lock; waiting for it (up to ${lock_wait} s)..." >&2
+      said=yes
+    fi
+    sleep "$lock_poll"
+  done
+}
+
+if ! apt install -y --no-install-recommends "${missing[@]}"; then
+  apt update -q || true
+  if ! apt install -y --no-install-recommends "${missing[@]}"; then
     echo "kudel: apt-get could not install: ${missing[*]}" >&2
     exit 1
   fi

@@ -72,9 +72,10 @@ class KudelSession:
             os.chmod(self.dir, 0o777)
         command = (
             "cd %s; stty -a > %s/stty.before; %s %s env %s %s %s; echo $? > %s/status.tmp; "
-            "mv %s/status.tmp %s/status; stty -a > %s/stty.after; exec sleep 100000"
+            "mv %s/status.tmp %s/status; stty -a > %s/stty.tmp; mv %s/stty.tmp %s/stty.after; exec sleep 100000"
             % (shquote(self.dir), self.meta, prefix, runner, exports, shquote(KUDEL_BIN),
-               " ".join(shquote(a) for a in args), self.meta, self.meta, self.meta, self.meta)
+               " ".join(shquote(a) for a in args), self.meta, self.meta, self.meta, self.meta,
+               self.meta, self.meta)
         )
         self.tmux("new-session", "-d", "-x", str(width), "-y", str(height), "sh", "-c", command)
         self.tmux("set-option", "-g", "remain-on-exit", "on")
@@ -214,10 +215,16 @@ class KudelSession:
             return int(f.read().strip())
 
     def stty(self):
-        """The terminal settings before and after the program."""
+        """The terminal settings before and after the program. The shell
+        writes the after-state into a file of its own and renames it when
+        stty has ended: a file that exists is complete (the shell creates the
+        file of a redirection before stty writes into it, and on a busy
+        machine that was read empty)."""
         after = os.path.join(self.meta, "stty.after")
-        deadline = time.time() + 5
-        while not os.path.exists(after) and time.time() < deadline:
+        deadline = time.time() + 20
+        while not os.path.exists(after):
+            if time.time() > deadline:
+                raise AssertionError("no terminal settings after the program within 20 s")
             time.sleep(0.05)
         with open(os.path.join(self.meta, "stty.before")) as f:
             before = f.read()

@@ -86,13 +86,13 @@ class SignalTest(KudelTestCase):
         # SIGSEGV and SIGABRT stand for a crash: the terminal is given back
         # before the program dies of it.
         for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGSEGV, signal.SIGABRT):
-            with self.subTest(sig=sig):
+            with self.subTest(sig=signal.Signals(sig).name):
                 self.check_signal("menu", sig)
 
     def test_every_signal_that_ends_the_program_gives_the_terminal_back(self):
         for sig in (signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGXFSZ, signal.SIGXCPU,
                     signal.SIGPROF, signal.SIGVTALRM, signal.SIGRTMIN, signal.SIGRTMAX):
-            with self.subTest(sig=sig):
+            with self.subTest(sig=signal.Signals(sig).name):
                 self.check_signal("menu", sig)
 
     def test_a_signal_ignored_by_the_caller_stays_ignored(self):
@@ -179,12 +179,13 @@ class SuspendTest(unittest.TestCase):
         s.keys("F10", "Enter")
         s.wait_for("A>CLS")
         s.keys("Enter")
-        self.shell("echo $? > status; stty -a > after")
+        # Each file renamed into place once complete, so that one that
+        # exists is read whole.
+        self.shell("echo $? > status.tmp; mv status.tmp status; stty -a > after.tmp; mv after.tmp after")
         deadline = time.time() + 10
         while not os.path.exists(os.path.join(self.dir, "after")):
             self.assertLess(time.time(), deadline, "kudel did not end")
             time.sleep(0.05)
-        time.sleep(0.2)
         with open(os.path.join(self.dir, "status")) as f:
             self.assertEqual(f.read().strip(), "0")
         with open(os.path.join(self.dir, "before")) as f, open(os.path.join(self.dir, "after")) as g:
@@ -334,7 +335,7 @@ class ViewerFaultTest(KudelTestCase):
 
     def test_signals_in_the_viewer(self):
         for sig in (signal.SIGTERM, signal.SIGHUP):
-            with self.subTest(sig=sig):
+            with self.subTest(sig=signal.Signals(sig).name):
                 s = self.in_viewer()
                 assert_signal_ends_it(self, s, sig, "in the viewer")
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -152,6 +154,10 @@ struct LogoutCase {
   const char* elapsed;
   const char* dateLine;
 };
+
+// The case's name where GoogleTest shows a parameter (ctest's list, a
+// failure), not a dump of its bytes.
+void PrintTo(const LogoutCase& c, std::ostream* os) { *os << c.name; }
 
 class LogoutTest : public ::testing::TestWithParam<LogoutCase> {
  protected:

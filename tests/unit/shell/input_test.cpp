@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "frame.h"
 #include "headless.h"
 #include "keys.h"
@@ -71,6 +73,10 @@ struct FieldCase {
   std::string screen;  // the field's cells afterwards (Shift-JIS, blanks included)
 };
 
+// The case's name where GoogleTest shows a parameter (ctest's list, a
+// failure), not a dump of its bytes.
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+
 class InputFieldTest : public ::testing::TestWithParam<FieldCase> {
  protected:
   HeadlessTest headless;
@@ -108,6 +114,8 @@ struct MenuCase {
   int16_t result;
   int highlighted;  // item shown reversed afterwards
 };
+
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
 class SelectMenuItemTest : public ::testing::TestWithParam<MenuCase> {
  protected:

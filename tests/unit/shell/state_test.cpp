@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "headless.h"
 #include "state.h"
 
@@ -12,6 +14,10 @@ struct CommandLineCase {
   int16_t gameDelay;
   std::string dictionaryDir = "";
 };
+
+// The case's name where GoogleTest shows a parameter (ctest's list, a
+// failure), not a dump of its bytes.
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
 
 class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {
  protected:
