@@ -95,6 +95,13 @@ class SignalTest(KudelTestCase):
             with self.subTest(sig=signal.Signals(sig).name):
                 self.check_signal("menu", sig)
 
+    def test_the_settings_after_the_program_are_read_whole_on_a_busy_machine(self):
+        # A slow stty stands for a busy machine: the settings after SIGQUIT
+        # are compared only once stty has written them all.
+        s = self.start(prefix="stty() { sleep 0.5; command stty \"$@\"; };")
+        Screens.menu(s)
+        assert_signal_ends_it(self, s, signal.SIGQUIT, "with a slow stty")
+
     def test_a_signal_ignored_by_the_caller_stays_ignored(self):
         s = self.start(prefix="trap '' USR1;")
         Screens.menu(s)
