@@ -36,11 +36,28 @@ bool HasGap(size_t width) {
   return kMessageColumn - 2 + length + kBoxMargin - 1 <= 80;
 }
 
+// UTF-16 (a byte order mark, or forced) counts the line ends of its
+// characters; every other encoding has them as the bytes CR and LF.
+bool IsUtf16Document(std::string_view path, TextEncoding& encoding) {
+  if (ForcedDocumentEncoding(encoding)) return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
+  DataFile file;
+  if (!OpenDataFile(file, path)) return false;
+  char head[2];
+  size_t got = 0;
+  bool ok = ReadDataBlock(file, head, sizeof head, got) == 0 && got == 2;
+  CloseDataFile(file);
+  encoding = DetectTextEncoding(std::string_view(head, ok ? 2 : 0), false);
+  return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
+}
+
 }  // namespace
 
 int32_t CountDocumentLines(std::string_view path) {
+  TextEncoding encoding = TextEncoding::ShiftJis;
+  bool utf16 = IsUtf16Document(path, encoding);
   DataFile file;
   if (!OpenDataFile(file, path)) return 0;
+  if (utf16) ReadDataAs(file, encoding, nullptr);
   std::vector<char> block(1 << 16);
   int64_t lines = 0;
   char last = '\n';  // the byte before the block (none yet: no line begun)

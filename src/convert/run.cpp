@@ -77,6 +77,7 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
     encoding = TextEncoding::ShiftJis;
     lineEnd = LineEnd::CrLf;
   }
+  ForcedDocumentEncoding(encoding);
   Utf8Passage passage;
   SetTextOutputForm(output, encoding, lineEnd, &passage);
   TextFile dictionaryFile;
@@ -91,7 +92,7 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
     BuildIndex();
     // Characters without a Shift-JIS form pass as a marker byte that no
     // entry holds; with none left they become 〓.
-    bool marked = encoding == TextEncoding::Utf8 && ChooseUtf8Marker(passage.marker);
+    bool marked = ReadsThroughUtf8(encoding) && ChooseUtf8Marker(passage.marker);
     ShowCountdownMessage(path);
     DataFile input;
     if (!OpenDataFile(input, path)) {
@@ -101,7 +102,7 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
       WaitForKey();
       complete = false;
     } else {
-      if (encoding == TextEncoding::Utf8) DecodeUtf8Data(input, marked ? &passage : nullptr);
+      ReadDataAs(input, encoding, marked ? &passage : nullptr);
       complete = ConvertText(input, output);
       ReleaseMatchIndex();
       int error = CloseDataFile(input);

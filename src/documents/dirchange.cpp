@@ -66,11 +66,11 @@ void ShowHelp() {
     if (!data.empty() && DosPathOfHost(data + "/" + std::string(kHelpName), dosPath) &&
         dosPath.size() <= kShortStringLimit && OpenTextFile(probe, dosPath, 0)) {
       CloseTextFile(probe);
-      ViewDocument(dosPath);
+      ViewDocument(dosPath, false);
       return;
     }
   } else {
     CloseTextFile(probe);
   }
-  ViewDocument(kHelpName);
+  ViewDocument(kHelpName, false);
 }

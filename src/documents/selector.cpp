@@ -110,6 +110,7 @@ int16_t ListDirectory(std::string_view directory, std::string_view pattern) {
       if (IsProgramOrArchive(entry.name)) continue;
       TextFile file;
       if (!OpenTextFile(file, dir + entry.name, 0)) continue;
+      ReadAsDocument(file);
       // A file that cannot be read is left out, as one that cannot be opened.
       file.endAtReadError = true;
       if (LooksLikeText(file) && !file.readFailed) FileList[++count] = DisplayName(entry.name);

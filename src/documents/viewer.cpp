@@ -375,7 +375,7 @@ void DiscardDocument() {
   HeapRelease(g_documentMark);
 }
 
-void ViewDocument(std::string_view fileName) {
+void ViewDocument(std::string_view fileName, bool asDocument) {
   TextFile file;
   if (!OpenTextFile(file, fileName, 0)) {
     ShowMessage("文書ファイルがあらせんに。"_sj, kRed);
@@ -387,9 +387,12 @@ void ViewDocument(std::string_view fileName) {
   DrawMenuNeighbours();
   DrawMenuItem(6);
   CursorOff();
-  bool utf8 = TextFileEncoding(file) == TextEncoding::Utf8;
+  if (asDocument) ReadAsDocument(file);
+  TextEncoding encoding = TextFileEncoding(file);
   bool lf = TextFileLineEnd(file) == LineEnd::Lf;
-  ViewedTextForm = utf8 || lf ? std::string(utf8 ? "UTF-8" : "SJIS") + (lf ? " LF" : " CRLF") : std::string();
+  ViewedTextForm = encoding != TextEncoding::ShiftJis || lf
+                       ? std::string(TextEncodingName(encoding)) + (lf ? " LF" : " CRLF")
+                       : std::string();
   DocumentLineCount = LoadDocument(file);
   CloseTextFile(file);
   ShowPageAt(FirstLine);

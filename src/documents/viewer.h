@@ -4,5 +4,7 @@
 
 #include <string_view>
 
-void ViewDocument(std::string_view fileName);
+// asDocument: an encoding forced for documents holds for the file (not for
+// the help document).
+void ViewDocument(std::string_view fileName, bool asDocument = true);
 void DiscardDocument();

@@ -11,6 +11,7 @@
 #include "charset.h"
 #include "marker.h"
 #include "textcode.h"
+#include "transcode.h"
 
 namespace {
 
@@ -199,7 +200,14 @@ int ExplainFiles(std::string_view dictionaryBytes, const std::string& dictionary
       status = 1;
       continue;
     }
-    options.utf8 = utf8 || (!sjis && DetectTextEncoding(bytes, true) == TextEncoding::Utf8);
+    // EUC-JP, ISO-2022-JP and UTF-16 are explained as their UTF-8.
+    TextEncoding encoding = utf8 ? TextEncoding::Utf8 : TextEncoding::ShiftJis;
+    if (!utf8 && !sjis && !ForcedDocumentEncoding(encoding)) encoding = DetectTextEncoding(bytes, true);
+    if (ReadsThroughUtf8(encoding) && encoding != TextEncoding::Utf8) {
+      bytes = Utf8OfText(encoding, bytes);
+      encoding = TextEncoding::Utf8;
+    }
+    options.utf8 = encoding == TextEncoding::Utf8;
     std::string heading = files.size() > 1 ? "== " + ShowControls(name) + "\n" : "";
     std::string shown = ExplainDocument(index, text, bytes, options);
     if (!options.utf8) {

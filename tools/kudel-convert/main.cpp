@@ -30,6 +30,7 @@
 #include "heap.h"
 #include "marker.h"
 #include "textcode.h"
+#include "transcode.h"
 
 #ifndef KUDEL_DATADIR
 #define KUDEL_DATADIR ""
@@ -272,11 +273,16 @@ struct Input {
   int fd = -1;
   int error = 0;
   Progress* progress = nullptr;
-  std::string head;  // the first bytes, read ahead for the encoding
+  std::string head;  // the first bytes (a stream's all), read ahead for the encoding
   size_t headAt = 0;
+  // EUC-JP, ISO-2022-JP, UTF-16: what is read is turned into UTF-8 first.
+  Transcoder* transcoder = nullptr;
+  std::string transcoded;
+  size_t transcodedAt = 0;
+  bool sourceEnded = false;
 };
 
-bool ReadRaw(Input& in, char* buffer, size_t capacity, size_t& got) {
+bool ReadSource(Input& in, char* buffer, size_t capacity, size_t& got) {
   if (in.headAt < in.head.size()) {
     got = std::min(capacity, in.head.size() - in.headAt);
     std::memcpy(buffer, in.head.data() + in.headAt, got);
@@ -298,6 +304,24 @@ bool ReadRaw(Input& in, char* buffer, size_t capacity, size_t& got) {
     }
     return true;
   }
+}
+
+// The input as the conversion takes it: as read, or turned into UTF-8.
+bool ReadRaw(Input& in, char* buffer, size_t capacity, size_t& got) {
+  if (!in.transcoder) return ReadSource(in, buffer, capacity, got);
+  while (in.transcodedAt == in.transcoded.size() && !in.sourceEnded) {
+    in.transcoded.clear();
+    in.transcodedAt = 0;
+    char block[1 << 16];
+    size_t n = 0;
+    if (!ReadSource(in, block, sizeof block, n)) return false;
+    if (n == 0) in.sourceEnded = true;
+    TranscodePiece(*in.transcoder, std::string_view(block, n), in.sourceEnded, in.transcoded);
+  }
+  got = std::min(capacity, in.transcoded.size() - in.transcodedAt);
+  std::memcpy(buffer, in.transcoded.data() + in.transcodedAt, got);
+  in.transcodedAt += got;
+  return true;
 }
 
 bool ReadShiftJis(void* context, char* buffer, size_t capacity, size_t& got) {
@@ -336,13 +360,26 @@ struct Utf8Output {
   Utf8Encoder encoder;
   Utf8Passage* passage = nullptr;
   std::string encoded;
+  Transcoder* transcoder = nullptr;  // UTF-8 back into the document's encoding
+  std::string transcoded;
 };
+
+// UTF-8 on its way out: as it is, or back in the document's encoding.
+void WriteDocument(Utf8Output& out, std::string_view utf8, bool finish) {
+  if (!out.transcoder) {
+    WriteAll(utf8.data(), utf8.size());
+    return;
+  }
+  out.transcoded.clear();
+  TranscodePiece(*out.transcoder, utf8, finish, out.transcoded);
+  WriteAll(out.transcoded.data(), out.transcoded.size());
+}
 
 void WriteUtf8(void* context, const char* bytes, size_t count) {
   auto* out = static_cast<Utf8Output*>(context);
   out->encoded.clear();
   EncodeUtf8Piece(out->encoder, out->passage, std::string_view(bytes, count), false, out->encoded);
-  WriteAll(out->encoded.data(), out->encoded.size());
+  WriteDocument(*out, out->encoded, false);
 }
 
 void SkippedToList(void* context, std::string_view detail) {
@@ -356,7 +393,7 @@ bool ReadHead(Input& in, bool& whole) {
   whole = false;
   while (total < kDetectBytes) {
     size_t got = 0;
-    if (!ReadRaw(in, head.data() + total, kDetectBytes - total, got)) return false;
+    if (!ReadSource(in, head.data() + total, kDetectBytes - total, got)) return false;
     if (got == 0) {
       whole = true;
       break;
@@ -366,6 +403,50 @@ bool ReadHead(Input& in, bool& whole) {
   head.resize(total);
   in.head = std::move(head);
   in.headAt = 0;
+  return true;
+}
+
+// The encoding of the whole input (textdetect.h), whose first bytes are in
+// hand: a regular file is looked at to its end (or until its encoding is
+// sure) without moving its position; a stream is read to its end into the
+// bytes in hand.
+bool DetectInputEncoding(Input& in, bool whole, TextEncoding& encoding) {
+  if (whole) {
+    encoding = DetectTextEncoding(in.head, true);
+    return true;
+  }
+  struct stat st;
+  TextEncodingCounts counts;
+  if (fstat(in.fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    auto size = static_cast<uint64_t>(st.st_size);
+    uint64_t at = in.head.size();
+    CountTextEncoding(counts, in.head, size > at ? size - at : 0);
+    std::vector<char> block(size_t{1} << 18);
+    while (!TextEncodingSettled(counts, size > at ? size - at : 0)) {
+      ssize_t n = pread(in.fd, block.data(), block.size(), static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        in.error = errno;
+        return false;
+      }
+      if (n == 0) break;
+      at += static_cast<uint64_t>(n);
+      CountTextEncoding(counts, std::string_view(block.data(), static_cast<size_t>(n)), size > at ? size - at : 0);
+    }
+    encoding = DecideTextEncoding(counts, true);
+    return true;
+  }
+  char block[1 << 16];
+  in.headAt = in.head.size();  // what follows the bytes in hand
+  for (;;) {
+    size_t got = 0;
+    if (!ReadSource(in, block, sizeof block, got)) return false;
+    if (got == 0) break;
+    in.head.append(block, got);
+    in.headAt = in.head.size();
+  }
+  in.headAt = 0;
+  encoding = DetectTextEncoding(in.head, true);
   return true;
 }
 
@@ -383,6 +464,8 @@ int main(int argc, char** argv) {
   std::string dictionaryPath;
   bool utf8 = false;
   bool sjis = false;
+  bool forced = false;  // --encoding, or --utf8 / --sjis
+  TextEncoding forcedEncoding = TextEncoding::ShiftJis;
   bool explain = false;
   std::vector<std::string> files;
   bool options = true;
@@ -408,11 +491,28 @@ int main(int argc, char** argv) {
     } else if (options && a.rfind("-d", 0) == 0 && a.size() > 2) {
       dictionaryPath = a.substr(2);
     } else if (options && a == "--utf8") {
-      utf8 = true;
-      sjis = false;
+      forced = true;
+      forcedEncoding = TextEncoding::Utf8;
     } else if (options && a == "--sjis") {
-      sjis = true;
-      utf8 = false;
+      forced = true;
+      forcedEncoding = TextEncoding::ShiftJis;
+    } else if (options && (a == "--encoding" || a.rfind("--encoding=", 0) == 0)) {
+      std::string name;
+      if (a == "--encoding") {
+        if (i + 1 >= argc) {
+          std::fprintf(stderr, "%s: --encoding needs a name (%s)\n", g_program, std::string(kTextEncodingNames).c_str());
+          return 2;
+        }
+        name = argv[++i];
+      } else {
+        name = a.substr(11);
+      }
+      if (!TextEncodingFromName(name, forcedEncoding)) {
+        std::fprintf(stderr, "%s: unknown encoding %s (one of %s)\n", g_program, Visible(name).c_str(),
+                     std::string(kTextEncodingNames).c_str());
+        return 2;
+      }
+      forced = true;
     } else if (options && a == "--explain") {
       explain = true;
     } else if (options && a.size() > 1 && a[0] == '-') {
@@ -424,6 +524,10 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty()) files.emplace_back("-");
+  // For --explain too.
+  if (forced) SetForcedDocumentEncoding(true, forcedEncoding);
+  utf8 = forced && forcedEncoding == TextEncoding::Utf8;
+  sjis = forced && forcedEncoding == TextEncoding::ShiftJis;
 
   if (dictionaryPath.empty()) {
     dictionaryPath = FindDefaultDictionary();
@@ -457,8 +561,9 @@ int main(int argc, char** argv) {
   // Shift-JIS form become 〓.
   Utf8Passage passage;
   bool marked = ChooseUtf8Marker(passage.marker);
-  if (utf8 && !marked) {
-    Fail(Visible(dictionaryPath) + ": the dictionary uses the bytes FDh, FEh and FFh, which --utf8 needs");
+  if (forced && ReadsThroughUtf8(forcedEncoding) && !marked) {
+    Fail(Visible(dictionaryPath) + ": the dictionary uses the bytes FDh, FEh and FFh, which --encoding " +
+         std::string(TextEncodingName(forcedEncoding)) + " needs");
   }
 
   bool terminal = isatty(STDERR_FILENO);
@@ -486,9 +591,22 @@ int main(int argc, char** argv) {
     }
     bool whole = false;
     bool headRead = ReadHead(in, whole);
-    TextEncoding encoding = sjis ? TextEncoding::ShiftJis
-                            : utf8 ? TextEncoding::Utf8
-                                   : DetectTextEncoding(in.head, whole);
+    TextEncoding encoding = forcedEncoding;
+    if (headRead && !forced) headRead = DetectInputEncoding(in, whole, encoding);
+    // EUC-JP, ISO-2022-JP and UTF-16 are converted as UTF-8, and written back.
+    Transcoder fromDocument;
+    Transcoder toDocument;
+    if (headRead && ReadsThroughUtf8(encoding) && encoding != TextEncoding::Utf8) {
+      if (!OpenTranscoder(fromDocument, encoding, true) || !OpenTranscoder(toDocument, encoding, false)) {
+        std::fprintf(stderr, "%s: %s: cannot convert %s text (iconv has no conversion for it)\n", g_program,
+                     Visible(name).c_str(), std::string(TextEncodingName(encoding)).c_str());
+        status = 1;
+        if (file != "-") close(in.fd);
+        continue;
+      }
+      fromDocument.keepStray = marked;
+      in.transcoder = &fromDocument;
+    }
     LineEnd lineEnd = DetectLineEnd(in.head, encoding);
     std::string skippedLines;
     for (const std::string& detail : skipped) skippedLines += FileErrorLine(6, detail, LineEndBytes(lineEnd));
@@ -498,20 +616,26 @@ int main(int argc, char** argv) {
     if (!headRead) {
       WriteAll(skippedLines.data(), skippedLines.size());
       result = ConvertResult::ReadError;
-    } else if (encoding == TextEncoding::Utf8) {
+    } else if (ReadsThroughUtf8(encoding)) {
       if (!marked) std::fprintf(stderr, "%s: %s: the dictionary uses FDh, FEh and FFh: characters without a Shift-JIS form become 〓\n", g_program, Visible(name).c_str());
       Utf8Input u8in;
       u8in.raw = std::move(in);
       u8in.passage = marked ? &passage : nullptr;
       Utf8Output u8out;
       u8out.passage = marked ? &passage : nullptr;
+      if (IsTranscoding(toDocument)) u8out.transcoder = &toDocument;
       std::string prefix;
       EncodeUtf8Piece(u8out.encoder, u8out.passage, skippedLines, false, prefix);
-      WriteAll(prefix.data(), prefix.size());
+      WriteDocument(u8out, prefix, false);
       result = ConvertStream({ReadUtf8, &u8in}, {WriteUtf8, &u8out}, hooks);
       std::string rest;
       EncodeUtf8Piece(u8out.encoder, u8out.passage, {}, true, rest);
-      WriteAll(rest.data(), rest.size());
+      WriteDocument(u8out, rest, true);
+      if (toDocument.unwritable > 0) {
+        std::fprintf(stderr, "%s: %s: %llu characters of the dictionary have no %s form and are written as 〓\n",
+                     g_program, Visible(name).c_str(), static_cast<unsigned long long>(toDocument.unwritable),
+                     std::string(TextEncodingName(encoding)).c_str());
+      }
       passage.held.clear();
       in.error = u8in.raw.error;
     } else {

@@ -642,6 +642,20 @@ int DosRead(int handle, void* buffer, size_t count, size_t& got) {
   }
 }
 
+int DosReadAt(int handle, uint64_t offset, void* buffer, size_t count, size_t& got) {
+  got = 0;
+  OpenFile* f = FindHandle(handle);
+  if (!f) return kErrInvalidHandle;
+  for (;;) {
+    ssize_t n = pread(f->fd, buffer, count, static_cast<off_t>(offset));
+    if (n >= 0) {
+      got = static_cast<size_t>(n);
+      return 0;
+    }
+    if (errno != EINTR) return kErrDiskRead;
+  }
+}
+
 int DosWrite(int handle, const void* buffer, size_t count) {
   OpenFile* f = FindHandle(handle);
   if (!f) return kErrInvalidHandle;

@@ -83,6 +83,9 @@ int DosOpen(std::string_view path, DosOpenMode mode, int& handle);
 // Reads up to count bytes; got is 0 at the end of the file.
 int DosRead(int handle, void* buffer, size_t count, size_t& got);
 // Writes all bytes or fails (101 when the disk is full).
+// Reads at offset without moving the handle's position (for a look at a
+// whole file before it is read).
+int DosReadAt(int handle, uint64_t offset, void* buffer, size_t count, size_t& got);
 int DosWrite(int handle, const void* buffer, size_t count);
 int DosClose(int handle);
 int DosFileSize(int handle, uint64_t& size);

@@ -38,9 +38,15 @@ size_t ReadRawText(TextFile& file, char* to, size_t want, bool whole) {
   return total;
 }
 
-// Puts the Shift-JIS form of the UTF-8 bytes in hand into the buffer.
+// Puts the Shift-JIS form of the bytes in hand (UTF-8, or the encoding
+// that is turned into it) into the buffer.
 void DecodeRaw(TextFile& file, std::string_view utf8, bool finish) {
   file.decoded.clear();
+  if (IsTranscoding(file.transcoder)) {
+    file.transcoded.clear();
+    TranscodePiece(file.transcoder, utf8, finish, file.transcoded);
+    utf8 = file.transcoded;
+  }
   DecodeUtf8Piece(file.decoder, nullptr, utf8, finish, file.decoded);
   if (file.buffer.size() < file.decoded.size()) file.buffer.resize(file.decoded.size());
   std::memcpy(file.buffer.data(), file.decoded.data(), file.decoded.size());
@@ -48,20 +54,55 @@ void DecodeRaw(TextFile& file, std::string_view utf8, bool finish) {
   file.count = file.decoded.size();
 }
 
+// The encoding of the whole file whose first bytes are in hand: the rest
+// is looked at (without moving the handle) until the encoding is sure.
+TextEncoding DetectFileEncoding(int handle, std::string_view first) {
+  uint64_t size = 0;
+  if (DosFileSize(handle, size) != 0 || size < first.size()) size = first.size();
+  TextEncodingCounts counts;
+  CountTextEncoding(counts, first, size - first.size());
+  std::vector<char> block(kReadBlock);
+  uint64_t at = first.size();
+  while (!TextEncodingSettled(counts, size > at ? size - at : 0)) {
+    size_t got = 0;
+    if (DosReadAt(handle, at, block.data(), block.size(), got) != 0 || got == 0) break;
+    at += got;
+    CountTextEncoding(counts, std::string_view(block.data(), got), size > at ? size - at : 0);
+  }
+  return DecideTextEncoding(counts, true);
+}
+
+// The encoding of an open file: forced for a document, else by the rule.
+TextEncoding EncodingOf(const TextFile& file, std::string_view first, bool whole, bool limited) {
+  TextEncoding forced;
+  if (file.document && ForcedDocumentEncoding(forced)) return forced;
+  if (whole || limited) return DetectTextEncoding(first, whole);
+  return DetectFileEncoding(file.handle, first);
+}
+
 // The first bytes of the file: they decide its form.
 bool FillFirst(TextFile& file) {
   file.formKnown = true;
   file.buffer.resize(kDetectBytes);
+  bool limited = file.readLeft != UINT64_MAX;
   size_t want = static_cast<size_t>(std::min<uint64_t>(kDetectBytes, file.readLeft));
   size_t got = ReadRawText(file, file.buffer.data(), want, true);
   std::string_view first(file.buffer.data(), got);
   // Fewer bytes than asked for: the file ends with them.
   bool whole = got < want;
-  file.encoding = DetectTextEncoding(first, whole);
+  file.encoding = EncodingOf(file, first, whole, limited);
+  if (file.encoding != TextEncoding::ShiftJis && file.encoding != TextEncoding::Utf8) {
+    // Without iconv's conversion the file is read as it is.
+    if (OpenTranscoder(file.transcoder, file.encoding, true)) {
+      file.transcoder.keepStray = false;
+    } else {
+      file.encoding = TextEncoding::ShiftJis;
+    }
+  }
   file.lineEnd = DetectLineEnd(first, file.encoding);
   file.pos = 0;
   file.count = got;
-  if (file.encoding == TextEncoding::Utf8) {
+  if (ReadsThroughUtf8(file.encoding)) {
     file.raw.assign(file.buffer.begin(), file.buffer.begin() + static_cast<std::ptrdiff_t>(got));
     std::string_view utf8(file.raw.data(), got);
     utf8.remove_prefix(Utf8BomLength(utf8));
@@ -77,11 +118,11 @@ bool FillText(TextFile& file) {
   if (file.atEnd) return false;
   if (!file.formKnown && FillFirst(file)) return true;
   while (!file.atEnd) {
-    std::vector<char>& into = file.encoding == TextEncoding::Utf8 ? file.raw : file.buffer;
+    std::vector<char>& into = ReadsThroughUtf8(file.encoding) ? file.raw : file.buffer;
     size_t size = std::min(std::max(into.size(), kFirstReadBlock) * 2, kReadBlock);
     into.resize(size);
     size_t got = ReadRawText(file, into.data(), size, false);
-    if (file.encoding == TextEncoding::Utf8) {
+    if (ReadsThroughUtf8(file.encoding)) {
       DecodeRaw(file, std::string_view(into.data(), got), got == 0 || file.readLeft == 0);
       if (got == 0) file.atEnd = true;
     } else {
@@ -156,10 +197,16 @@ void UseTextFileForWriting(TextFile& file, int handle) {
 int CloseTextFile(TextFile& file) {
   if (file.handle < 0) return kErrFileNotOpen;
   int err = 0;
-  if (file.writing && file.encoding == TextEncoding::Utf8) {
+  if (file.writing && ReadsThroughUtf8(file.encoding)) {
     file.encoded.clear();
     EncodeUtf8Piece(file.encoder, file.passage, {}, true, file.encoded);
-    err = WriteRawText(file, file.encoded);
+    std::string_view out = file.encoded;
+    if (IsTranscoding(file.transcoder)) {
+      file.transcoded.clear();
+      TranscodePiece(file.transcoder, file.encoded, true, file.transcoded);
+      out = file.transcoded;
+    }
+    err = WriteRawText(file, out);
   }
   int flushErr = file.writing ? FlushText(file) : 0;
   if (!err) err = flushErr;
@@ -229,6 +276,8 @@ bool ReadTextLinePart(TextFile& file, std::string& part, size_t limit) {
 
 void LimitTextReading(TextFile& file, uint64_t bytes) { file.readLeft = bytes; }
 
+void ReadAsDocument(TextFile& file) { file.document = true; }
+
 bool TextHasBytesBehindCtrlZ(const TextFile& file) { return file.bytesBehindCtrlZ; }
 
 TextEncoding TextFileEncoding(TextFile& file) {
@@ -256,15 +305,21 @@ int ProbeTextForm(std::string_view name, TextEncoding& encoding, LineEnd& lineEn
     if (got == 0) break;
     total += got;
   }
-  int closeErr = DosClose(handle);
-  if (err || closeErr) return err ? err : closeErr;
+  if (err) {
+    DosClose(handle);
+    return err;
+  }
   first.resize(total);
-  encoding = DetectTextEncoding(first, total < kDetectBytes);
+  encoding = total < kDetectBytes ? DetectTextEncoding(first, true) : DetectFileEncoding(handle, first);
   lineEnd = DetectLineEnd(first, encoding);
-  return 0;
+  return DosClose(handle);
 }
 
 void SetTextOutputForm(TextFile& file, TextEncoding encoding, LineEnd lineEnd, Utf8Passage* passage) {
+  // Without iconv's conversion the file is written in UTF-8.
+  if (ReadsThroughUtf8(encoding) && encoding != TextEncoding::Utf8 && !OpenTranscoder(file.transcoder, encoding, false)) {
+    encoding = TextEncoding::Utf8;
+  }
   file.encoding = encoding;
   file.lineEnd = lineEnd;
   file.passage = passage;
@@ -296,9 +351,14 @@ int WriteRawText(TextFile& file, std::string_view bytes) {
 int WriteTextBytes(TextFile& file, std::string_view bytes) {
   if (file.handle < 0) return kErrFileNotOpen;
   if (!file.writing) return kErrNotOpenForOutput;
-  if (file.encoding != TextEncoding::Utf8) return WriteRawText(file, bytes);
+  if (!ReadsThroughUtf8(file.encoding)) return WriteRawText(file, bytes);
   file.encoded.clear();
   EncodeUtf8Piece(file.encoder, file.passage, bytes, false, file.encoded);
+  if (IsTranscoding(file.transcoder)) {
+    file.transcoded.clear();
+    TranscodePiece(file.transcoder, file.encoded, false, file.transcoded);
+    return WriteRawText(file, file.transcoded);
+  }
   return WriteRawText(file, file.encoded);
 }
 
@@ -327,7 +387,13 @@ int ReadDataBlock(DataFile& file, void* buffer, size_t count, size_t& got) {
     size_t n = 0;
     if (DosRead(file.handle, file.raw.data(), file.raw.size(), n) != 0) return kErrDiskRead;
     if (n == 0) file.ended = true;
-    DecodeUtf8Piece(file.decoder, file.passage, std::string_view(file.raw.data(), n), file.ended, file.ready);
+    std::string_view utf8(file.raw.data(), n);
+    if (IsTranscoding(file.transcoder)) {
+      file.transcoded.clear();
+      TranscodePiece(file.transcoder, utf8, file.ended, file.transcoded);
+      utf8 = file.transcoded;
+    }
+    DecodeUtf8Piece(file.decoder, file.passage, utf8, file.ended, file.ready);
   }
   got = std::min(count, file.ready.size() - file.readyAt);
   std::memcpy(buffer, file.ready.data() + file.readyAt, got);
@@ -338,6 +404,16 @@ int ReadDataBlock(DataFile& file, void* buffer, size_t count, size_t& got) {
 void DecodeUtf8Data(DataFile& file, Utf8Passage* passage) {
   file.utf8 = true;
   file.passage = passage;
+}
+
+void ReadDataAs(DataFile& file, TextEncoding encoding, Utf8Passage* passage) {
+  if (!ReadsThroughUtf8(encoding)) return;
+  if (encoding != TextEncoding::Utf8) {
+    if (!OpenTranscoder(file.transcoder, encoding, true)) return;
+    // Without a passage nothing can carry them: they are 〓.
+    file.transcoder.keepStray = passage != nullptr;
+  }
+  DecodeUtf8Data(file, passage);
 }
 
 int CloseDataFile(DataFile& file) {

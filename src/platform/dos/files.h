@@ -6,12 +6,14 @@
 // the rest of it, up to its line end, is skipped (or, for documents, read in
 // parts); writing a line appends CR LF, or the line end given to the file.
 //
-// Encodings (textcode.h): a file read as text is looked at when its first
-// 64 KiB are read; a UTF-8 file is read as its Shift-JIS form, a character
+// Encodings (textcode.h, textdetect.h): a file read as text is looked at
+// whole (until its encoding is sure) when its first 64 KiB are read; a file
+// in any encoding but Shift-JIS is read as its Shift-JIS form, a character
 // without one as 〓 and a byte order mark at its start left out. A file
-// written as text may be given UTF-8: the program's Shift-JIS is written as
-// UTF-8 then, markers of a passage as the bytes they stand for. A byte file
-// may be read as the Shift-JIS form of UTF-8 with a passage's markers.
+// written as text may be given another encoding: the program's Shift-JIS is
+// written in it then, markers of a passage as the bytes they stand for. A
+// byte file may be read as the Shift-JIS form of its encoding with a
+// passage's markers.
 //
 // Open and close return 0 or an MS-DOS error number and never end the
 // program. A read that fails after a successful open ends the program with
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "textcode.h"
+#include "transcode.h"
 
 struct TextFile {
   int handle = -1;
@@ -41,9 +44,12 @@ struct TextFile {
   TextEncoding encoding = TextEncoding::ShiftJis;
   LineEnd lineEnd = LineEnd::CrLf;
   uint64_t readLeft = UINT64_MAX;
-  std::vector<char> raw;  // UTF-8 as read
+  std::vector<char> raw;  // UTF-8 (or the other encoding) as read
   Utf8Decoder decoder;
   std::string decoded;
+  bool document = false;  // an encoding forced for documents holds (ReadAsDocument)
+  Transcoder transcoder;  // EUC-JP, ISO-2022-JP, UTF-16 to UTF-8 and back
+  std::string transcoded;
   // Writing in UTF-8.
   Utf8Encoder encoder;
   Utf8Passage* passage = nullptr;
@@ -64,6 +70,9 @@ int CloseTextFile(TextFile& file);
 bool IsTextOpen(const TextFile& file);
 // Nothing left but a Ctrl-Z or the physical end.
 bool TextAtEnd(TextFile& file);
+// The file is a document: an encoding the user forced for documents holds
+// for it instead of the rule. Called right after the open.
+void ReadAsDocument(TextFile& file);
 // Reads the next line (at most 255 bytes kept); at the end, an empty line.
 // A file that is not open for reading gives empty lines and is at its end.
 void ReadTextLine(TextFile& file, std::string& line);
@@ -81,8 +90,9 @@ bool TextHasBytesBehindCtrlZ(const TextFile& file);
 // are read for them).
 TextEncoding TextFileEncoding(TextFile& file);
 LineEnd TextFileLineEnd(TextFile& file);
-// The form of the named file (its first 64 KiB are read); the error of the
-// open or the read (nothing ends the program) when it cannot be read.
+// The form of the named file (it is read until its encoding is sure); the
+// error of the open or the read (nothing ends the program) when it cannot be
+// read.
 int ProbeTextForm(std::string_view name, TextEncoding& encoding, LineEnd& lineEnd);
 // A file open for writing: what is written from now on is encoded (UTF-8:
 // with the passage's markers restored, passage may be null), and lines end
@@ -99,8 +109,10 @@ int WriteTextLine(TextFile& file, std::string_view line);  // the line, then its
 
 struct DataFile {
   int handle = -1;
-  // Read as the Shift-JIS form of UTF-8 (DecodeUtf8Data).
+  // Read as the Shift-JIS form of UTF-8 (DecodeUtf8Data, ReadDataAs).
   bool utf8 = false;
+  Transcoder transcoder;
+  std::string transcoded;
   Utf8Passage* passage = nullptr;
   Utf8Decoder decoder;
   std::vector<char> raw;
@@ -118,4 +130,7 @@ int CloseDataFile(DataFile& file);
 // character without one as the passage's marker (textcode.h), or as 〓
 // without a passage.
 void DecodeUtf8Data(DataFile& file, Utf8Passage* passage);
+// The same for a file in any encoding (Shift-JIS: read as it is); with a
+// passage, its bytes that are no character are kept too.
+void ReadDataAs(DataFile& file, TextEncoding encoding, Utf8Passage* passage);
 bool IsDataOpen(const DataFile& file);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "charset.h"
+#include "transcode.h"
 
 namespace {
 
@@ -71,44 +72,11 @@ void EncodeSingle(const Tables& t, Utf8Passage* passage, uint8_t b, std::string&
 
 }  // namespace
 
-TextEncoding DetectTextEncoding(std::string_view prefix, bool whole) {
-  if (Utf8BomLength(prefix) > 0) return TextEncoding::Utf8;
-  if (prefix.size() > kDetectBytes) {
-    prefix = prefix.substr(0, kDetectBytes);
-    whole = false;
-  }
-  size_t ctrlZ = prefix.find('\x1A');
-  if (ctrlZ != std::string_view::npos) {
-    prefix = prefix.substr(0, ctrlZ);
-    whole = true;
-  }
-  bool multiByte = false;
-  size_t i = 0;
-  while (i < prefix.size()) {
-    auto b = static_cast<uint8_t>(prefix[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t n = SequenceLength(b);
-    if (n == 0) return TextEncoding::ShiftJis;
-    for (size_t k = 1; k < n; ++k) {
-      if (i + k == prefix.size()) return whole ? TextEncoding::ShiftJis : TextEncoding::Utf8;
-      auto c = static_cast<uint8_t>(prefix[i + k]);
-      bool fits = k == 1 ? SecondByteFits(b, c) : (c & 0xC0) == 0x80;
-      if (!fits) return TextEncoding::ShiftJis;
-    }
-    multiByte = true;
-    i += n;
-  }
-  return multiByte ? TextEncoding::Utf8 : TextEncoding::ShiftJis;
-}
-
 LineEnd DetectLineEnd(std::string_view prefix, TextEncoding encoding) {
   if (prefix.size() > kDetectBytes) prefix = prefix.substr(0, kDetectBytes);
   size_t at = prefix.find_first_of("\r\n\x1A");
   if (at == std::string_view::npos || prefix[at] == '\x1A') {
-    return encoding == TextEncoding::Utf8 ? LineEnd::Lf : LineEnd::CrLf;
+    return encoding == TextEncoding::ShiftJis ? LineEnd::CrLf : LineEnd::Lf;
   }
   return prefix[at] == '\n' ? LineEnd::Lf : LineEnd::CrLf;
 }
@@ -116,7 +84,13 @@ LineEnd DetectLineEnd(std::string_view prefix, TextEncoding encoding) {
 size_t Utf8BomLength(std::string_view bytes) { return bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0; }
 
 std::string ShiftJisTextOf(std::string_view fileBytes) {
-  if (DetectTextEncoding(fileBytes, true) != TextEncoding::Utf8) return std::string(fileBytes);
+  TextEncoding encoding = DetectTextEncoding(fileBytes, true);
+  if (encoding == TextEncoding::ShiftJis) return std::string(fileBytes);
+  std::string transcoded;
+  if (encoding != TextEncoding::Utf8) {
+    transcoded = Utf8OfText(encoding, fileBytes);
+    fileBytes = transcoded;
+  }
   fileBytes.remove_prefix(Utf8BomLength(fileBytes));
   Utf8Decoder decoder;
   std::string sjis;

@@ -1,15 +1,11 @@
 // The encodings and line ends of the host's text files.
 //
 // The program works in Shift-JIS; the users of the host write UTF-8 with LF
-// line ends. A text file is Shift-JIS unless it is UTF-8, and this is the
-// one rule that says which (DetectTextEncoding):
-//   - it begins with the UTF-8 byte order mark EF BB BF, or
-//   - its first 64 KiB (up to a Ctrl-Z, which ends a text file) are well-formed
-//     UTF-8 and hold at least one sequence of two or more bytes; a sequence
-//     cut off by the end of those 64 KiB counts as well-formed when the file
-//     goes on behind them.
-// Pure ASCII is therefore Shift-JIS, which reads the same; anything that is
-// not well-formed UTF-8 is Shift-JIS, as before.
+// line ends, and keep older files in Shift-JIS, EUC-JP, ISO-2022-JP or
+// UTF-16. Which encoding a file is in is decided by one rule (textdetect.h).
+// Every encoding but Shift-JIS is read as UTF-8 (EUC-JP, ISO-2022-JP and
+// UTF-16 turned into it by transcode.h) and then as the Shift-JIS form of
+// that UTF-8.
 //
 // A UTF-8 file is read as its Shift-JIS form. A character that has no
 // Shift-JIS form (or none that comes back as the same character), and a byte
@@ -22,7 +18,7 @@
 // Line ends: a line ends at CR LF, at CR and at a lone LF. A file's own line
 // end (DetectLineEnd) is that of its first line: LF when its first line end
 // is a lone LF, CR LF when it is CR or CR LF; a file with no line end in its
-// first 64 KiB has LF when it is UTF-8 and CR LF when it is Shift-JIS.
+// first 64 KiB has CR LF when it is Shift-JIS and LF otherwise.
 #pragma once
 
 #include <cstddef>
@@ -31,21 +27,22 @@
 #include <string>
 #include <string_view>
 
-enum class TextEncoding : uint8_t { ShiftJis, Utf8 };
+#include "textdetect.h"
+
 enum class LineEnd : uint8_t { CrLf, Lf };
 
-// How much of a file the rule looks at.
+// How much of a file the line end is looked for in, and the first block
+// read of a text file.
 constexpr size_t kDetectBytes = size_t{64} << 10;
 
-// prefix: the first bytes of the file (at most kDetectBytes are looked at);
-// whole: the file ends with them.
-TextEncoding DetectTextEncoding(std::string_view prefix, bool whole);
+// prefix: the first bytes of the file (of the encoding given; at most
+// kDetectBytes are looked at).
 LineEnd DetectLineEnd(std::string_view prefix, TextEncoding encoding);
 // 3 when bytes begin with the UTF-8 byte order mark, else 0.
 size_t Utf8BomLength(std::string_view bytes);
-// The Shift-JIS form of a whole text file, as a text file is read: UTF-8 by
-// the rule above turned into Shift-JIS (its byte order mark left out, 〓 for
-// what has no Shift-JIS form), anything else as it is.
+// The Shift-JIS form of a whole text file, as a text file is read: in the
+// encoding the rule finds, turned into Shift-JIS (its byte order mark left
+// out, 〓 for what has no Shift-JIS form); Shift-JIS as it is.
 std::string ShiftJisTextOf(std::string_view fileBytes);
 // "\r\n" or "\n".
 std::string_view LineEndBytes(LineEnd end);

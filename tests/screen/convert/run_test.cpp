@@ -210,10 +210,22 @@ TEST_F(RunTest, TheConvertedFileKeepsTheDocumentsEncodingAndLineEnds) {
       {"UTF-8 with a byte order mark and CR LF", "\xEF\xBB\xBFとても\r\nです\r\n", 2, "\xEF\xBB\xBFでら\r\nだがや\r\n",
        {"    0", "    1", "    0"}},
       {"mixed line ends, each counted once", "AB\r\nAB\nAB\rAB", 4, "y\r\ny\ny\ry", {"    0", "    3", "    2", "    1"}},
-      {"bytes that are not UTF-8 behind the first 64 KiB of a UTF-8 file stay",
-       "です\n" + std::string(70000, 'a') + "\xFF\xC3\n", 2, "だがや\n" + std::string(70000, 'a') + "\xFF\xC3\n",
+      {"a few bytes that are not UTF-8 in a UTF-8 file stay, also behind the first 64 KiB",
+       "ですですですですですですですですですですですです\xFF\n" + std::string(70000, 'a') + "\xFF\xC3\n", 2,
+       "だがやだがやだがやだがやだがやだがやだがやだがやだがやだがやだがやだがや\xFF\n" + std::string(70000, 'a') +
+           "\xFF\xC3\n",
        {"    0", "    1", "    0"}},
-      {"bytes that are not UTF-8 in the first 64 KiB: Shift-JIS", "です\xFF\n", 1, "です\xFF\n", {"    0"}},
+      {"UTF-8 only far behind the first 64 KiB", std::string(70000, 'a') + "\nです\n", 2,
+       std::string(70000, 'a') + "\nだがや\n", {"    0", "    1", "    0"}},
+      {"more bytes that are not UTF-8 than the rule tolerates: Shift-JIS", "です\xFF\n", 1, "です\xFF\n", {"    0"}},
+      {"EUC-JP, written back in EUC-JP, a stray byte in place",
+       "\xA4\xC7\xA4\xB9\xA4\xC7\xA4\xB9\xA4\xC7\xA4\xB9\xA4\xC7\xA4\xB9\n\xA4\xC7\xA4\xB9\xFF\n", 2,
+       "\xA4\xC0\xA4\xAC\xA4\xE4\xA4\xC0\xA4\xAC\xA4\xE4\xA4\xC0\xA4\xAC\xA4\xE4\xA4\xC0\xA4\xAC\xA4\xE4\n"
+       "\xA4\xC0\xA4\xAC\xA4\xE4\xFF\n",
+       {"    0", "    1", "    0"}},
+      {"UTF-16 with its byte order mark, written back in UTF-16",
+       std::string("\xFF\xFE\x67\x30\x59\x30\n\x00", 8), 1,
+       std::string("\xFF\xFE\x60\x30\x4C\x30\x84\x30\n\x00", 10), {"    0"}},
   };
   dir.Write("NAGOYA.DIC", kDictionary);
   for (const Case& c : cases) {

@@ -89,7 +89,7 @@ TEST_F(ListingTest, ListsTextFilesAndDirectoriesSortedWithTheParentFirst) {
   dir.Write("Zeta.DOC", "text\r\n");
   dir.Write("binary.dat", std::string("\x00\x01\x02\x03", 4));
   dir.Write("escape.txt", "\x1B[2J\r\n");
-  dir.Write("high.txt", "\xFE\xFF\r\n");
+  dir.Write("high.txt", "\xFF\xFD\r\n");  // (FE FF would be UTF-16's byte order mark, FD FE EUC-JP)
   for (const char* skipped : {"TOOL.EXE", "CMD.COM", "MOUSE.DRV", "OLD.ARC", "PACK.LZH"}) {
     dir.Write(skipped, "looks like text\r\n");
   }
