@@ -29,6 +29,7 @@
 #include "explain.h"
 #include "heap.h"
 #include "marker.h"
+#include "outfile.h"
 #include "textcode.h"
 #include "transcode.h"
 
@@ -45,24 +46,43 @@ const char* g_program = "kudel-convert";
 
 void PrintUsage(FILE* to) {
   std::fprintf(to,
-               "usage: %s [-d DICTIONARY] [--utf8 | --sjis] [--explain] [FILE...]\n"
+               "usage: %s [-d DICTIONARY] [--encoding NAME | --utf8 | --sjis]\n"
+               "                     [-o FILE | --suffix SUFFIX | --in-place] [--explain] [FILE...]\n"
                "Converts each FILE (standard input when there is none, or for \"-\") into\n"
                "Nagoya dialect and writes the result to standard output, in the FILE's own\n"
                "encoding and line ends: the bytes that kudel writes into the .KDL file.\n"
-               "A FILE is UTF-8 when it begins with a byte order mark, or when its first\n"
-               "64 KiB are valid UTF-8 with at least one non-ASCII character; otherwise it\n"
-               "is Shift-JIS. UTF-8 is converted as its Shift-JIS form; characters without\n"
-               "one, and bytes that are not UTF-8, are kept as they are, in place.\n"
+               "Shift-JIS, UTF-8, EUC-JP, ISO-2022-JP and UTF-16 (with its byte order mark)\n"
+               "are recognised from the whole FILE: UTF-8 when it holds at least 8 well-formed\n"
+               "UTF-8 characters of two or more bytes for every stray byte (see the manual).\n"
+               "Characters without a Shift-JIS form, and stray bytes, are kept in place.\n"
                "\n"
-               "  -d DICTIONARY  the dictionary file, Shift-JIS or UTF-8 (default: NAGOYA.DIC\n"
-               "                 in the current directory, along PATH, or the installed one)\n"
-               "  --utf8         take every FILE as UTF-8\n"
-               "  --sjis         take every FILE as Shift-JIS\n"
+               "  -d DICTIONARY  the dictionary file, in any of these encodings (default:\n"
+               "                 NAGOYA.DIC in the current directory, along PATH, or the\n"
+               "                 installed one); \"-\" reads it from standard input\n"
+               "  --encoding NAME  take every FILE as NAME: utf-8, shift-jis, euc-jp,\n"
+               "                 iso-2022-jp, utf-16, utf-16le, utf-16be\n"
+               "  --utf8         take every FILE as UTF-8 (--encoding utf-8)\n"
+               "  --sjis         take every FILE as Shift-JIS (--encoding shift-jis)\n"
+               "  -o FILE        write the conversion of the one FILE into FILE\n"
+               "  --suffix SUFFIX  write each FILE's conversion beside it, named with SUFFIX\n"
+               "                 in place of its extension (--suffix .kdl: notes.txt gives\n"
+               "                 notes.kdl)\n"
+               "  --in-place     replace each FILE with its conversion\n"
+               "                 (files are written whole, then renamed into place: a failure\n"
+               "                 leaves every file as it was)\n"
                "  --explain      for each line: the line, its conversion, and under it each\n"
                "                 entry that fired: column: key -> replacement [DICT:line]\n"
                "  -h, --help     this text\n"
-               "  -V, --version  the version\n",
+               "  -V, --version  the version\n"
+               "A progress bar for large files goes to standard error when it is a terminal\n"
+               "and standard output is a file (not the terminal, not a pipe).\n",
                g_program);
+}
+
+// A bad command line: what is wrong, and where to read more (as GNU tools do).
+int BadUsage(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", g_program, message.c_str(), g_program);
+  return 2;
 }
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -96,8 +116,9 @@ constexpr int kClosedPipeStatus = 128 + SIGPIPE;
 // A write that fails ends the run at once, without the exit handlers: the
 // conversion threads may still be at work on the dictionary and the buffers
 // that those would free under them. A reader that has gone away ends it
-// quietly, as it ends other filters.
+// quietly, as it ends other filters. A file being written is removed.
 [[noreturn]] void EndAtWriteError(int error) {
+  if (const char* temporary = OpenTemporaryOutput()) unlink(temporary);
   if (error != EPIPE) {
     std::string message = std::string("\r") + g_program + ": write error: " + std::strerror(error) + "\n";
     ssize_t ignored = write(STDERR_FILENO, message.data(), message.size());
@@ -467,6 +488,9 @@ int main(int argc, char** argv) {
   bool forced = false;  // --encoding, or --utf8 / --sjis
   TextEncoding forcedEncoding = TextEncoding::ShiftJis;
   bool explain = false;
+  std::string outputPath;    // -o
+  std::string suffix;        // --suffix
+  bool inPlace = false;      // --in-place
   std::vector<std::string> files;
   bool options = true;
   for (int i = 1; i < argc; ++i) {
@@ -479,15 +503,27 @@ int main(int argc, char** argv) {
       std::printf("%s 1.41 (the converter of KUDEL Jr.)\n", g_program);
       return 0;
     }
+    // An option's value: in the same argument ("-oFILE", "--suffix=.kdl") or the next.
+    auto value = [&](const std::string& name, std::string& into) {
+      if (a.size() > name.size()) {
+        into = a.substr(name.size() + (a[name.size()] == '=' ? 1 : 0));
+        return true;
+      }
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
     if (options && a == "--") {
       options = false;
     } else if (options && a == "-d") {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "%s: -d needs a dictionary file\n", g_program);
-        PrintUsage(stderr);
-        return 2;
-      }
+      if (i + 1 >= argc) return BadUsage("-d needs a dictionary file");
       dictionaryPath = argv[++i];
+    } else if (options && (a.rfind("-o", 0) == 0 && a.rfind("--", 0) != 0)) {
+      if (!value("-o", outputPath) || outputPath.empty()) return BadUsage("-o needs a file name");
+    } else if (options && (a == "--suffix" || a.rfind("--suffix=", 0) == 0)) {
+      if (!value("--suffix", suffix) || suffix.empty()) return BadUsage("--suffix needs a suffix (such as .kdl)");
+    } else if (options && a == "--in-place") {
+      inPlace = true;
     } else if (options && a.rfind("-d", 0) == 0 && a.size() > 2) {
       dictionaryPath = a.substr(2);
     } else if (options && a == "--utf8") {
@@ -498,32 +534,31 @@ int main(int argc, char** argv) {
       forcedEncoding = TextEncoding::ShiftJis;
     } else if (options && (a == "--encoding" || a.rfind("--encoding=", 0) == 0)) {
       std::string name;
-      if (a == "--encoding") {
-        if (i + 1 >= argc) {
-          std::fprintf(stderr, "%s: --encoding needs a name (%s)\n", g_program, std::string(kTextEncodingNames).c_str());
-          return 2;
-        }
-        name = argv[++i];
-      } else {
-        name = a.substr(11);
-      }
+      if (!value("--encoding", name)) return BadUsage("--encoding needs a name (" + std::string(kTextEncodingNames) + ")");
       if (!TextEncodingFromName(name, forcedEncoding)) {
-        std::fprintf(stderr, "%s: unknown encoding %s (one of %s)\n", g_program, Visible(name).c_str(),
-                     std::string(kTextEncodingNames).c_str());
-        return 2;
+        return BadUsage("unknown encoding " + Visible(name) + " (one of " + std::string(kTextEncodingNames) + ")");
       }
       forced = true;
     } else if (options && a == "--explain") {
       explain = true;
     } else if (options && a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "%s: unknown option %s\n", g_program, Visible(a).c_str());
-      PrintUsage(stderr);
-      return 2;
+      return BadUsage("unknown option " + Visible(a));
     } else {
       files.push_back(a);
     }
   }
   if (files.empty()) files.emplace_back("-");
+  bool readsStdin = std::find(files.begin(), files.end(), "-") != files.end();
+  int outputs = (outputPath.empty() ? 0 : 1) + (suffix.empty() ? 0 : 1) + (inPlace ? 1 : 0);
+  if (outputs > 1) return BadUsage("-o, --suffix and --in-place exclude each other");
+  if (outputs > 0 && explain) return BadUsage("--explain writes to standard output only");
+  if (!outputPath.empty() && files.size() > 1) return BadUsage("-o takes one FILE; --suffix writes one file for each");
+  if ((!suffix.empty() || inPlace) && readsStdin) {
+    return BadUsage(std::string(inPlace ? "--in-place" : "--suffix") + " needs FILEs named (standard input has no name)");
+  }
+  if (dictionaryPath == "-" && readsStdin) {
+    return BadUsage("-d - reads the dictionary from standard input: name the FILEs to convert");
+  }
   // For --explain too.
   if (forced) SetForcedDocumentEncoding(true, forcedEncoding);
   utf8 = forced && forcedEncoding == TextEncoding::Utf8;
@@ -536,7 +571,24 @@ int main(int argc, char** argv) {
   if (HeapCapacity() == 0) Fail("not enough memory: the address-space limit (ulimit -v) leaves no room for the dictionary");
   FileBytes dictionaryBytes;
   std::string error;
-  if (!ReadDictionaryFile(dictionaryPath, dictionaryBytes, error)) Fail(Visible(dictionaryPath) + ": " + error);
+  if (dictionaryPath == "-") {
+    std::string bytes;
+    for (char block[1 << 16];;) {
+      ssize_t n = read(STDIN_FILENO, block, sizeof block);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) Fail(std::string("standard input: ") + std::strerror(errno));
+      if (n == 0) break;
+      bytes.append(block, static_cast<size_t>(n));
+    }
+    bytes.push_back('\0');
+    dictionaryBytes.data.reset(static_cast<char*>(std::malloc(bytes.size())));
+    if (!dictionaryBytes.data) Fail("standard input: too large for the memory available");
+    std::memcpy(dictionaryBytes.data.get(), bytes.data(), bytes.size());
+    dictionaryBytes.size = bytes.size() - 1;
+    dictionaryPath = "standard input";
+  } else if (!ReadDictionaryFile(dictionaryPath, dictionaryBytes, error)) {
+    Fail(Visible(dictionaryPath) + ": " + error);
+  }
   // Entries that find too little memory give the same error lines as in
   // the program, at the start of each document's result.
   std::vector<std::string> skipped;
@@ -566,7 +618,6 @@ int main(int argc, char** argv) {
          std::string(TextEncodingName(forcedEncoding)) + " needs");
   }
 
-  bool terminal = isatty(STDERR_FILENO);
   for (const std::string& file : files) {
     Input in;
     std::string name = file == "-" ? "standard input" : file;
@@ -580,9 +631,31 @@ int main(int argc, char** argv) {
         continue;
       }
     }
-    Progress progress;
     struct stat st;
-    if (terminal && fstat(in.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= (int64_t{16} << 20)) {
+    bool statted = fstat(in.fd, &st) == 0;
+    // A file of its own for the conversion: no more open than the document.
+    OutputFile output;
+    if (outputs > 0) {
+      std::string target = !outputPath.empty() ? outputPath : inPlace ? file : NameWithSuffix(file, suffix);
+      struct stat targetSt;
+      if (!inPlace && outputPath.empty() && stat(target.c_str(), &targetSt) == 0 && statted &&
+          targetSt.st_dev == st.st_dev && targetSt.st_ino == st.st_ino) {
+        std::fprintf(stderr, "%s: %s: the name with %s is the file itself; left as it is\n", g_program,
+                     Visible(file).c_str(), Visible(suffix).c_str());
+        status = 1;
+        close(in.fd);
+        continue;
+      }
+      mode_t mode = statted && S_ISREG(st.st_mode) ? (st.st_mode & 0666) : 0666;
+      if (!BeginOutputFile(output, target, mode, error)) {
+        std::fprintf(stderr, "%s: %s: %s\n", g_program, Visible(target).c_str(), error.c_str());
+        status = 1;
+        if (file != "-") close(in.fd);
+        continue;
+      }
+    }
+    Progress progress;
+    if (ProgressBarWanted() && statted && S_ISREG(st.st_mode) && st.st_size >= (int64_t{16} << 20)) {
       progress.shown = true;
       progress.total = static_cast<uint64_t>(st.st_size);
       size_t slash = name.rfind('/');
@@ -602,6 +675,7 @@ int main(int argc, char** argv) {
                      Visible(name).c_str(), std::string(TextEncodingName(encoding)).c_str());
         status = 1;
         if (file != "-") close(in.fd);
+        EndOutputFile(output, false, error);
         continue;
       }
       fromDocument.keepStray = marked;
@@ -644,8 +718,13 @@ int main(int argc, char** argv) {
     }
     ClearProgress(progress);
     if (file != "-") close(in.fd);
-    if (result == ConvertResult::ReadError) {
+    bool failed = result == ConvertResult::ReadError;
+    if (failed) {
       std::fprintf(stderr, "%s: %s: read error: %s\n", g_program, Visible(name).c_str(), std::strerror(in.error));
+      status = 1;
+    }
+    if (outputs > 0 && !EndOutputFile(output, !failed, error) && !failed) {
+      std::fprintf(stderr, "%s: %s: %s\n", g_program, Visible(output.path).c_str(), error.c_str());
       status = 1;
     }
   }

@@ -36,6 +36,7 @@ const char* g_program = "kudel-dict";
 void PrintUsage(FILE* to) {
   std::fprintf(to,
                "usage: %s lint [--utf8 | --sjis] [--contexts N] [--no-words] DICTIONARY [CORPUS...]\n"
+               "       %s -h | --help | -V | --version\n"
                "Checks a dictionary for kudel and kudel-convert and writes a report in UTF-8.\n"
                "A file named - is standard input.\n"
                "\n"
@@ -54,11 +55,12 @@ void PrintUsage(FILE* to) {
                "  --contexts N     contexts shown per entry (default 3)\n"
                "  --no-words       do not look for word boundaries\n"
                "  -h, --help       this text\n"
+               "  -V, --version    the version\n"
                "\n"
                "Word boundaries: %s.\n"
                "Exit status: 0 without problems in the dictionary file, 1 with some, 2 when\n"
                "a file cannot be read.\n",
-               g_program, WordSplitterName()[0] == 'M' ? "MeCab with its dictionary (mecab-ipadic-utf8)"
+               g_program, g_program, WordSplitterName()[0] == 'M' ? "MeCab with its dictionary (mecab-ipadic-utf8)"
                                                         : "none (built without MeCab)");
 }
 
@@ -246,6 +248,10 @@ int main(int argc, char** argv) {
     return argc < 2 ? 2 : 0;
   }
   std::string command = argv[1];
+  if (command == "-V" || command == "--version") {
+    std::printf("%s 1.41 (the dictionary tool of KUDEL Jr.)\n", g_program);
+    return 0;
+  }
   if (command == "lint") return Lint(argc - 2, argv + 2);
   std::fprintf(stderr, "%s: unknown command %s\n", g_program, ShowControls(command).c_str());
   PrintUsage(stderr);

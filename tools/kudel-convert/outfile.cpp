@@ -1,0 +1,109 @@
+#include "outfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+char g_temporary[4096] = {};
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string LastPart(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool BeginOutputFile(OutputFile& out, const std::string& path, mode_t mode, std::string& error) {
+  out = OutputFile();
+  out.path = path;
+  std::string pattern = DirectoryOf(path) + "/." + LastPart(path) + ".kudel-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  mode_t mask = umask(0);
+  umask(mask);
+  if (fchmod(fd, mode & ~mask & 07777) != 0) {
+    error = std::strerror(errno);
+    close(fd);
+    unlink(name.data());
+    return false;
+  }
+  out.temporary = name.data();
+  if (out.temporary.size() < sizeof g_temporary) std::memcpy(g_temporary, name.data(), out.temporary.size() + 1);
+  std::fflush(stdout);
+  out.savedStdout = dup(STDOUT_FILENO);
+  if (out.savedStdout < 0 || dup2(fd, STDOUT_FILENO) < 0) {
+    error = std::strerror(errno);
+    close(fd);
+    EndOutputFile(out, false, error);
+    return false;
+  }
+  close(fd);
+  return true;
+}
+
+bool EndOutputFile(OutputFile& out, bool keep, std::string& error) {
+  if (out.temporary.empty()) return !keep;
+  bool ok = true;
+  if (keep && fsync(STDOUT_FILENO) != 0 && errno != EINVAL) {
+    error = std::strerror(errno);
+    ok = false;
+  }
+  if (out.savedStdout >= 0) {
+    // Closing the file's last descriptor reports a delayed write error.
+    int fileFd = dup(STDOUT_FILENO);
+    dup2(out.savedStdout, STDOUT_FILENO);
+    close(out.savedStdout);
+    out.savedStdout = -1;
+    if (fileFd >= 0 && close(fileFd) != 0 && keep && ok) {
+      error = std::strerror(errno);
+      ok = false;
+    }
+  }
+  if (keep && ok && rename(out.temporary.c_str(), out.path.c_str()) != 0) {
+    error = std::strerror(errno);
+    ok = false;
+  }
+  if (!keep || !ok) unlink(out.temporary.c_str());
+  out.temporary.clear();
+  g_temporary[0] = '\0';
+  return keep && ok;
+}
+
+const char* OpenTemporaryOutput() { return g_temporary[0] ? g_temporary : nullptr; }
+
+std::string NameWithSuffix(const std::string& name, const std::string& suffix) {
+  size_t slash = name.rfind('/');
+  size_t start = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = name.rfind('.');
+  // A leading dot (".profile") is no extension.
+  if (dot == std::string::npos || dot <= start) return name + suffix;
+  return name.substr(0, dot) + suffix;
+}
+
+bool ProgressBarWanted() {
+  if (!isatty(STDERR_FILENO)) return false;
+  struct stat st;
+  if (fstat(STDOUT_FILENO, &st) != 0) return false;
+  if (isatty(STDOUT_FILENO)) return false;
+  return !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode);
+}
