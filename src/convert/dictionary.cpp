@@ -1,12 +1,12 @@
-#include "dictionary.h"
+#include "convert/dictionary.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "errors.h"
-#include "heap.h"
-#include "text.h"
+#include "convert/errors.h"
+#include "platform/base/heap.h"
+#include "text/text.h"
 
 DictionaryEntry* EntryList = nullptr;
 size_t EntryCount = 0;

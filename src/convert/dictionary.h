@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files.h"
+#include "platform/dos/files.h"
 
 // One entry, allocated from the heap arena with its key and replacement
 // bytes right behind the record (only the bytes used).

@@ -1,17 +1,17 @@
-#include "dictsearch.h"
+#include "convert/dictsearch.h"
 
 #include <string>
 #include <vector>
 
-#include "charset.h"
-#include "environment.h"
-#include "fileutil.h"
-#include "frame.h"
-#include "keys.h"
-#include "pathtext.h"
-#include "state.h"
-#include "text.h"
-#include "vram.h"
+#include "platform/dos/environment.h"
+#include "platform/dos/fileutil.h"
+#include "platform/screen/vram.h"
+#include "text/charset.h"
+#include "text/pathtext.h"
+#include "text/text.h"
+#include "ui/frame.h"
+#include "ui/keys.h"
+#include "ui/state.h"
 
 std::string EnvironmentCopy(const std::vector<uint8_t>& block) {
   std::string copy;

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files.h"
+#include "platform/dos/files.h"
 
 // Bytes of the document. read fills up to capacity bytes and sets got (0 at
 // the end of the input); it returns false on a read error.

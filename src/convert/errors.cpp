@@ -1,8 +1,8 @@
-#include "errors.h"
+#include "convert/errors.h"
 
-#include "charset.h"
-#include "frame.h"
-#include "text.h"
+#include "text/charset.h"
+#include "text/text.h"
+#include "ui/frame.h"
 
 std::string FileErrorLine(uint8_t code, std::string_view detail, std::string_view lineEnd) {
   std::string message;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "files.h"
+#include "platform/dos/files.h"
 
 // " #ERROR", the code, ":", the code's message and, for every code but 3,
 // the detail and "]" (for code 6 also the line end, CR LF or that of the

@@ -1,4 +1,4 @@
-#include "parallel.h"
+#include "convert/parallel.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "dictionary.h"
-#include "keyboard.h"
-#include "present.h"
+#include "convert/dictionary.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/present.h"
 
 namespace {
 

@@ -1,24 +1,24 @@
 // The document viewer: the whole file is read into a chain of screen lines
 // in the heap arena, then paged 22 rows at a time under keyboard control,
 // with the menu bar live on row 25.
-#include "viewer.h"
+#include "documents/viewer.h"
 
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "charset.h"
-#include "dictsearch.h"
-#include "document.h"
-#include "fileutil.h"
-#include "frame.h"
-#include "game.h"
-#include "heap.h"
-#include "keyboard.h"
-#include "present.h"
-#include "state.h"
-#include "text.h"
-#include "vram.h"
+#include "convert/dictsearch.h"
+#include "documents/document.h"
+#include "game/game.h"
+#include "platform/base/heap.h"
+#include "platform/dos/fileutil.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/present.h"
+#include "platform/screen/vram.h"
+#include "text/charset.h"
+#include "text/text.h"
+#include "ui/frame.h"
+#include "ui/state.h"
 
 LineRecord* FirstLine = nullptr;
 LineRecord* LastLine = nullptr;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "charset.h"
-#include "keydecoder.h"
+#include "platform/keys/keydecoder.h"
+#include "text/charset.h"
 
 namespace {
 

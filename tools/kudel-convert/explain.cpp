@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "charset.h"
-#include "marker.h"
-#include "textcode.h"
+#include "convert/marker.h"
+#include "platform/dos/textcode.h"
+#include "text/charset.h"
 
 namespace {
 

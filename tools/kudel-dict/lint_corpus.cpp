@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <thread>
 
-#include "charset.h"
 #include "explain.h"
-#include "textcode.h"
+#include "platform/dos/textcode.h"
+#include "text/charset.h"
 #include "words.h"
 
 namespace {

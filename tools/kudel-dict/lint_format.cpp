@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <map>
 
-#include "charset.h"
 #include "explain.h"
+#include "text/charset.h"
 
 namespace {
 

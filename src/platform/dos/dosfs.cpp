@@ -1,4 +1,4 @@
-#include "dosfs.h"
+#include "platform/dos/dosfs.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,12 +14,12 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "charset.h"
-#include "datadir.h"
-#include "dosnames.h"
-#include "present.h"
-#include "runtime.h"
-#include "scratch.h"
+#include "platform/base/runtime.h"
+#include "platform/dos/datadir.h"
+#include "platform/dos/dosnames.h"
+#include "platform/dos/scratch.h"
+#include "platform/screen/present.h"
+#include "text/charset.h"
 
 namespace {
 

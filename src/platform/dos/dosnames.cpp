@@ -1,4 +1,4 @@
-#include "dosnames.h"
+#include "platform/dos/dosnames.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "charset.h"
+#include "text/charset.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "environment.h"
+#include "platform/dos/environment.h"
 
 #include <sys/stat.h>
 
 #include <cstdlib>
 
-#include "datadir.h"
-#include "dosfs.h"
+#include "platform/dos/datadir.h"
+#include "platform/dos/dosfs.h"
 
 namespace {
 

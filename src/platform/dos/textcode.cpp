@@ -1,8 +1,8 @@
-#include "textcode.h"
+#include "platform/dos/textcode.h"
 
 #include <vector>
 
-#include "charset.h"
+#include "text/charset.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "keyboard.h"
+#include "platform/keys/keyboard.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,12 +6,12 @@
 #include <deque>
 #include <string>
 
-#include "charset.h"
-#include "clock.h"
-#include "present.h"
-#include "runtime.h"
-#include "terminal.h"
-#include "vram.h"
+#include "platform/base/clock.h"
+#include "platform/base/runtime.h"
+#include "platform/screen/present.h"
+#include "platform/screen/terminal.h"
+#include "platform/screen/vram.h"
+#include "text/charset.h"
 
 namespace keyboard_detail {
 int keysWaiting = 0;

@@ -1,7 +1,7 @@
-#include "vram.h"
+#include "platform/screen/vram.h"
 
-#include "charset.h"
-#include "glyphs.h"
+#include "platform/screen/glyphs.h"
+#include "text/charset.h"
 
 namespace {
 

@@ -24,17 +24,17 @@
 #include <utility>
 #include <vector>
 
-#include "dictionary.h"
-#include "engine.h"
-#include "errors.h"
-#include "files.h"
+#include "convert/dictionary.h"
+#include "convert/engine.h"
+#include "convert/errors.h"
+#include "convert/parallel.h"
 #include "fuzz_directory.h"
-#include "heap.h"
-#include "keyboard.h"
-#include "parallel.h"
-#include "platform.h"
+#include "platform/base/heap.h"
+#include "platform/dos/files.h"
+#include "platform/dos/textcode.h"
+#include "platform/keys/keyboard.h"
+#include "platform/platform.h"
 #include "reference_engine.h"
-#include "textcode.h"
 
 namespace {
 

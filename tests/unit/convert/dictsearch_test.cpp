@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "dictsearch.h"
+#include "convert/dictsearch.h"
 
 namespace {
 

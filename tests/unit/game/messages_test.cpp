@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "charset.h"
-#include "game_screen.h"
+#include "game/game_screen.h"
 #include "headless.h"
+#include "text/charset.h"
 
 namespace {
 

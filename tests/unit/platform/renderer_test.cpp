@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "headless.h"
-#include "random.h"
-#include "present.h"
-#include "renderer.h"
-#include "vram.h"
+#include "platform/base/random.h"
+#include "platform/screen/present.h"
+#include "platform/screen/renderer.h"
+#include "platform/screen/vram.h"
 
 using namespace std::string_literals;
 
