@@ -1,5 +1,6 @@
 #include "app/main_loop.h"
 
+#include "app/dictdialog.h"
 #include "app/run.h"
 #include "convert/dictsearch.h"
 #include "documents/dirchange.h"
@@ -72,7 +73,13 @@ void RunMainLoop() {
   }
 }
 
+void ConnectScreens() {
+  ViewerHooks.playGame = PlayGame;
+  ViewerHooks.chooseDictionary = ChooseDictionary;
+}
+
 void RunKudel(const std::vector<std::string>& arguments) {
+  ConnectScreens();
   SetBreakChecking(false);
   SaveFunctionKeys();
   SetFunctionKeys(AppKeyTable);

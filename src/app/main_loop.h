@@ -7,6 +7,9 @@
 
 // Start-up steps after the platform has started, the menu loop, and the
 // shutdown up to the reset of the console. The arguments are in Shift-JIS.
+// What the screens below open above them (the viewer's boss key and
+// dictionary dialog); RunKudel does it first.
+void ConnectScreens();
 void RunKudel(const std::vector<std::string>& arguments);
 // One command of the main loop.
 void RunCommand(int16_t command);

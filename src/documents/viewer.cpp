@@ -7,9 +7,7 @@
 #include <new>
 #include <string>
 
-#include "convert/dictsearch.h"
 #include "documents/document.h"
-#include "game/game.h"
 #include "platform/base/heap.h"
 #include "platform/dos/fileutil.h"
 #include "platform/keys/keyboard.h"
@@ -20,6 +18,7 @@
 #include "ui/frame.h"
 #include "ui/state.h"
 
+ViewerCalls ViewerHooks;
 LineRecord* FirstLine = nullptr;
 LineRecord* LastLine = nullptr;
 bool FirstLoad = true;
@@ -145,7 +144,7 @@ void LineUp() { ShowPageAt(Back(PageStart, 1)); }
 void LineDown() { ShowPageAt(PageShowsEnd ? PageStart : PageStart->Next); }
 
 void BossKey() {
-  PlayGame();
+  if (ViewerHooks.playGame) ViewerHooks.playGame();
   DrawFrame();
   DrawStatusLine();
   DrawMenuNeighbours();
@@ -205,7 +204,7 @@ bool ActOnKey(uint8_t key) {
           NextPage();
           return true;
         case 4:
-          ChooseDictionary();
+          if (ViewerHooks.chooseDictionary) ViewerHooks.chooseDictionary();
           return true;
         case 7:
           BossKey();
@@ -222,7 +221,7 @@ bool ActOnKey(uint8_t key) {
           return true;
       }
     case 0x0E:
-      ChooseDictionary();
+      if (ViewerHooks.chooseDictionary) ViewerHooks.chooseDictionary();
       return true;
     case 0x1B:
     case 0x10:

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/clock.h"
+#include "text/pathtext.h"
 
 // Current command number and highlighted menu item: 0 previous page, 1 next
 // page, 2 file, 3 convert, 4 dictionary, 5 drive, 6 help, 7 boss key, 8 end.
@@ -32,8 +33,6 @@ extern int32_t DocumentLineCount;
 // empty for Shift-JIS with CR LF (the program's own form, shown as always).
 extern std::string ViewedTextForm;
 
-constexpr size_t kDirLimit = 64;
-constexpr size_t kFileNameLimit = 13;
 // The document name that means no document is chosen.
 constexpr std::string_view kNoNameMarker = " < NO NAME > ";
 

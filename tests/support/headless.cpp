@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/main_loop.h"
 #include "documents/document.h"
 #include "documents/listing.h"
 #include "documents/selector.h"
@@ -42,6 +43,7 @@ HeadlessTest::HeadlessTest() {
   LastLine = nullptr;
   FileListStale = true;
   FileListCount = 0;
+  ConnectScreens();
 }
 
 HeadlessTest::~HeadlessTest() {

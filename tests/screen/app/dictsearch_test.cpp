@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/dictdialog.h"
 #include "convert/dictsearch.h"
 #include "headless.h"
 #include "platform/dos/dosfs.h"

@@ -144,4 +144,34 @@ TEST_F(EnvironmentTest, TheDataDirectoryComesFromTheVariableWhenItHoldsTheFiles)
   EXPECT_EQ(DataDirectory().find(dir.path()), std::string::npos);
 }
 
+// An environment block: each string and its zero byte, then a zero byte.
+std::vector<uint8_t> Block(const std::vector<std::string>& strings) {
+  std::vector<uint8_t> block;
+  for (const std::string& s : strings) {
+    block.insert(block.end(), s.begin(), s.end());
+    block.push_back(0);
+  }
+  block.push_back(0);
+  return block;
+}
+
+using StringList = std::vector<std::string>;
+
+TEST(ReadEnvironment, CopiesAtMost255BytesAndLeavesOutACutString) {
+  std::string first = "A=" + std::string(100, 'a');
+  std::string second = "PATH=A:\\" + std::string(200, 'p');
+  std::string copy = EnvironmentCopy(Block({first, second}));
+  EXPECT_EQ(copy.size(), 255u);
+  StringList strings;
+  EXPECT_EQ(SplitEnvironmentCopy(copy, strings), 1);
+  EXPECT_EQ(strings, StringList{first});
+  // A block that fits is copied with its closing zero byte, and nothing
+  // behind it.
+  std::vector<uint8_t> block = Block({"PATH=A:\\X", "B=1"});
+  block.push_back('Z');
+  EXPECT_EQ(EnvironmentCopy(block), std::string("PATH=A:\\X\0B=1\0\0", 15));
+  EXPECT_EQ(SplitEnvironmentCopy(EnvironmentCopy(block), strings), 2);
+  EXPECT_EQ(strings, (StringList{"PATH=A:\\X", "B=1"}));
+}
+
 }  // namespace
