@@ -2,10 +2,11 @@
 
 #include <string>
 
+#include "app/convertfile.h"
 #include "app/countdown.h"
+#include "app/fileerror.h"
 #include "convert/dictionary.h"
 #include "convert/engine.h"
-#include "convert/errors.h"
 #include "convert/marker.h"
 #include "platform/base/runtime.h"
 #include "platform/dos/dosfs.h"
@@ -86,7 +87,7 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
     WaitForKey();
   } else {
     ShowMessage("今辞書を読んどるとこだぎゃ。"_sj, kGreen);
-    LoadDictionary(dictionaryFile, separator, output);
+    LoadRunDictionary(dictionaryFile, separator, output);
     CloseOrStop(dictionaryFile);
     BuildIndex();
     // Characters without a Shift-JIS form pass as a marker byte that no

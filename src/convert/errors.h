@@ -12,7 +12,3 @@
 // output file); the message and then the whole line are each cut to 255
 // bytes.
 std::string FileErrorLine(uint8_t code, std::string_view detail, std::string_view lineEnd = "\r\n");
-
-// Writes the error line at the end of the open output file, with no line end
-// of its own (code 6: the file's line end). A failing write shows the red message of a write error.
-void ReportFileError(uint8_t code, std::string_view detail, TextFile& file);

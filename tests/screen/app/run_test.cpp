@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/convertfile.h"
 #include "app/countdown.h"
 #include "app/run.h"
+#include "app/fileerror.h"
 #include "convert/dictionary.h"
 #include "convert/engine.h"
 #include "convert/errors.h"
@@ -441,7 +443,7 @@ TEST_F(RunTest, DictionaryFileReadsTheSameAsItsBytes) {
     TextFile output;
     ASSERT_EQ(OpenTextForReading(dictionary, "T.DIC"), 0);
     ASSERT_EQ(CreateTextFile(output, "OUT.TXT"), 0);
-    LoadDictionary(dictionary, ';', output);
+    LoadRunDictionary(dictionary, ';', output);
     CloseTextFile(dictionary);
     CloseTextFile(output);
     auto fromFile = entries();
