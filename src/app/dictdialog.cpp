@@ -7,7 +7,7 @@
 #include "text/charset.h"
 #include "text/text.h"
 #include "ui/frame.h"
-#include "ui/keys.h"
+#include "ui/input.h"
 #include "ui/state.h"
 
 void ChooseDictionary() {

@@ -13,7 +13,7 @@
 #include "text/pathtext.h"
 #include "text/text.h"
 #include "ui/frame.h"
-#include "ui/keys.h"
+#include "ui/input.h"
 #include "ui/state.h"
 
 namespace {

@@ -1,8 +1,5 @@
-// The function-key table of the program and of the user, and line input.
+// The function-key table of the program and of the user.
 #pragma once
-
-#include <cstdint>
-#include <string>
 
 #include "platform/keys/keyboard.h"
 
@@ -15,8 +12,3 @@ extern FunctionKeyTable UserKeyTable;
 void SaveFunctionKeys();
 void SetFunctionKeys(const FunctionKeyTable& table);
 void RestoreFunctionKeys();
-
-// Reads an edited line at the cursor: printable bytes are echoed and kept
-// until limit bytes or Return; BS takes back the last byte; ESC cancels.
-// True when the text is not empty and ESC was not pressed.
-bool InputLine(int16_t limit, std::string& text);

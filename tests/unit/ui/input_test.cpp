@@ -2,7 +2,7 @@
 
 #include "headless.h"
 #include "ui/frame.h"
-#include "ui/keys.h"
+#include "ui/input.h"
 #include "ui/state.h"
 
 namespace {
