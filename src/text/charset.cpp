@@ -81,7 +81,7 @@ std::string Utf8FromSjis(std::string_view sjis) {
   out.reserve(sjis.size() * 3 / 2);
   for (size_t i = 0; i < sjis.size(); ++i) {
     auto b = static_cast<unsigned char>(sjis[i]);
-    if (IsSjisLead(b) && i + 1 < sjis.size() && IsSjisTrail(static_cast<unsigned char>(sjis[i + 1]))) {
+    if (IsLeadByte(b) && i + 1 < sjis.size() && IsSjisTrail(static_cast<unsigned char>(sjis[i + 1]))) {
       unsigned code = (b << 8) | static_cast<unsigned char>(sjis[i + 1]);
       char32_t cp = t.ucs[code];
       AppendUtf8(out, cp ? cp : 0xFFFD);

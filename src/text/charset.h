@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/leadbyte.h"
+
 struct Cp932ForwardEntry {
   uint16_t sjis;
   uint16_t ucs;
@@ -158,7 +160,5 @@ std::string Utf8FromSjis(std::string_view sjis);
 // One code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);
 
-// The lead-byte rule of Shift-JIS: 81h-9Fh and E0h-FCh.
-constexpr bool IsSjisLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 // Bytes that may follow a lead byte: 40h-7Eh and 80h-FCh.
 constexpr bool IsSjisTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/leadbyte.h"
+
 constexpr size_t kShortStringLimit = 255;
 
 // The first limit bytes of a text: assigning to a variable with that limit.
@@ -22,7 +24,6 @@ std::string TrimLeft(std::string_view text);
 // left := the bytes before the first c, right := the bytes after it (c in
 // neither); without c, left := the whole text and right := empty.
 void SplitAt(char c, std::string_view text, std::string& left, std::string& right);
-constexpr bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 constexpr bool IsControlChar(uint8_t b) { return b < 0x20; }
 std::string RightStr(std::string_view text, uint8_t count);
 std::string TwoDigits(uint16_t number);

@@ -99,7 +99,7 @@ bool EndsInSeparator(std::string_view path) {
   bool last = false;
   for (size_t i = 0; i < path.size(); ++i) {
     last = IsSeparator(path[i]);
-    if (IsSjisLead(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
+    if (IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
       ++i;
       last = false;
     }
@@ -342,7 +342,7 @@ bool ParseDosPath(std::string_view path, DosPathParts& out) {
       continue;
     }
     part += path[i];
-    if (IsSjisLead(b) && i + 1 < path.size()) part += path[++i];
+    if (IsLeadByte(b) && i + 1 < path.size()) part += path[++i];
   }
   if (!part.empty()) take();
   return true;

@@ -225,7 +225,7 @@ std::string ReadConsoleLine() {
       continue;
     }
     if (b < 0x20) continue;
-    if (!starts.empty() && line.size() - starts.back() == 1 && IsSjisLead(static_cast<uint8_t>(line[starts.back()])) &&
+    if (!starts.empty() && line.size() - starts.back() == 1 && IsLeadByte(static_cast<uint8_t>(line[starts.back()])) &&
         IsSjisTrail(b)) {
       line += static_cast<char>(b);  // the second byte of a two-byte character
     } else {
