@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/convertfile.h"
 #include "convert/dictionary.h"
 #include "convert/engine.h"
 #include "convert/errors.h"
@@ -80,7 +81,7 @@ void LoadFromFile(std::string_view dictionary, std::string& errorLines) {
   int back = open(out.c_str(), O_RDONLY | O_CLOEXEC);
   unlink(out.c_str());
   if (!opened || back < 0) Fail("cannot open the dictionary files");
-  LoadDictionary(input, ';', output);
+  LoadRunDictionary(input, ';', output);
   CloseTextFile(input);
   if (CloseTextFile(output) != 0) Fail("cannot write the error lines");
   errorLines.clear();
