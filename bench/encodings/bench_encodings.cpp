@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "textdetect.h"
-#include "transcode.h"
+#include "platform/dos/textdetect.h"
+#include "platform/dos/transcode.h"
 
 namespace {
 

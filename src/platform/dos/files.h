@@ -26,8 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "textcode.h"
-#include "transcode.h"
+#include "platform/dos/textcode.h"
+#include "platform/dos/transcode.h"
 
 struct TextFile {
   int handle = -1;

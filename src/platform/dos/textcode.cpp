@@ -1,9 +1,9 @@
-#include "textcode.h"
+#include "platform/dos/textcode.h"
 
 #include <vector>
 
-#include "charset.h"
-#include "transcode.h"
+#include "platform/dos/transcode.h"
+#include "text/charset.h"
 
 namespace {
 
@@ -215,7 +215,7 @@ void EncodeUtf8Piece(Utf8Encoder& encoder, Utf8Passage* passage, std::string_vie
       }
       AppendReplacementCharacter(utf8);
     }
-    if (IsSjisLead(b)) {
+    if (IsLeadByte(b)) {
       encoder.leadPending = true;
       encoder.lead = b;
       continue;

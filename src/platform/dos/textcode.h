@@ -27,7 +27,7 @@
 #include <string>
 #include <string_view>
 
-#include "textdetect.h"
+#include "platform/dos/textdetect.h"
 
 enum class LineEnd : uint8_t { CrLf, Lf };
 

@@ -1,4 +1,4 @@
-#include "textdetect.h"
+#include "platform/dos/textdetect.h"
 
 #include <cstring>
 #include <string>

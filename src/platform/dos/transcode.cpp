@@ -1,4 +1,4 @@
-#include "transcode.h"
+#include "platform/dos/transcode.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "textdetect.h"
+#include "platform/dos/textdetect.h"
 
 // Marks the byte after it as one that is no character of the file's encoding.
 constexpr char kStrayByteMark = '\xFF';

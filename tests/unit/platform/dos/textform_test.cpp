@@ -1,0 +1,252 @@
+// The encoding rule of the host's text files, and text files read and
+// written in UTF-8.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "headless.h"
+#include "platform/dos/files.h"
+#include "platform/dos/textcode.h"
+
+namespace {
+
+std::string Name(TextEncoding e) { return std::string(TextEncodingName(e)); }
+
+// Japanese text of n characters in UTF-8.
+std::string Japanese(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "来て";
+  return s.substr(0, static_cast<size_t>(n) * 3);
+}
+
+TEST(TextEncodingRule, TheWholeFileDecidesAndStrayBytesAreTolerated) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool whole;
+    TextEncoding expected;
+  };
+  const std::string kib64(kDetectBytes - 1, 'a');
+  const std::string far(size_t{1} << 20, 'a');
+  const std::string shiftJis = "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD\x81\x42\x93\xFA\x96\x7B\r\n";  // こんにちは。日本
+  const std::string euc = "\xA4\xB3\xA4\xF3\xA4\xCB\xA4\xC1\xA4\xCF\xA1\xA3\xC6\xFC\xCB\xDC\n";  // こんにちは。日本
+  const Case cases[] = {
+      {"empty", "", true, TextEncoding::ShiftJis},
+      {"ASCII only", "plain text\r\n", true, TextEncoding::ShiftJis},
+      {"a UTF-8 byte order mark", "\xEF\xBB\xBF", true, TextEncoding::Utf8},
+      {"a byte order mark before bytes that are not UTF-8", "\xEF\xBB\xBF\x82\xA0", true, TextEncoding::Utf8},
+      {"a UTF-16 byte order mark, little endian", "\xFF\xFE" "a", true, TextEncoding::Utf16Le},
+      {"a UTF-16 byte order mark, big endian", "\xFE\xFF", true, TextEncoding::Utf16Be},
+      {"Japanese in UTF-8", "日本語\n", true, TextEncoding::Utf8},
+      {"an emoji", "a😀b", true, TextEncoding::Utf8},
+      {"Shift-JIS", shiftJis, true, TextEncoding::ShiftJis},
+      {"Shift-JIS half-width katakana", "\xBA\xDD\xC6\xC1\xCA", true, TextEncoding::ShiftJis},
+      {"EUC-JP", euc, true, TextEncoding::EucJp},
+      {"ISO-2022-JP", "\x1B$BMh$F\x1B(B\n", true, TextEncoding::Iso2022Jp},
+      {"ISO-2022-JP, the old escape", "\x1B$@Mh\x1B(J", true, TextEncoding::Iso2022Jp},
+      {"an ESC of ISO-2022-JP among bytes of 80h and above", "\x1B$B\x93\xFA", true, TextEncoding::ShiftJis},
+      // Eight well-formed characters for each stray byte.
+      {"UTF-8 with one stray byte", Japanese(8) + "\xFF\n", true, TextEncoding::Utf8},
+      {"UTF-8 with a Latin-1 byte", "caf\xE9 " + Japanese(20), true, TextEncoding::Utf8},
+      {"too few characters for the stray byte", Japanese(7) + "\xFF", true, TextEncoding::ShiftJis},
+      {"UTF-8 and then a byte that is not", "日本\xFF", true, TextEncoding::ShiftJis},
+      {"an overlong form (in EUC-JP a character)", "\xC0\xAF", true, TextEncoding::EucJp},
+      {"a surrogate", "\xED\xA0\x80", true, TextEncoding::ShiftJis},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", true, TextEncoding::ShiftJis},
+      {"a lone continuation byte", "a\x80", true, TextEncoding::ShiftJis},
+      {"a sequence cut by the end of the file", "日本\xE8\xAA", true, TextEncoding::ShiftJis},
+      {"a sequence cut by the end of the bytes seen", kib64 + "\xE6", false, TextEncoding::ShiftJis},
+      {"cut by the end of the bytes seen, after UTF-8", "日" + kib64 + "\xE6", false, TextEncoding::Utf8},
+      // Everything counts, not only the first 64 KiB.
+      {"ASCII first, Japanese far behind", far + "来てください\n", true, TextEncoding::Utf8},
+      {"UTF-8 first, Shift-JIS far behind", "日本" + far + shiftJis + shiftJis, true, TextEncoding::ShiftJis},
+      {"bytes behind a Ctrl-Z are not looked at", "日本\x1A\xFF\xFF", true, TextEncoding::Utf8},
+      {"only ASCII before a Ctrl-Z", "abc\x1A日本", true, TextEncoding::ShiftJis},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Name(DetectTextEncoding(c.bytes, c.whole)), Name(c.expected)) << c.what;
+  }
+}
+
+// Pieces of any size count as the whole does; a file whose encoding is sure
+// before its end needs no more looking at.
+TEST(TextEncodingRule, PieceByPieceAndSettledEarly) {
+  const std::string text = "日本" + std::string(1000, 'a') + "\x82\xA0 " + Japanese(50) + "\x1B$B";
+  for (size_t piece : {1, 2, 3, 7, 64}) {
+    TextEncodingCounts counts;
+    for (size_t at = 0; at < text.size(); at += piece) {
+      std::string_view p = std::string_view(text).substr(at, piece);
+      CountTextEncoding(counts, p, text.size() - at - p.size());
+    }
+    EXPECT_EQ(Name(DecideTextEncoding(counts, true)), Name(DetectTextEncoding(text, true))) << "pieces of " << piece;
+  }
+  // Shift-JIS is sure once nothing else can come of the rest.
+  std::string sjis;
+  for (int i = 0; i < 100; ++i) sjis += "\x82\xB1\x82\xF1\x82\xC9";
+  TextEncodingCounts counts;
+  CountTextEncoding(counts, sjis, 100);
+  EXPECT_TRUE(TextEncodingSettled(counts, 100));
+  TextEncodingCounts longer;
+  CountTextEncoding(longer, sjis, 1 << 20);
+  EXPECT_FALSE(TextEncodingSettled(longer, 1 << 20));
+  // UTF-8 is sure when even a rest of stray bytes could not outweigh it.
+  TextEncodingCounts utf8;
+  CountTextEncoding(utf8, Japanese(80), 10);
+  EXPECT_TRUE(TextEncodingSettled(utf8, 10));
+  EXPECT_FALSE(TextEncodingSettled(utf8, 11));
+}
+
+TEST(TextEncodingRule, NamesAsUsersTypeThem) {
+  struct Case {
+    const char* name;
+    TextEncoding encoding;
+  } cases[] = {
+      {"utf-8", TextEncoding::Utf8},          {"UTF8", TextEncoding::Utf8},          {"sjis", TextEncoding::ShiftJis},
+      {"Shift_JIS", TextEncoding::ShiftJis},  {"cp932", TextEncoding::ShiftJis},     {"EUC-JP", TextEncoding::EucJp},
+      {"eucjp", TextEncoding::EucJp},         {"iso-2022-jp", TextEncoding::Iso2022Jp}, {"jis", TextEncoding::Iso2022Jp},
+      {"utf-16", TextEncoding::Utf16Le},      {"UTF-16BE", TextEncoding::Utf16Be},
+  };
+  for (const Case& c : cases) {
+    TextEncoding e = TextEncoding::ShiftJis;
+    EXPECT_TRUE(TextEncodingFromName(c.name, e)) << c.name;
+    EXPECT_EQ(Name(e), Name(c.encoding)) << c.name;
+  }
+  TextEncoding e;
+  EXPECT_FALSE(TextEncodingFromName("latin1", e));
+  EXPECT_FALSE(TextEncodingFromName("", e));
+}
+
+TEST(TextEncodingRule, TheFilesLineEndIsThatOfItsFirstLine) {
+  struct Case {
+    const char* what;
+    std::string prefix;
+    TextEncoding encoding;
+    LineEnd expected;
+  };
+  const Case cases[] = {
+      {"CR", "a\rb\n", TextEncoding::ShiftJis, LineEnd::CrLf},
+      {"CR LF", "a\r\nb\n", TextEncoding::Utf8, LineEnd::CrLf},
+      {"LF", "a\nb\r\n", TextEncoding::ShiftJis, LineEnd::Lf},
+      {"mixed, LF first", "a\nb\r\nc\r", TextEncoding::Utf8, LineEnd::Lf},
+      {"none in Shift-JIS", "one line", TextEncoding::ShiftJis, LineEnd::CrLf},
+      {"none in UTF-8", "一行", TextEncoding::Utf8, LineEnd::Lf},
+      {"Ctrl-Z before any", "a\x1A\n", TextEncoding::ShiftJis, LineEnd::CrLf},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DetectLineEnd(c.prefix, c.encoding) == LineEnd::Lf, c.expected == LineEnd::Lf) << c.what;
+  }
+}
+
+class TextFormTest : public testing::Test {
+ protected:
+  std::vector<std::string> ReadLines(const std::string& content, uint64_t limit = UINT64_MAX) {
+    dir.Write("T.TXT", content);
+    TextFile file;
+    EXPECT_EQ(OpenTextForReading(file, "T.TXT"), 0);
+    if (limit != UINT64_MAX) LimitTextReading(file, limit);
+    std::vector<std::string> lines;
+    std::string line;
+    while (!TextAtEnd(file) && lines.size() < 100000) {
+      ReadTextLine(file, line);
+      lines.push_back(line);
+    }
+    CloseTextFile(file);
+    return lines;
+  }
+  HeadlessTest platform;
+  TempDir dir;
+};
+
+TEST_F(TextFormTest, Utf8FilesAreReadAsTheirShiftJisForm) {
+  using Lines = std::vector<std::string>;
+  const std::string far = std::string(kDetectBytes + 10, 'a');
+  EXPECT_EQ(ReadLines("日本語\nかな\n"), (Lines{SJ("日本語"), SJ("かな")}));
+  EXPECT_EQ(ReadLines("\xEF\xBB\xBF" "abc\r\n"), (Lines{"abc"})) << "the byte order mark is left out";
+  EXPECT_EQ(ReadLines("a😀𠮷b\n"), (Lines{"a" + SJ("〓〓") + "b"}));
+  EXPECT_EQ(ReadLines("〓\n"), (Lines{SJ("〓")}));
+  // A byte that is not UTF-8 behind the first 64 KiB shows as 〓 too.
+  EXPECT_EQ(ReadLines("日本語ですよね。\n" + far + "\xFF\n"), (Lines{SJ("日本語ですよね。"), far.substr(0, 255)}));
+  // Japanese only behind the first 64 KiB: the file is UTF-8 all the same.
+  EXPECT_EQ(ReadLines(far + "\n来て\n"), (Lines{far.substr(0, 255), SJ("来て")}));
+  std::vector<std::string> lines = ReadLines("日\n" + std::string(300, 'b') + "\xFF" "c\n");
+  ASSERT_EQ(lines.size(), 2u);
+  // Characters cut by the blocks of the reads come out whole.
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += "あ";
+  many += "\n";
+  std::string part;
+  dir.Write("M.TXT", many);
+  TextFile file;
+  ASSERT_EQ(OpenTextForReading(file, "M.TXT"), 0);
+  std::string all;
+  while (!TextAtEnd(file)) {
+    ReadTextLinePart(file, part, 255);
+    all += part;
+  }
+  CloseTextFile(file);
+  std::string expected;
+  for (int i = 0; i < 100000; ++i) expected += "\x82\xA0";
+  EXPECT_EQ(all, expected);
+}
+
+TEST_F(TextFormTest, ALimitedReadStopsAtItsBytesAndDecidesOnThem) {
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(ReadLines(std::string(1000, 'x'), 255), (Lines{std::string(255, 'x')}));
+  EXPECT_EQ(ReadLines("ab\ncd\nef", 4), (Lines{"ab", "c"}));
+  // UTF-8 in the first bytes: their Shift-JIS form.
+  EXPECT_EQ(ReadLines("日本" + std::string(1000, 'x'), 6), (Lines{SJ("日本")}));
+}
+
+// EUC-JP, ISO-2022-JP and UTF-16 files are read as their Shift-JIS form too.
+TEST_F(TextFormTest, OtherEncodingsAreReadAsTheirShiftJisForm) {
+  using Lines = std::vector<std::string>;
+  const std::string come = "\xCD\xE8\xA4\xC6\xA4\xAF\xA4\xC0\xA4\xB5\xA4\xA4";  // 来てください
+  EXPECT_EQ(ReadLines(come + come + "\n\xA1\xC1\xFF\n"), (Lines{SJ("来てください来てください"), SJ("～〓")}));
+  EXPECT_EQ(ReadLines("\x1B$BMh$F\x1B(B!\r\n"), (Lines{SJ("来て") + "!"}));
+  EXPECT_EQ(ReadLines(std::string("\xFF\xFE\x65\x67\x66\x30\r\x00\n\x00" "a\x00", 12)), (Lines{SJ("来て"), "a"}));
+}
+
+TEST_F(TextFormTest, AForcedEncodingHoldsForDocumentsOnly) {
+  dir.Write("T.TXT", "\xE0\xA1\xE0\xA2\n");  // 燹燿 in EUC-JP, read by the rule as Shift-JIS
+  SetForcedDocumentEncoding(true, TextEncoding::EucJp);
+  for (bool document : {true, false}) {
+    TextFile file;
+    ASSERT_EQ(OpenTextForReading(file, "T.TXT"), 0);
+    if (document) ReadAsDocument(file);
+    std::string line;
+    ReadTextLine(file, line);
+    EXPECT_EQ(line, document ? SJ("燹燿") : std::string("\xE0\xA1\xE0\xA2")) << document;
+    CloseTextFile(file);
+  }
+  SetForcedDocumentEncoding(false, TextEncoding::ShiftJis);
+}
+
+TEST_F(TextFormTest, OutputInTheDocumentsOwnEncoding) {
+  TextFile file;
+  ASSERT_EQ(CreateTextFile(file, "OUT.TXT"), 0);
+  SetTextOutputForm(file, TextEncoding::EucJp, LineEnd::Lf, nullptr);
+  EXPECT_EQ(WriteTextLine(file, SJ("来んで～")), 0);
+  EXPECT_EQ(CloseTextFile(file), 0);
+  EXPECT_EQ(dir.Read("OUT.TXT"), "\xCD\xE8\xA4\xF3\xA4\xC7\xA1\xC1\n");
+  ASSERT_EQ(CreateTextFile(file, "OUT16.TXT"), 0);
+  SetTextOutputForm(file, TextEncoding::Utf16Be, LineEnd::CrLf, nullptr);
+  EXPECT_EQ(WriteTextLine(file, "a"), 0);
+  EXPECT_EQ(CloseTextFile(file), 0);
+  EXPECT_EQ(dir.Read("OUT16.TXT"), std::string("\xFE\xFF\x00" "a\x00\r\x00\n", 8));
+}
+
+TEST_F(TextFormTest, Utf8OutputRestoresTheMarkersInPlace) {
+  TextFile file;
+  ASSERT_EQ(CreateTextFile(file, "OUT.TXT"), 0);
+  Utf8Passage passage;
+  passage.marker = 0xFE;
+  passage.held = {"😀", "\xFF"};
+  SetTextOutputForm(file, TextEncoding::Utf8, LineEnd::Lf, &passage);
+  EXPECT_EQ(WriteTextBytes(file, SJ("です") + "\xFE" "a\xFE"), 0);
+  EXPECT_EQ(WriteTextLine(file, "\x82"), 0);  // a lead byte whose line end follows
+  EXPECT_EQ(CloseTextFile(file), 0);
+  EXPECT_EQ(dir.Read("OUT.TXT"), "です😀a\xFF\xEF\xBF\xBD\n");
+}
+
+}  // namespace
