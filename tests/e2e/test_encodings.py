@@ -129,7 +129,9 @@ class KudelConvertEncodingsTest(unittest.TestCase):
         self.assertEqual(kudel_convert(data, "--encoding=eucjp").stdout, forced)
         bad = kudel_convert(data, "--encoding", "latin1", check=False)
         self.assertEqual(bad.returncode, 2)
-        self.assertEqual(len(bad.stderr.decode().strip().split("\n")), 1, bad.stderr)
+        self.assertEqual(bad.stderr.decode().splitlines(),
+                         ["kudel-convert: unknown encoding latin1 (one of utf-8, shift-jis, euc-jp, iso-2022-jp, "
+                          "utf-16, utf-16le, utf-16be)", "Try 'kudel-convert --help' for more information."])
 
     def setUp(self):
         import tempfile
