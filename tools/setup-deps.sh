@@ -71,7 +71,7 @@ lock_poll="${KUDEL_APT_LOCK_POLL:-5}"
 
 # apt-get, waiting (with a message) while another apt-get, dpkg or an
 # automatic update holds the package lock, instead of failing at once.
-apt() {
+apt_get_waiting() {
   local err deadline said=""
   err=$(mktemp)
   deadline=$(( $(date +%s) + lock_wait ))
@@ -93,9 +93,9 @@ apt() {
   done
 }
 
-if ! apt install -y --no-install-recommends "${missing[@]}"; then
-  apt update -q || true
-  if ! apt install -y --no-install-recommends "${missing[@]}"; then
+if ! apt_get_waiting install -y --no-install-recommends "${missing[@]}"; then
+  apt_get_waiting update -q || true
+  if ! apt_get_waiting install -y --no-install-recommends "${missing[@]}"; then
     echo "kudel: apt-get could not install: ${missing[*]}" >&2
     exit 1
   fi

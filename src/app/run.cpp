@@ -78,7 +78,12 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
     encoding = TextEncoding::ShiftJis;
     lineEnd = LineEnd::CrLf;
   }
-  ForcedDocumentEncoding(encoding);
+  // A forced UTF-16 keeps the byte order that the document's mark says.
+  if (TextEncoding detected = encoding; ForcedDocumentEncoding(encoding) &&
+                                        (detected == TextEncoding::Utf16Le || detected == TextEncoding::Utf16Be) &&
+                                        (encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be)) {
+    encoding = detected;
+  }
   Utf8Passage passage;
   SetTextOutputForm(output, encoding, lineEnd, &passage);
   TextFile dictionaryFile;

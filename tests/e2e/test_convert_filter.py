@@ -147,6 +147,25 @@ class FilterTest(unittest.TestCase):
                 self.assertEqual(self.read("old.kdl"), b"the earlier result\n")
                 self.assertEqual([n for n in os.listdir(self.dir) if n.startswith(".")], [])
 
+    def test_a_signal_while_a_file_is_written_leaves_no_hidden_file(self):
+        self.write("old.kdl", b"the earlier result\n")
+        for sig in (15, 2, 1):
+            with self.subTest(signal=sig):
+                # The input comes slowly: the run waits for it with its hidden file open.
+                p = subprocess.Popen([KUDEL_CONVERT, "-d", BUNDLED, "-o", "old.kdl"], stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.dir)
+                p.stdin.write("来てください\n".encode() * 1000)
+                p.stdin.flush()
+                deadline = time.time() + 10
+                while not [n for n in os.listdir(self.dir) if n.startswith(".")] and time.time() < deadline:
+                    time.sleep(0.02)
+                self.assertTrue([n for n in os.listdir(self.dir) if n.startswith(".")], "no hidden file was made")
+                p.send_signal(sig)
+                p.communicate(timeout=10)
+                self.assertEqual(p.returncode, -sig)
+                self.assertEqual([n for n in os.listdir(self.dir) if n.startswith(".")], [])
+                self.assertEqual(self.read("old.kdl"), b"the earlier result\n")
+
     def test_kudel_dict_version(self):
         for flag in ("-V", "--version"):
             r = subprocess.run([KUDEL_DICT, flag], capture_output=True)

@@ -133,6 +133,26 @@ class KudelConvertEncodingsTest(unittest.TestCase):
                          ["kudel-convert: unknown encoding latin1 (one of utf-8, shift-jis, euc-jp, iso-2022-jp, "
                           "utf-16, utf-16le, utf-16be)", "Try 'kudel-convert --help' for more information."])
 
+    def test_forced_utf16_keeps_the_byte_order_of_its_mark(self):
+        data = text_of(SENTENCES).encode("utf-16-be")
+        out = kudel_convert(b"\xfe\xff" + data, "--encoding", "utf-16").stdout
+        self.assertEqual(out[:2], b"\xfe\xff")
+        self.assertTrue(out[2:].decode("utf-16-be").startswith(CONVERTED_FIRST))
+
+    def test_standard_input_read_from_before_is_decided_on_what_is_left(self):
+        # Standard input is a file that a caller has read 200,000 bytes of
+        # (Shift-JIS): what is left (70,000 bytes of ASCII, then UTF-8 with a
+        # stray byte) decides.
+        path = os.path.join(self.tmp, "doc.txt")
+        before = "あいうえお\n".encode("cp932") * 20000
+        rest = b"a" * 70000 + b"\n" + SENTENCES[0].encode() + b"\xff\n"
+        with open(path, "wb") as f:
+            f.write(before + rest)
+        with open(path, "rb") as f:
+            os.lseek(f.fileno(), len(before), os.SEEK_SET)
+            out = subprocess.run([KUDEL_CONVERT, "-d", BUNDLED], stdin=f, capture_output=True, check=True).stdout
+        self.assertEqual(out.split(b"\n")[1], CONVERTED_FIRST.encode() + b"\xff")
+
     def setUp(self):
         import tempfile
         self.tmp = tempfile.mkdtemp(prefix="kudel-e2e-enc-")

@@ -438,9 +438,12 @@ bool DetectInputEncoding(Input& in, bool whole, TextEncoding& encoding) {
   }
   struct stat st;
   TextEncodingCounts counts;
-  if (fstat(in.fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  // Where the bytes in hand end in the file (standard input may have been
+  // read from before).
+  off_t position = lseek(in.fd, 0, SEEK_CUR);
+  if (fstat(in.fd, &st) == 0 && S_ISREG(st.st_mode) && position >= 0) {
     auto size = static_cast<uint64_t>(st.st_size);
-    uint64_t at = in.head.size();
+    auto at = static_cast<uint64_t>(position);
     CountTextEncoding(counts, in.head, size > at ? size - at : 0);
     std::vector<char> block(size_t{1} << 18);
     while (!TextEncodingSettled(counts, size > at ? size - at : 0)) {
@@ -666,6 +669,8 @@ int main(int argc, char** argv) {
     bool headRead = ReadHead(in, whole);
     TextEncoding encoding = forcedEncoding;
     if (headRead && !forced) headRead = DetectInputEncoding(in, whole, encoding);
+    // Forced UTF-16 takes its byte order from a byte order mark.
+    if (forced) encoding = WithByteOrderMark(encoding, in.head);
     // EUC-JP, ISO-2022-JP and UTF-16 are converted as UTF-8, and written back.
     Transcoder fromDocument;
     Transcoder toDocument;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,26 @@
 namespace {
 
 char g_temporary[4096] = {};
+
+// A signal that ends the run removes the hidden file first, then ends it
+// as the signal would have.
+void RemoveAndEnd(int sig) {
+  if (g_temporary[0]) unlink(g_temporary);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void RemoveOnSignals() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction old;
+    // A signal the caller ignores stays ignored.
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    signal(sig, RemoveAndEnd);
+  }
+}
 
 std::string DirectoryOf(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -29,6 +50,7 @@ std::string LastPart(const std::string& path) {
 }  // namespace
 
 bool BeginOutputFile(OutputFile& out, const std::string& path, mode_t mode, std::string& error) {
+  RemoveOnSignals();
   out = OutputFile();
   out.path = path;
   std::string pattern = DirectoryOf(path) + "/." + LastPart(path) + ".kudel-XXXXXX";

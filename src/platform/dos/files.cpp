@@ -75,7 +75,7 @@ TextEncoding DetectFileEncoding(int handle, std::string_view first) {
 // The encoding of an open file: forced for a document, else by the rule.
 TextEncoding EncodingOf(const TextFile& file, std::string_view first, bool whole, bool limited) {
   TextEncoding forced;
-  if (file.document && ForcedDocumentEncoding(forced)) return forced;
+  if (file.document && ForcedDocumentEncoding(forced)) return WithByteOrderMark(forced, first);
   if (whole || limited) return DetectTextEncoding(first, whole);
   return DetectFileEncoding(file.handle, first);
 }

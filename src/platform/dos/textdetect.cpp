@@ -281,6 +281,13 @@ std::string_view TextEncodingName(TextEncoding encoding) {
   return "SJIS";
 }
 
+TextEncoding WithByteOrderMark(TextEncoding forced, std::string_view first) {
+  if (forced != TextEncoding::Utf16Le && forced != TextEncoding::Utf16Be) return forced;
+  if (first.substr(0, 2) == "\xFF\xFE") return TextEncoding::Utf16Le;
+  if (first.substr(0, 2) == "\xFE\xFF") return TextEncoding::Utf16Be;
+  return forced;
+}
+
 void SetForcedDocumentEncoding(bool forced, TextEncoding encoding) {
   g_forced = forced;
   g_forcedEncoding = encoding;

@@ -79,6 +79,10 @@ std::string_view TextEncodingName(TextEncoding encoding);
 // The names TextEncodingFromName takes, for messages.
 constexpr std::string_view kTextEncodingNames = "utf-8, shift-jis, euc-jp, iso-2022-jp, utf-16, utf-16le, utf-16be";
 
+// A forced UTF-16 in the byte order its byte order mark says (the file's
+// first bytes); any other encoding as it is.
+TextEncoding WithByteOrderMark(TextEncoding forced, std::string_view first);
+
 // The encoding forced for documents, if any.
 void SetForcedDocumentEncoding(bool forced, TextEncoding encoding);
 bool ForcedDocumentEncoding(TextEncoding& encoding);

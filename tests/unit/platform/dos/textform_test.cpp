@@ -112,6 +112,11 @@ TEST(TextEncodingRule, NamesAsUsersTypeThem) {
     EXPECT_TRUE(TextEncodingFromName(c.name, e)) << c.name;
     EXPECT_EQ(Name(e), Name(c.encoding)) << c.name;
   }
+  // A forced UTF-16 takes its byte order from a byte order mark.
+  EXPECT_EQ(Name(WithByteOrderMark(TextEncoding::Utf16Le, "\xFE\xFF")), "UTF-16BE");
+  EXPECT_EQ(Name(WithByteOrderMark(TextEncoding::Utf16Be, "\xFF\xFE")), "UTF-16LE");
+  EXPECT_EQ(Name(WithByteOrderMark(TextEncoding::Utf16Le, "ab")), "UTF-16LE");
+  EXPECT_EQ(Name(WithByteOrderMark(TextEncoding::EucJp, "\xFE\xFF")), "EUC-JP");
   TextEncoding e;
   EXPECT_FALSE(TextEncodingFromName("latin1", e));
   EXPECT_FALSE(TextEncodingFromName("", e));
