@@ -153,6 +153,20 @@ class KudelConvertEncodingsTest(unittest.TestCase):
             out = subprocess.run([KUDEL_CONVERT, "-d", BUNDLED], stdin=f, capture_output=True, check=True).stdout
         self.assertEqual(out.split(b"\n")[1], CONVERTED_FIRST.encode() + b"\xff")
 
+    def test_kudel_dict_lint_reads_each_encoding(self):
+        kudel_dict = os.path.join(os.path.dirname(KUDEL_CONVERT), "..", "kudel-dict", "kudel-dict")
+        dictionary = "ないで;んで\nください;ちょーでゃー\n"
+        reports = []
+        for codec in ("utf-8", "euc_jp", "iso2022_jp", "utf-16"):
+            for name, text in (("d.dic", dictionary), ("c.txt", text_of(SENTENCES))):
+                with open(os.path.join(self.tmp, name), "wb") as f:
+                    f.write(text.encode(codec))
+            r = subprocess.run([kudel_dict, "lint", "--no-words", "d.dic", "c.txt"], cwd=self.tmp, capture_output=True)
+            reports.append((codec, r.returncode, r.stdout.decode()))
+        self.assertIn("[ください]", reports[0][2])
+        for codec, status, report in reports[1:]:
+            self.assertEqual((status, report), reports[0][1:], codec)
+
     def setUp(self):
         import tempfile
         self.tmp = tempfile.mkdtemp(prefix="kudel-e2e-enc-")

@@ -27,6 +27,7 @@
 #include "lint_corpus.h"
 #include "lint_format.h"
 #include "lint_report.h"
+#include "platform/dos/transcode.h"
 #include "words.h"
 
 namespace {
@@ -105,6 +106,13 @@ enum class Encoding { Auto, Utf8, Sjis };
 
 bool IsUtf8(Encoding e, std::string_view bytes) { return e == Encoding::Utf8 || (e == Encoding::Auto && LooksLikeUtf8(bytes)); }
 
+// EUC-JP, ISO-2022-JP and UTF-16 files are read as their UTF-8.
+void UseUtf8OfOtherEncodings(Encoding e, std::string& bytes) {
+  if (e != Encoding::Auto) return;
+  TextEncoding found = DetectTextEncoding(bytes, true);
+  if (ReadsThroughUtf8(found) && found != TextEncoding::Utf8) bytes = Utf8OfText(found, bytes);
+}
+
 std::string BaseName(const std::string& path) {
   if (path == "-") return "standard input";
   size_t slash = path.rfind('/');
@@ -180,6 +188,7 @@ int Lint(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s: %s\n", g_program, ShowControls(files[0]).c_str(), error.c_str());
     return 2;
   }
+  UseUtf8OfOtherEncodings(encoding, bytes);
   if (IsUtf8(encoding, bytes)) {
     std::string sjis;
     size_t badLine = 0;
@@ -210,6 +219,7 @@ int Lint(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s: %s\n", g_program, ShowControls(files[k]).c_str(), error.c_str());
         return 2;
       }
+      UseUtf8OfOtherEncodings(encoding, corpus.sjis);
       if (IsUtf8(encoding, corpus.sjis)) corpus.sjis = ConvertCorpusFromUtf8(corpus.sjis, text);
       corpora.push_back(std::move(corpus));
     }
