@@ -72,6 +72,40 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"Utf16Emoji", TextEncoding::Utf16Le, "\xFF\xFE\x3D\xD8\x00\xDE"s, "😀"}),
     [](const ::testing::TestParamInfo<RoundTrip>& p) { return std::string(p.param.name); });
 
+// Any bytes at all come back as they were from EUC-JP, stray ones too,
+// whatever the pieces.
+TEST(Transcode, AnyBytesComeBackFromEucJp) {
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int round = 0; round < 500; ++round) {
+    std::string bytes;
+    size_t size = 1 + next() % 40;
+    for (size_t i = 0; i < size; ++i) {
+      unsigned r = next();
+      // Mostly bytes of EUC-JP characters, some of anything.
+      bytes += static_cast<char>(r % 4 == 0 ? r % 256 : r % 4 == 1 ? '\n' : 0xA1 + r % 94);
+    }
+    // Row 13 (lead ADh) holds NEC's second forms of characters of row 2
+    // (∪ ADFCh is A2C0h): they come back in their first form, the same
+    // characters (as CP932 has them).
+    for (char& c : bytes) {
+      if (static_cast<uint8_t>(c) == 0xAD) c = static_cast<char>(0xAE);
+    }
+    size_t piece = 1 + next() % 7;
+    std::string utf8 = Through(TextEncoding::EucJp, true, bytes, piece);
+    ASSERT_EQ(Hex(Through(TextEncoding::EucJp, false, utf8, piece)), Hex(bytes)) << "round " << round;
+  }
+}
+
+TEST(Transcode, NecsSecondFormsComeBackInTheirFirst) {
+  std::string utf8 = Through(TextEncoding::EucJp, true, "\xAD\xFC");
+  EXPECT_EQ(utf8, "∪");
+  EXPECT_EQ(Hex(Through(TextEncoding::EucJp, false, utf8)), Hex("\xA2\xC0"));
+}
+
 TEST(Transcode, AFileThatIsOnlyReadShowsAStrayByteAsGeta) {
   EXPECT_EQ(Through(TextEncoding::EucJp, true, "\xA4\xA2\xFF!", 0, false), "あ〓!");
 }
