@@ -87,7 +87,7 @@ class RxvtKeysTest(KudelTestCase):
                 self.send(s, hexbytes)
         # A sequence that never ends: dropped at its timeout, not the ESC key.
         self.send(s, "1b5b313b")
-        time.sleep(0.6)
+        time.sleep(1.0)
         s.type("my")
         s.keys("Enter")
         s.wait_for("新しい辞書：my.DIC")

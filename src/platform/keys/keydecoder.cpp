@@ -379,6 +379,12 @@ Step DecodeOne(KeyDecoder& d, std::string_view s, size_t& used, std::vector<KeyE
       used = s.size();
       return Step::Done;
     }
+    if (i > 2 && s[i] == 0x1B) {
+      // The same, cut off by the next key's ESC: dropped, and the next key
+      // decoded as it comes.
+      used = i;
+      return Step::Done;
+    }
     // Not a sequence after all: the ESC key, and the bytes after it as text.
     EmitByte(out, 0x1B);
     used = 1;

@@ -89,6 +89,8 @@ TEST(KeyDecoder, EscapeAloneAndEscapeThenText) {
   EXPECT_EQ(Decode({"\x1bO2"}), "");
   EXPECT_EQ(Decode({"\x1b[1"}, false), "");  // still waiting
   EXPECT_EQ(Decode({"\x1b[1;", "x"}), "");   // ends at a final byte: no key, no text
+  EXPECT_EQ(Decode({"\x1b[1;", "\x1b[A"}), "<Up>");  // cut off by the next key: that key alone
+  EXPECT_EQ(Decode({"\x1b[7", "\x1b"}), "\x1b");     // ... also when it is the ESC key
   EXPECT_EQ(Decode({"\x1b[", "A"}), "<Up>");  // split between reads
   EXPECT_EQ(Decode({"\x1b[1;2", "P"}), "<S-F1>");
 }
