@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "dictionary.h"
-#include "keyboard.h"
 #include "present.h"
 
 namespace {
@@ -310,7 +309,7 @@ ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink
   // and the first window is read.
   EntriesInOrder();  // made here, read by both
   StartRound(crew, 1, [](size_t) { BuildCutTable(); });
-  BuildMatchIndex();
+  DictionaryIndex();
   // Two windows: while the pieces of one are converted, the next is read
   // and the outputs of the one before are written.
   Window windows[2];
@@ -331,10 +330,10 @@ ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink
   auto writeBatch = [&](Batch& batch) {
     for (size_t k = 0; k < batch.count; ++k) {
       Piece& piece = batch.pieces[k];
-      if (hooks.pollKeyboard) {
+      if (hooks.keyboard) {
         // The keyboard between pieces: ESC stops where this piece begins.
-        PollKeySoon();
-        for (uint8_t key; (key = PollKey()) != 0;) {
+        hooks.keyboard->lookSoon();
+        for (uint8_t key; (key = hooks.keyboard->poll()) != 0;) {
           if (key == 0x1B) {
             std::string_view closing = StopLines(hooks.stopLineEnd);
             sink.write(sink.context, closing.data(), closing.size());
@@ -376,7 +375,7 @@ ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink
       return ConvertRestSerially(replay, sink, hooks, lines);
     }
     // What is on the screen (the progress note) is drawn before the work.
-    if (hooks.pollKeyboard) FlushScreen();
+    if (hooks.keyboard) FlushScreen();
     // The pieces on the crew's threads.
     converting->count = cuts.size() - 1;
     converting->data = w->data();

@@ -29,6 +29,7 @@
 #include "explain.h"
 #include "heap.h"
 #include "marker.h"
+#include "parallel.h"
 #include "textcode.h"
 
 #ifndef KUDEL_DATADIR
@@ -439,10 +440,9 @@ int main(int argc, char** argv) {
   std::string dictionaryText = ShiftJisTextOf(std::string_view(dictionaryBytes.data.get(), dictionaryBytes.size));
   dictionaryBytes = FileBytes();
   LoadDictionaryBytes(dictionaryText, ';', {SkippedToList, &skipped});
-  BuildIndex();
   if (explain) return ExplainFiles(dictionaryText, dictionaryPath, files, utf8, sjis, g_program);
   dictionaryText = std::string();
-  BuildMatchIndex();
+  DictionaryIndex();
   // A dictionary that did not fit converts with the entries that did (their
   // error lines at the start of each result, as in the program), but the run
   // has failed.
