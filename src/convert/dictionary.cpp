@@ -171,8 +171,8 @@ void LoadDictionaryBytes(std::string_view bytes, uint8_t separator, const Skippe
   size_t i = 0;
   bool any = false;
   while (i < bytes.size()) {
-    size_t lineEnd = bytes.find_first_of("\r\n", i);
-    size_t stop = lineEnd == std::string_view::npos ? bytes.size() : lineEnd;
+    size_t stop = i;
+    while (stop < bytes.size() && bytes[stop] != '\r' && bytes[stop] != '\n') ++stop;
     std::string_view line = bytes.substr(i, std::min(stop - i, kShortStringLimit));
     TakeDictionaryLine(line, sink);
     any = true;

@@ -51,7 +51,19 @@ ConvertResult ConvertStreamSerial(const MatchIndex& index, const ConvertSource& 
 
 ConvertResult ConvertStreamSerial(const ConvertSource& source, const ConvertSink& sink, const ConvertHooks& hooks,
                                   ConvertScratch* scratch) {
-  return ConvertStreamSerial(DictionaryIndex(), source, sink, hooks, scratch);
+  // The index is built once the input is seen to hold a byte: an empty
+  // input needs none.
+  InputBuffer in;
+  OutputBuffer out;
+  TakeBuffers(&in, out, scratch);
+  in.bytes = in.storage.data();
+  in.source = &source;
+  out.sink = &sink;
+  ReadFirstBytes(in);
+  ConvertResult result = in.end == 0 && in.atEnd ? (in.failed ? ConvertResult::ReadError : ConvertResult::Complete)
+                                                 : ScanInput(DictionaryIndex(), in, out, hooks);
+  GiveBuffersBack(&in, out, scratch);
+  return result;
 }
 
 ConvertResult ConvertBytes(const MatchIndex& index, const uint8_t* bytes, size_t size, const ConvertSink& sink,

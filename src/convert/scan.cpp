@@ -380,6 +380,8 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
 
 }  // namespace
 
+void ReadFirstBytes(InputBuffer& in) { ReadMore(in, 0); }
+
 ConvertResult ScanInput(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks) {
   bool hooked = hooks.lineRead || hooks.keyboard || hooks.fired;
   return hooked ? Scan<true>(index, in, out, hooks) : Scan<false>(index, in, out, hooks);

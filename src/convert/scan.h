@@ -34,6 +34,9 @@ struct InputBuffer {
 constexpr size_t kInputBlock = size_t{1} << 18;
 constexpr size_t kOutputBlock = size_t{1} << 18;
 
+// Reads the input's first bytes into an empty buffer (none at its end).
+void ReadFirstBytes(InputBuffer& in);
+
 // Converts the input from its beginning to its end (or ESC, or a read
 // error) into the output, which is flushed to its sink.
 ConvertResult ScanInput(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks);

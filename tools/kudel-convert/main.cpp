@@ -163,14 +163,7 @@ constexpr uint64_t kIndexBytesFixed = uint64_t{2} << 20;
 // arena (the bytes of each line and 16 more) and the index of the entries.
 bool LoadFitsInMemory(std::string_view bytes, bool utf8, std::string& error) {
   uint64_t lines = 1;
-  for (const char* p = bytes.data(); (p = static_cast<const char*>(std::memchr(p, '\n', bytes.data() + bytes.size() - p)));
-       ++p) {
-    ++lines;
-  }
-  for (const char* p = bytes.data(); (p = static_cast<const char*>(std::memchr(p, '\r', bytes.data() + bytes.size() - p)));
-       ++p) {
-    ++lines;
-  }
+  for (char c : bytes) lines += static_cast<uint64_t>(c == '\n') + static_cast<uint64_t>(c == '\r');
   uint64_t size = bytes.size();
   uint64_t need = size + (utf8 ? 2 * size : 0) + size + 16 * lines + kIndexBytesPerEntry * lines + kIndexBytesFixed;
   if (need <= HeapMaxAvail()) return true;
@@ -486,7 +479,6 @@ int main(int argc, char** argv) {
   if (explain) return ExplainFiles(fileBytes, dictionaryPath, files, utf8, sjis, g_program);
   decoded = std::string();
   dictionaryBytes = FileBytes();
-  DictionaryIndex();
   // A dictionary that did not fit converts with the entries that did (their
   // error lines at the start of each result, as in the program), but the run
   // has failed.
