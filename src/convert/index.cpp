@@ -44,7 +44,10 @@ uint32_t BuildNode(MatchIndex& index, const std::vector<const DictionaryEntry*>&
   // Keys that end here are the smallest of the range and stand at its end.
   size_t ends = hi;
   while (ends > lo && EntryKey(list[ends - 1]).size() == length) --ends;
-  if (ends < hi) index.nodes[self].entry = list[ends];
+  if (ends < hi) {
+    index.nodes[self].entry = list[ends];
+    index.nodes[self].text = AddText(index.texts, list[ends]);
+  }
   // The longer keys, grouped by their next byte (descending in the list),
   // on a stack shared by all levels.
   thread_local std::vector<BuildGroup> stack;
@@ -128,7 +131,7 @@ void BuildShortKeyTables(MatchIndex& index, const std::vector<const DictionaryEn
   }
   size_t size = 16;
   while (size < 2 * threes) size *= 2;
-  index.threeBytes.assign(size, MatchIndex::ThreeByteKey{0, nullptr});
+  index.threeBytes.assign(size, MatchIndex::ThreeByteKey{0, 0, nullptr});
   size_t bits = size_t{1} << 16;
   while (bits < 16 * fours) bits *= 2;
   index.fourFilter.assign(bits / 8, 0);
@@ -143,7 +146,7 @@ void BuildShortKeyTables(MatchIndex& index, const std::vector<const DictionaryEn
       size_t mask = index.threeBytes.size() - 1;
       size_t i = HashSlot(v, mask);
       while (index.threeBytes[i].key != 0 && index.threeBytes[i].key != v) i = (i + 1) & mask;
-      if (index.threeBytes[i].key == 0) index.threeBytes[i] = {v, list[k]};
+      if (index.threeBytes[i].key == 0) index.threeBytes[i] = {v, AddText(index.shortKeyTexts, list[k]), list[k]};
     }
   }
   // The keys by their first four bytes: those of each beginning stand
@@ -191,6 +194,7 @@ void BuildShortKeyTables(MatchIndex& index, const std::vector<const DictionaryEn
       std::memcpy(entry.rest, rest.data(), rest.size());
       entry.entry = static_cast<uint32_t>(index.longEntries.size());
       entry.restLength = static_cast<uint8_t>(rest.size());
+      entry.text = AddText(index.shortKeyTexts, list[k]);
       index.longEntries.push_back(list[k]);
       keys.push_back(entry);
     }
@@ -205,6 +209,17 @@ void BuildShortKeyTables(MatchIndex& index, const std::vector<const DictionaryEn
     i = j;
   }
   index.prefetchBeginnings = slots * sizeof(MatchIndex::LongKeyBeginning) > (size_t{256} << 10);
+}
+
+// The texts of the short and long key tables behind those of the trie.
+void JoinTexts(MatchIndex& index) {
+  auto base = static_cast<uint32_t>(index.texts.size());
+  index.texts.insert(index.texts.end(), index.shortKeyTexts.begin(), index.shortKeyTexts.end());
+  index.texts.resize(index.texts.size() + kTextPadding, 0);
+  index.shortKeyTexts = {};
+  for (MatchIndex::ThreeByteKey& k : index.threeBytes) k.text += base;
+  for (MatchIndex::LongKeyBeginning& b : index.longBeginnings) b.firstKey.text += base;
+  for (MatchIndex::LongKey& k : index.longKeys) k.text += base;
 }
 
 }  // namespace
@@ -278,6 +293,7 @@ void BuildMatchIndex(MatchIndex& index, const std::vector<DictionaryEntry*>& ent
   } else {
     BuildShortKeyTables(index, list);
   }
+  JoinTexts(index);
   BuildPrefilter(index);
   index.built = true;
 }
@@ -297,6 +313,8 @@ void ReleaseMatchIndex(MatchIndex& index) {
   index.longBeginnings = {};
   index.longKeys = {};
   index.longEntries = {};
+  index.texts = {};
+  index.shortKeyTexts = {};
   index.pairMay = {};
   index.pairShort = {};
   index.built = false;

@@ -19,6 +19,7 @@
 // of its edge bytes, which finds the edge by counting bits.
 struct TrieNode {
   const DictionaryEntry* entry = nullptr;  // the first entry, in list order, whose key ends here
+  uint32_t text = 0;                       // its replacement in texts
   uint32_t firstEdge = 0;
   uint32_t chainOffset = 0;
   uint32_t bitmap = 0;  // index + 1 into bitmaps, or 0
@@ -64,6 +65,7 @@ struct MatchIndex {
   // (open addressing).
   struct ThreeByteKey {
     uint32_t key;  // 0 for a free slot
+    uint32_t text;
     const DictionaryEntry* entry;
   };
   std::vector<ThreeByteKey> threeBytes;
@@ -83,6 +85,7 @@ struct MatchIndex {
   struct LongKey {
     uint8_t rest[16];  // the bytes after the first four, zero behind them
     uint32_t entry;    // into longEntries
+    uint32_t text;     // the replacement, in texts
     uint8_t restLength;
   };
   struct LongKeyBeginning {
@@ -95,6 +98,12 @@ struct MatchIndex {
   std::vector<LongKey> longKeys;
   std::vector<const DictionaryEntry*> longEntries;
   bool prefetchBeginnings = false;  // the table is larger than the caches closest to the processor
+  // The replacements of the entries that the tables above lead to, each as
+  // its length and its bytes, so that a match writes its replacement from
+  // memory near the tables, never from the entries themselves (which lie
+  // in the order of the file); kTextPadding bytes behind the last.
+  std::vector<uint8_t> texts;
+  std::vector<uint8_t> shortKeyTexts;  // those of the short and long key tables while they are built
   // The prefilter's tables (prefilter.h). For passing over the characters
   // that cannot change the output: the bytes of a character at each first
   // byte (2 for a lead byte, else 1), and for each first byte a row of the
@@ -126,6 +135,17 @@ struct MatchIndex {
 void BuildMatchIndex(MatchIndex& index, const std::vector<DictionaryEntry*>& entries);
 // Gives the index's memory back.
 void ReleaseMatchIndex(MatchIndex& index);
+
+constexpr size_t kTextPadding = 32;
+
+// An entry's replacement appended to a pool of texts: its offset there.
+inline uint32_t AddText(std::vector<uint8_t>& pool, const DictionaryEntry* entry) {
+  auto offset = static_cast<uint32_t>(pool.size());
+  std::string_view replacement = EntryReplacement(entry);
+  pool.push_back(static_cast<uint8_t>(replacement.size()));
+  pool.insert(pool.end(), replacement.begin(), replacement.end());
+  return offset;
+}
 
 // Sets of bits are kept in bytes and tested through a table of the eight
 // bits, so that a test needs no shift by a count in a register (which

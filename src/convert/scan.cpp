@@ -27,6 +27,18 @@ void PutBytes(OutputBuffer& out, const void* bytes, size_t count) {
   out.used += count;
 }
 
+// A replacement from the index's texts (its length, then its bytes; the
+// texts end in padding, so that a short one is copied 32 bytes at once).
+inline void PutText(OutputBuffer& out, const uint8_t* text) {
+  size_t count = text[0];
+  if (count < kTextPadding && out.data.size() - out.used >= kTextPadding) {
+    std::memcpy(out.data.data() + out.used, text + 1, kTextPadding);
+    out.used += count;
+    return;
+  }
+  PutBytes(out, text + 1, count);
+}
+
 enum class Fill { More, End, Error };
 
 // Reads more input behind bytes[end), keeping bytes[keep, end), which move
@@ -134,6 +146,7 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
   };
 
   const uint8_t* charLength = index.charLength;
+  const uint8_t* texts = index.texts.data();
   const uint8_t* quiet = index.quiet.data();
   for (;;) {
     // The bytes that only go to the output as they are, 64 at a look: the
@@ -287,10 +300,9 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
       }
       if (pair == kPairSingleMatch) {
         flushCopy(pos);
-        const DictionaryEntry* entry = index.nodes[root[c]].entry;
-        if constexpr (kHooks) report(pos, pos + 1, entry);
-        std::string_view replacement = EntryReplacement(entry);
-        PutBytes(out, replacement.data(), replacement.size());
+        const TrieNode& node = index.nodes[root[c]];
+        if constexpr (kHooks) report(pos, pos + 1, node.entry);
+        PutText(out, texts + node.text);
         copyFrom = ++pos;
         trailPending = false;
         continue;
@@ -304,32 +316,41 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
         // Where it may, the keys of four bytes or more are compared with
         // the text, and the shorter ones are left only where none matches.
         LongMatch longMatch = LongMatch::None;
-        const DictionaryEntry* best = nullptr;
-        size_t bestEnd = 0;
+        const MatchIndex::LongKey* longKey = nullptr;
+        size_t length = 0;
         if (MayBeginKey(index, FourInMemory(four))) {
-          size_t length = 0;
-          longMatch = pos + 20 <= end ? FindLongKey(index, buf + pos, best, length) : LongMatch::Undecided;
-          bestEnd = pos + length;
+          longMatch = pos + 20 <= end ? FindLongKey(index, buf + pos, longKey, length) : LongMatch::Undecided;
         }
         if (longMatch != LongMatch::Undecided) {
-          if (!best) {
-            best = FindThreeByteKey(index, four >> 8);
+          // The replacement, and (for the hooks) the entry.
+          const uint8_t* text = nullptr;
+          const DictionaryEntry* best = nullptr;
+          size_t bestEnd = 0;
+          if (longKey) {
+            text = texts + longKey->text;
+            if constexpr (kHooks) best = index.longEntries[longKey->entry];
+            bestEnd = pos + length;
+          } else if (const MatchIndex::ThreeByteKey* three = FindThreeByteKey(index, four >> 8)) {
+            text = texts + three->text;
+            best = three->entry;
             bestEnd = pos + 3;
-          }
-          if (!best) {
+          } else {
             const TrieNode& second = index.nodes[index.pairNode[four >> 16]];
-            best = second.chainLength == 0 ? second.entry : nullptr;  // a key of the two bytes
-            bestEnd = pos + 2;
+            const TrieNode& first = index.nodes[root[c]];
+            if (second.chainLength == 0 && second.entry) {  // a key of the two bytes
+              text = texts + second.text;
+              best = second.entry;
+              bestEnd = pos + 2;
+            } else if (first.entry) {
+              text = texts + first.text;
+              best = first.entry;
+              bestEnd = pos + 1;
+            }
           }
-          if (!best) {
-            best = index.nodes[root[c]].entry;
-            bestEnd = pos + 1;
-          }
-          if (best) {
+          if (text) {
             flushCopy(pos);
             if constexpr (kHooks) report(pos, bestEnd, best);
-            std::string_view replacement = EntryReplacement(best);
-            PutBytes(out, replacement.data(), replacement.size());
+            PutText(out, text);
             pos = copyFrom = bestEnd;
             trailPending = false;
           } else if constexpr (kHooks) {
@@ -359,9 +380,8 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
       for (size_t i = pos + 1; i < walk.bestEnd; ++i) {
         if (buf[i] < 0x20) PutBytes(out, buf + i, 1);
       }
-      if constexpr (kHooks) report(pos, walk.bestEnd, walk.best);
-      std::string_view replacement = EntryReplacement(walk.best);
-      PutBytes(out, replacement.data(), replacement.size());
+      if constexpr (kHooks) report(pos, walk.bestEnd, walk.best->entry);
+      PutText(out, texts + walk.best->text);
       pos = copyFrom = walk.bestEnd;
       trailPending = false;
     } else {

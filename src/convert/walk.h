@@ -29,17 +29,15 @@ inline uint32_t FourInMemory(uint32_t four) {
   return v;
 }
 
-// The entry of the key of three bytes packed in three, or nullptr.
-inline const DictionaryEntry* FindThreeByteKey(const MatchIndex& index, uint32_t three) {
+// The key of three bytes packed in three, or nullptr.
+inline const MatchIndex::ThreeByteKey* FindThreeByteKey(const MatchIndex& index, uint32_t three) {
   const std::vector<MatchIndex::ThreeByteKey>& table = index.threeBytes;
   size_t mask = table.size() - 1;
   for (size_t i = HashSlot(three, mask);; i = (i + 1) & mask) {
-    if (table[i].key == three) return table[i].entry;
+    if (table[i].key == three) return &table[i];
     if (table[i].key == 0) return nullptr;
   }
 }
-
-// The filter of four-byte beginnings and the table of three-byte keys,
 
 enum class LongMatch {
   Found,      // the longest key of four bytes or more that matches
@@ -52,7 +50,8 @@ enum class LongMatch {
 // order whose rest equals the text's next bytes. A control byte among those
 // is not passed over here: a key that the text matches up to it is left
 // undecided.
-inline LongMatch FindLongKey(const MatchIndex& index, const uint8_t* at, const DictionaryEntry*& found, size_t& length) {
+inline LongMatch FindLongKey(const MatchIndex& index, const uint8_t* at, const MatchIndex::LongKey*& found,
+                             size_t& length) {
   const std::vector<MatchIndex::LongKeyBeginning>& table = index.longBeginnings;
   uint32_t four;
   std::memcpy(&four, at, 4);
@@ -89,7 +88,7 @@ inline LongMatch FindLongKey(const MatchIndex& index, const uint8_t* at, const D
     uint32_t restLength = key->restLength;
     if (mismatch < std::min(restLength, firstControl)) continue;
     if (mismatch >= restLength && restLength <= firstControl) {
-      found = index.longEntries[key->entry];
+      found = key;
       length = 4 + restLength;
       return LongMatch::Found;
     }
@@ -100,14 +99,14 @@ inline LongMatch FindLongKey(const MatchIndex& index, const uint8_t* at, const D
 
 
 enum class WalkEnd {
-  Match,     // best is the entry, matched up to bestEnd
+  Match,     // best is the node of the key, matched up to bestEnd
   NoMatch,   // no key matches here
   NeedMore,  // the bytes in hand end while a key could still match
 };
 
 struct Walk {
   WalkEnd end;
-  const DictionaryEntry* best;
+  const TrieNode* best;  // the node where the key ends
   size_t bestEnd;
   size_t extent;  // the bytes taken: buf[q, extent)
 };
@@ -115,7 +114,7 @@ struct Walk {
 // The walk at the end of the bytes in hand: more are needed, or at the end
 // of the input, a mismatch of every key that goes on past it, so that the
 // longest key within the bytes held wins.
-inline Walk EndOfBytes(bool atEnd, const DictionaryEntry* best, size_t bestEnd, size_t p) {
+inline Walk EndOfBytes(bool atEnd, const TrieNode* best, size_t bestEnd, size_t p) {
   if (!atEnd) return {WalkEnd::NeedMore, nullptr, 0, p};
   return {best ? WalkEnd::Match : WalkEnd::NoMatch, best, bestEnd, p};
 }
@@ -124,7 +123,7 @@ inline Walk EndOfBytes(bool atEnd, const DictionaryEntry* best, size_t bestEnd, 
 // the deepest node where a key ends.
 inline Walk WalkTrie(const MatchIndex& index, const uint8_t* buf, size_t q, size_t end, bool atEnd) {
   const TrieNode* node = &index.nodes[index.root[buf[q]]];
-  const DictionaryEntry* best = nullptr;
+  const TrieNode* best = nullptr;
   size_t bestEnd = 0;
   size_t p = q + 1;
   if (p < end && buf[p] >= 0x20) {
@@ -132,7 +131,7 @@ inline Walk WalkTrie(const MatchIndex& index, const uint8_t* buf, size_t q, size
     unsigned pair = (static_cast<unsigned>(buf[q]) << 8) | buf[p];
     if (index.pairs[pair] == kPairWalk) {
       if (node->entry) {
-        best = node->entry;
+        best = node;
         bestEnd = p;
       }
       node = &index.nodes[index.pairNode[pair]];
@@ -147,7 +146,7 @@ inline Walk WalkTrie(const MatchIndex& index, const uint8_t* buf, size_t q, size
       if (buf[p++] != chain[k]) return {best ? WalkEnd::Match : WalkEnd::NoMatch, best, bestEnd, p};
     }
     if (node->entry) {
-      best = node->entry;
+      best = node;
       bestEnd = p;
     }
     if (node->edgeCount == 0) return {best ? WalkEnd::Match : WalkEnd::NoMatch, best, bestEnd, p};
