@@ -203,6 +203,13 @@ void BuildShortKeyTables(MatchIndex& index, const std::vector<const DictionaryEn
     } else {
       beginning.count = static_cast<uint32_t>(keys.size());
       beginning.firstKey = keys[0];
+      std::string_view replacement = EntryReplacement(index.longEntries[keys[0].entry]);
+      if (replacement.size() <= MatchIndex::kInlineText) {
+        beginning.firstText[0] = static_cast<uint8_t>(replacement.size());
+        std::memcpy(beginning.firstText + 1, replacement.data(), replacement.size());
+      } else {
+        beginning.firstText[0] = 0xFF;
+      }
       beginning.first = static_cast<uint32_t>(index.longKeys.size());
       index.longKeys.insert(index.longKeys.end(), keys.begin() + 1, keys.end());
     }

@@ -88,11 +88,16 @@ struct MatchIndex {
     uint32_t text;     // the replacement, in texts
     uint8_t restLength;
   };
-  struct LongKeyBeginning {
+  // A slot is one cache line, and holds the first key's replacement too
+  // where it fits (its length, then its bytes), so that the most common
+  // match, the only key of its beginning, takes one look at memory.
+  static constexpr size_t kInlineText = 23;
+  struct alignas(64) LongKeyBeginning {
     uint32_t four;  // as in memory; 0 for a free slot
     uint32_t first;
     uint32_t count;
     LongKey firstKey;
+    uint8_t firstText[kInlineText + 1];  // the first key's replacement, or a length of 0xFF where it is in texts
   };
   std::vector<LongKeyBeginning> longBeginnings;
   std::vector<LongKey> longKeys;

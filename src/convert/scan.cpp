@@ -39,6 +39,17 @@ inline void PutText(OutputBuffer& out, const uint8_t* text) {
   PutBytes(out, text + 1, count);
 }
 
+// The same from a slot of the long keys' table, which holds fewer bytes.
+inline void PutInlineText(OutputBuffer& out, const uint8_t* text) {
+  size_t count = text[0];
+  if (out.data.size() - out.used >= MatchIndex::kInlineText) {
+    std::memcpy(out.data.data() + out.used, text + 1, MatchIndex::kInlineText);
+    out.used += count;
+    return;
+  }
+  PutBytes(out, text + 1, count);
+}
+
 enum class Fill { More, End, Error };
 
 // Reads more input behind bytes[end), keeping bytes[keep, end), which move
@@ -169,7 +180,6 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
               std::memcpy(&four, buf + pos + LowestBit(m), 4);
               const auto* slot = &index.longBeginnings[HashSlot(four, index.longBeginnings.size() - 1)];
               __builtin_prefetch(slot);
-              __builtin_prefetch(reinterpret_cast<const char*>(slot + 1) - 1);
             }
           }
           blockAt = pos;
@@ -318,8 +328,11 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
         LongMatch longMatch = LongMatch::None;
         const MatchIndex::LongKey* longKey = nullptr;
         size_t length = 0;
+        const uint8_t* longText = nullptr;
+        bool inlined = false;
         if (MayBeginKey(index, FourInMemory(four))) {
-          longMatch = pos + 20 <= end ? FindLongKey(index, buf + pos, longKey, length) : LongMatch::Undecided;
+          longMatch = pos + 20 <= end ? FindLongKey(index, buf + pos, longKey, length, longText, inlined)
+                                      : LongMatch::Undecided;
         }
         if (longMatch != LongMatch::Undecided) {
           // The replacement, and (for the hooks) the entry.
@@ -327,7 +340,7 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
           const DictionaryEntry* best = nullptr;
           size_t bestEnd = 0;
           if (longKey) {
-            text = texts + longKey->text;
+            text = longText;
             if constexpr (kHooks) best = index.longEntries[longKey->entry];
             bestEnd = pos + length;
           } else if (const MatchIndex::ThreeByteKey* three = FindThreeByteKey(index, four >> 8)) {
@@ -350,7 +363,11 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
           if (text) {
             flushCopy(pos);
             if constexpr (kHooks) report(pos, bestEnd, best);
-            PutText(out, text);
+            if (inlined) {
+              PutInlineText(out, text);
+            } else {
+              PutText(out, text);
+            }
             pos = copyFrom = bestEnd;
             trailPending = false;
           } else if constexpr (kHooks) {

@@ -50,8 +50,11 @@ enum class LongMatch {
 // order whose rest equals the text's next bytes. A control byte among those
 // is not passed over here: a key that the text matches up to it is left
 // undecided.
+// The found key's replacement (its length, then its bytes) is in replacement;
+// inlined says that it is in the slot, where fewer bytes than in the texts
+// may be read behind it (MatchIndex::kInlineText in all).
 inline LongMatch FindLongKey(const MatchIndex& index, const uint8_t* at, const MatchIndex::LongKey*& found,
-                             size_t& length) {
+                             size_t& length, const uint8_t*& replacement, bool& inlined) {
   const std::vector<MatchIndex::LongKeyBeginning>& table = index.longBeginnings;
   uint32_t four;
   std::memcpy(&four, at, 4);
@@ -90,6 +93,8 @@ inline LongMatch FindLongKey(const MatchIndex& index, const uint8_t* at, const M
     if (mismatch >= restLength && restLength <= firstControl) {
       found = key;
       length = 4 + restLength;
+      inlined = k == 0 && beginning.firstText[0] != 0xFF;
+      replacement = inlined ? beginning.firstText : index.texts.data() + key->text;
       return LongMatch::Found;
     }
     return LongMatch::Undecided;
