@@ -1,10 +1,10 @@
-#include "engine.h"
+#include "convert/engine.h"
 
 #include <string>
 
-#include "charset.h"
-#include "index.h"
-#include "scan.h"
+#include "convert/index.h"
+#include "convert/scan.h"
+#include "text/charset.h"
 
 namespace {
 

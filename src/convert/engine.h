@@ -24,8 +24,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dictionary.h"
-#include "files.h"
+#include "convert/dictionary.h"
+#include "platform/dos/files.h"
 
 struct MatchIndex;
 

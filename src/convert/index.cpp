@@ -1,4 +1,4 @@
-#include "index.h"
+#include "convert/index.h"
 
 #include <pthread.h>
 
@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "prefilter.h"
-#include "text.h"
+#include "convert/prefilter.h"
+#include "text/text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dictionary.h"
+#include "convert/dictionary.h"
 
 // The trie over the keys. A node stands for a key beginning; its chain holds
 // the bytes that every longer key through it shares after the edge that

@@ -1,9 +1,9 @@
-#include "marker.h"
+#include "convert/marker.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "dictionary.h"
+#include "convert/dictionary.h"
 
 uint8_t HighBytesIn(std::string_view bytes) {
   // Most files hold none: a pass that only asks whether any byte is FDh or

@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine.h"
+#include "convert/engine.h"
 
 // Converts the whole source into the sink with the dictionary in EntryList.
 // Every byte is in the sink when it returns. A large input is converted on

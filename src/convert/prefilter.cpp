@@ -1,4 +1,4 @@
-#include "prefilter.h"
+#include "convert/prefilter.h"
 
 #include <algorithm>
 

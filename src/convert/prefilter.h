@@ -25,8 +25,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "index.h"
-#include "text.h"
+#include "convert/index.h"
+#include "text/text.h"
 
 // Builds the prefilter's tables of an index whose trie, pair decisions and
 // short-key tables are built (BuildMatchIndex calls it).

@@ -1,12 +1,12 @@
-#include "scan.h"
+#include "convert/scan.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
-#include "prefilter.h"
-#include "text.h"
-#include "walk.h"
+#include "convert/prefilter.h"
+#include "convert/walk.h"
+#include "text/text.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine.h"
-#include "index.h"
+#include "convert/engine.h"
+#include "convert/index.h"
 
 // The converted bytes on their way to the sink.
 struct OutputBuffer {

@@ -18,7 +18,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "index.h"
+#include "convert/index.h"
 
 // The four bytes of a big-endian value as they lie in memory.
 inline uint32_t FourInMemory(uint32_t four) {

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <deque>
 
-#include "charset.h"
-#include "dictionary.h"
-#include "engine.h"
-#include "keyboard.h"
-#include "parallel.h"
-#include "screenconvert.h"
-#include "text.h"
+#include "convert/dictionary.h"
+#include "convert/engine.h"
+#include "convert/parallel.h"
+#include "platform/keys/keyboard.h"
+#include "text/charset.h"
+#include "text/text.h"
 
 namespace {
 
@@ -205,7 +204,9 @@ EngineRun ConvertWithEngine(std::string_view input, size_t chunk, void (*lineRea
   ConvertHooks hooks;
   hooks.lineRead = lineRead;
   hooks.context = context;
-  hooks.keyboard = pollKeyboard ? &ProgramKeyboard() : nullptr;
+  // The program's keyboard, as the conversion run gives it.
+  static const ConvertKeyboard keyboard{PollKey, SkipQuietPolls, PollKeyLooks, PollKeySoon};
+  hooks.keyboard = pollKeyboard ? &keyboard : nullptr;
   ConvertResult result = ConvertStream(source, sink, hooks);
   run.stopped = result == ConvertResult::Stopped;
   run.readError = result == ConvertResult::ReadError;

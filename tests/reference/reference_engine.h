@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dictionary.h"
+#include "convert/dictionary.h"
 
 struct ReferenceResult {
   std::string output;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine.h"
+#include "convert/engine.h"
 
 namespace {
 

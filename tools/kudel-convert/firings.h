@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dictlines.h"
-#include "index.h"
+#include "convert/index.h"
 
 struct Firing {
   size_t at = 0;   // the key's first byte in the input

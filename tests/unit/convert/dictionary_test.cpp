@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "convert_test_support.h"
-#include "dictionary.h"
-#include "errors.h"
+#include "convert/dictionary.h"
+#include "convert/errors.h"
 #include "headless.h"
-#include "heap.h"
+#include "platform/base/heap.h"
 #include "reference_engine.h"
 
 namespace {
