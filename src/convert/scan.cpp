@@ -79,8 +79,9 @@ Fill ReadMore(InputBuffer& in, size_t keep) {
   return Fill::More;
 }
 
-// The scan of the whole input. With hooks, every top-level byte polls the
-// keyboard and every CR taken for the first time is counted.
+// The scan of the whole input. With hooks (kHooks), every CR taken for the
+// first time is counted, every replacement is told to the fired hook, and
+// with a keyboard every top-level byte polls it.
 template <bool kHooks>
 ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks) {
   const uint32_t* root = index.root;
