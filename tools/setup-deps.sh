@@ -76,7 +76,11 @@ apt_get_waiting() {
   err=$(mktemp)
   deadline=$(( $(date +%s) + lock_wait ))
   while :; do
-    if $sudo "$apt_get" -o DPkg::Lock::Timeout="$lock_poll" "$@" 2> >(tee "$err" >&2); then
+    # Its errors into a file (read whole once it has ended), then shown.
+    local status=0
+    $sudo "$apt_get" -o DPkg::Lock::Timeout="$lock_poll" "$@" 2>"$err" || status=$?
+    cat "$err" >&2
+    if [ "$status" -eq 0 ]; then
       rm -f "$err"
       return 0
     fi

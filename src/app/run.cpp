@@ -95,7 +95,6 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
     ShowMessage("今辞書を読んどるとこだぎゃ。"_sj, kGreen);
     LoadRunDictionary(dictionaryFile, separator, output);
     CloseOrStop(dictionaryFile);
-    BuildIndex();
     // Characters without a Shift-JIS form pass as a marker byte that no
     // entry holds; with none left they become 〓.
     bool marked = ReadsThroughUtf8(encoding) && ChooseUtf8Marker(passage.marker);
@@ -110,7 +109,7 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
     } else {
       ReadDataAs(input, encoding, marked ? &passage : nullptr);
       complete = ConvertText(input, output);
-      ReleaseMatchIndex();
+      ReleaseDictionaryIndex();
       int error = CloseDataFile(input);
       if (error != 0) RuntimeError(error);
     }

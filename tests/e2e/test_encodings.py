@@ -153,6 +153,15 @@ class KudelConvertEncodingsTest(unittest.TestCase):
             out = subprocess.run([KUDEL_CONVERT, "-d", BUNDLED], stdin=f, capture_output=True, check=True).stdout
         self.assertEqual(out.split(b"\n")[1], CONVERTED_FIRST.encode() + b"\xff")
 
+    def test_a_dictionary_in_each_encoding(self):
+        for codec in ("utf-8", "euc_jp", "iso2022_jp", "utf-16", "cp932"):
+            with self.subTest(dictionary=codec):
+                path = os.path.join(self.tmp, "d.dic")
+                with open(path, "wb") as f:
+                    f.write("ください;ちょ\n".encode(codec))
+                r = subprocess.run([KUDEL_CONVERT, "-d", path], input="来てください\n".encode(), capture_output=True)
+                self.assertEqual((r.returncode, r.stdout), (0, "来てちょ\n".encode()), r.stderr)
+
     def test_kudel_dict_lint_reads_each_encoding(self):
         kudel_dict = os.path.join(os.path.dirname(KUDEL_CONVERT), "..", "kudel-dict", "kudel-dict")
         dictionary = "ないで;んで\nください;ちょーでゃー\n"

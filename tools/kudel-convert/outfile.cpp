@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -54,23 +53,29 @@ bool BeginOutputFile(OutputFile& out, const std::string& path, mode_t mode, std:
   out = OutputFile();
   out.path = path;
   std::string pattern = DirectoryOf(path) + "/." + LastPart(path) + ".kudel-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) {
-    error = std::strerror(errno);
+  if (pattern.size() >= sizeof g_temporary) {
+    error = std::strerror(ENAMETOOLONG);
     return false;
   }
+  // The name is made in the place the signal handler reads, so that it is
+  // there before the file is.
+  std::memcpy(g_temporary, pattern.c_str(), pattern.size() + 1);
+  int fd = mkstemp(g_temporary);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    g_temporary[0] = '\0';
+    return false;
+  }
+  std::string name = g_temporary;
   mode_t mask = umask(0);
   umask(mask);
+  out.temporary = name;
   if (fchmod(fd, mode & ~mask & 07777) != 0) {
     error = std::strerror(errno);
     close(fd);
-    unlink(name.data());
+    EndOutputFile(out, false, error);
     return false;
   }
-  out.temporary = name.data();
-  if (out.temporary.size() < sizeof g_temporary) std::memcpy(g_temporary, name.data(), out.temporary.size() + 1);
   std::fflush(stdout);
   out.savedStdout = dup(STDOUT_FILENO);
   if (out.savedStdout < 0 || dup2(fd, STDOUT_FILENO) < 0) {
