@@ -36,7 +36,7 @@ void RunCommand(int16_t command) {
       DrawFrame();
       DrawStatusLine();
       DrawMenuItem(MenuItem);
-      ViewDocument(ChangeExtension(DocumentName, "KDL"));
+      ViewDocument(ConvertedName);
       break;
     }
     case 4:

@@ -350,6 +350,14 @@ bool ParseDosPath(std::string_view path, DosPathParts& out) {
 
 bool SameDosName(const std::string& a, const std::string& b) { return UpperDosName(a) == UpperDosName(b); }
 
+// True when a DOS name reaches a host entry only as the entry's alias: the
+// entry's own name, with its ASCII letters in any case, is another.
+bool IsAliasOf(std::string_view dosName, const std::string& hostName) {
+  std::string sjis;
+  if (!SjisOfHostName(hostName, sjis)) return true;
+  return UpperDosName(sjis) != UpperDosName(dosName);
+}
+
 // The host parts below the drive root of the first count parts of a DOS
 // path. Parts that exist are found by their DOS names; with mustExist false
 // the others are taken as written. Returns 0, or 3 when a part is missing or
@@ -397,6 +405,9 @@ struct Target {
   struct stat st = {};
   int drive = 0;
   std::vector<std::string> dirParts;  // host parts of dir below the drive root
+  // The name given is the entry's alias, not its own name: the entry may be
+  // read and chosen by it, never emptied, replaced or deleted.
+  bool viaAlias = false;
 };
 
 std::string HostOf(const Target& t) { return JoinHost(t.dir, {t.name}); }
@@ -441,6 +452,7 @@ int ResolveTarget(std::string_view path, Target& t) {
     return 0;
   }
   t.kind = KindOf(HostOf(t), t.st);
+  t.viaAlias = IsAliasOf(t.dosName, t.name);
   return 0;
 }
 
@@ -552,6 +564,23 @@ bool StartsWith(const std::vector<std::string>& parts, const std::vector<std::st
   return parts.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), parts.begin());
 }
 
+// The host directory of a DOS directory ("" is the current one).
+int ResolveHostDir(std::string_view dosDir, std::string& dir) {
+  FileSystem& fs = Fs();
+  if (dosDir.empty()) {
+    dir = JoinHost(fs.drives[fs.currentDrive].root, fs.drives[fs.currentDrive].currentHost);
+    return 0;
+  }
+  Target t;
+  std::string withSeparator(dosDir);
+  if (!IsSeparator(withSeparator.back())) withSeparator += '\\';
+  if (int err = ResolveTarget(withSeparator, t)) return err;
+  dir = t.dir;
+  return 0;
+}
+
+bool HostDirOfDos(std::string_view dosDir, std::string& dir) { return ResolveHostDir(dosDir, dir) == 0; }
+
 }  // namespace
 
 void InitDosFileSystem() {
@@ -602,6 +631,8 @@ int DosOpen(std::string_view path, DosOpenMode mode, int& handle) {
     }
     case EntryKind::File: {
       if (mode != DosOpenMode::Read && IsReadOnly(t.st)) return kErrAccessDenied;
+      // Creating a name that is another file's alias would empty that file.
+      if (mode == DosOpenMode::Create && t.viaAlias) return kErrAccessDenied;
       std::string host = HostOf(t);
       if (fs.beforeOpen) fs.beforeOpen(host);
       errno = 0;
@@ -693,7 +724,7 @@ int DosDelete(std::string_view path) {
     case EntryKind::System: return kErrAccessDenied;
     case EntryKind::File: break;
   }
-  if (IsReadOnly(t.st)) return kErrAccessDenied;
+  if (IsReadOnly(t.st) || t.viaAlias) return kErrAccessDenied;
   int rc = unlink(HostOf(t).c_str());
   int e = errno;
   ForgetDirMap(t.dir);
@@ -710,6 +741,8 @@ int DosRename(std::string_view from, std::string_view to) {
     case EntryKind::System: return kErrAccessDenied;
     case EntryKind::File: break;
   }
+  // A file named by its alias keeps its own name.
+  if (source.viaAlias) return kErrAccessDenied;
   Target target;
   if (int err = ResolveTarget(to, target)) return err;
   if (target.drive != source.drive) return kErrNotSameDevice;
@@ -770,10 +803,9 @@ int DosCreateScratch(std::string_view dosDir, DosScratch& scratch) {
   return 0;
 }
 
-int DosReplaceWithScratch(DosScratch& scratch, std::string_view dosTarget) {
+// Puts the scratch file in place of a resolved target.
+static int ReplaceTargetWithScratch(DosScratch& scratch, const Target& target) {
   if (scratch.lock < 0) return kErrInvalidHandle;
-  Target target;
-  if (int err = ResolveTarget(dosTarget, target)) return err;
   if (target.kind == EntryKind::Directory || target.kind == EntryKind::System) return kErrAccessDenied;
   if (target.name.empty() || HasWildcards(target.dosName)) return kErrPathNotFound;
   std::string dst = HostOf(target);
@@ -794,6 +826,28 @@ int DosReplaceWithScratch(DosScratch& scratch, std::string_view dosTarget) {
   return 0;
 }
 
+int DosReplaceWithScratch(DosScratch& scratch, std::string_view dosTarget) {
+  if (scratch.lock < 0) return kErrInvalidHandle;
+  Target target;
+  if (int err = ResolveTarget(dosTarget, target)) return err;
+  // Another file's alias names that file, not the result.
+  if (target.kind == EntryKind::File && target.viaAlias) return kErrAccessDenied;
+  return ReplaceTargetWithScratch(scratch, target);
+}
+
+int DosReplaceHostFileWithScratch(DosScratch& scratch, std::string_view hostName) {
+  if (scratch.lock < 0) return kErrInvalidHandle;
+  if (hostName.empty() || hostName == "." || hostName == ".." || hostName.find('/') != std::string_view::npos ||
+      hostName.find('\0') != std::string_view::npos) {
+    return kErrPathNotFound;
+  }
+  Target target;
+  target.dir = scratch.hostDir;
+  target.name = std::string(hostName);
+  target.kind = KindOf(HostOf(target), target.st);
+  return ReplaceTargetWithScratch(scratch, target);
+}
+
 void DosDiscardScratch(DosScratch& scratch) {
   if (scratch.lock >= 0) {
     ScratchHostFile file{scratch.hostPath, scratch.lock};
@@ -809,6 +863,25 @@ bool DosSameFile(std::string_view a, std::string_view b) {
   if (ResolveTarget(a, ta) != 0 || ResolveTarget(b, tb) != 0) return false;
   if (ta.kind != EntryKind::File || tb.kind != EntryKind::File) return false;
   return ta.st.st_dev == tb.st.st_dev && ta.st.st_ino == tb.st.st_ino;
+}
+
+bool DosHostNameOf(std::string_view dosPath, std::string& hostName) {
+  Target t;
+  if (ResolveTarget(dosPath, t) != 0 || t.name.empty() || HasWildcards(t.dosName)) return false;
+  if (t.kind != EntryKind::File && t.kind != EntryKind::Directory) return false;
+  hostName = t.name;
+  return true;
+}
+
+bool DosNameOfHostEntry(std::string_view dosDir, std::string_view hostName, std::string& dosName) {
+  std::string dir;
+  if (!HostDirOfDos(dosDir, dir)) return false;
+  const DirMap* map = GetDirMap(dir);
+  if (!map) return false;
+  auto it = map->byHost.find(std::string(hostName));
+  if (it == map->byHost.end()) return false;
+  dosName = map->entries[it->second].dos;
+  return true;
 }
 
 int DosFindFirst(std::string_view pattern, uint8_t attributeMask, DosSearch& search) {

@@ -344,7 +344,7 @@ TEST_F(DosFsTest, AnEntryKeepsItsNameWhileOthersComeAndGo) {
   InitDosFileSystem();
   EXPECT_EQ(DosCurrentDirectory(), cwd);
   // A name that goes is given again.
-  ASSERT_EQ(DosDelete("LONGNA~1.TXT"), 0);
+  ASSERT_EQ(unlink(dir.Host("longname_b.txt").c_str()), 0);
   dir.Write("longname_c.txt", "c");
   EXPECT_EQ(ReadDos("LONGNA~1.TXT"), "c");
 }
