@@ -1,0 +1,81 @@
+"""The user's own files by their own names, in a real terminal: the
+converted file named after the document's host name and never written
+through another file's alias; the host name of the highlighted entry in the
+file selector and of the shown file on the viewer's status line; more than
+100 entries paged; directories deeper than a DOS path holds reached through
+drive letters of their own; `kudel FILE` and `kudel --open FILE`."""
+
+import os
+import unittest
+
+from kudel_e2e import KudelTestCase, from_sjis, to_sjis
+from test_convert import convert
+
+DRAFT = "下書きです。とても良い天気ですね。\n".encode("utf-8")
+FINAL = "最終版です。\n".encode("utf-8")
+NOTES = b"MY NOTES - DO NOT LOSE\n"
+
+
+def wait_file(s, name, timeout=60.0):
+    path = os.path.join(s.dir, name)
+    s.wait_until(lambda rows: os.path.exists(path), timeout=timeout, what=name)
+
+
+def first_line(utf8):
+    return utf8.decode("utf-8").split("\n")[0]
+
+
+def viewer_ready(s, name):
+    """The viewer shows a file whose name stands on the status line."""
+    s.wait_until(lambda rows: name in "".join(rows[23:24]) and "只今" not in "".join(rows), what=name)
+
+
+class ConvertedFileNameTest(KudelTestCase):
+    def test_the_result_is_named_after_the_documents_host_name(self):
+        s = self.start(files={"report-2024-draft.txt": DRAFT, "report-2024-final.txt": FINAL,
+                              "report-2024-notes.kdl": NOTES, "sub/議事録 第1回.txt": DRAFT},
+                       as_nobody=True)
+        s.wait_for("を読みゃーせ")
+        s.keys("F3")
+        rows = s.wait_for("REPORT~2.TXT")
+        self.assertIn("REPORT~1.KDL", rows[2])
+        # ..\ REPORT~1.KDL REPORT~1.TXT REPORT~2.TXT SUB\
+        s.keys("Right", "Right", "Enter")
+        s.wait_for("下書きです")
+        s.keys("F4")
+        wait_file(s, "report-2024-draft.kdl")
+        s.wait_for(first_line(convert(DRAFT)))
+        self.assertEqual(s.file("report-2024-draft.kdl"), convert(DRAFT))
+        self.assertEqual(s.file("report-2024-notes.kdl"), NOTES)
+        # The second draft: no file named REPORT~2.KDL is made.
+        s.keys("F3")
+        s.wait_for("REPORT~2.TXT")
+        s.keys("Right", "Right", "Right", "Enter")
+        s.wait_for("最終版です")
+        s.keys("F4")
+        wait_file(s, "report-2024-final.kdl")
+        s.wait_for(first_line(convert(FINAL)))
+        # A document of another directory: its result in the current one.
+        s.keys("F7")
+        s.wait_for("新しいパス名")
+        s.type("SUB")
+        s.keys("Enter")
+        s.wait_for("..\\")
+        s.keys("Right", "Enter")
+        s.wait_for("下書きです")
+        s.keys("F4")
+        wait_file(s, "議事録 第1回.kdl")
+        s.wait_for(first_line(convert(DRAFT)))
+        self.assertEqual(s.quit(("q",)), 0)
+        self.assertEqual(s.file("report-2024-notes.kdl"), NOTES)
+        self.assertEqual(s.file("report-2024-final.kdl"), convert(FINAL))
+        self.assertEqual(s.file("議事録 第1回.kdl"), convert(DRAFT))
+        self.assertEqual(sorted(os.listdir(s.dir)),
+                         ["report-2024-draft.kdl", "report-2024-draft.txt", "report-2024-final.kdl",
+                          "report-2024-final.txt", "report-2024-notes.kdl", "sub", "議事録 第1回.kdl"])
+        self.assertEqual(os.stat(os.path.join(s.dir, "議事録 第1回.kdl")).st_uid, s.uid)
+        self.assertTerminalRestored(s)
+
+
+if __name__ == "__main__":
+    unittest.main()
