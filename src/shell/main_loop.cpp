@@ -8,6 +8,7 @@
 #include "frame.h"
 #include "game.h"
 #include "keys.h"
+#include "pathtext.h"
 #include "run.h"
 #include "selector.h"
 #include "state.h"
@@ -72,12 +73,17 @@ void RunMainLoop() {
   }
 }
 
-void RunKudel(const std::vector<std::string>& arguments) {
+void RunKudel(const std::vector<std::string>& arguments, std::string_view openDocument) {
   SetBreakChecking(false);
   SaveFunctionKeys();
   SetFunctionKeys(AppKeyTable);
   ShowCredits();
   InitApplicationState(arguments);
+  if (!openDocument.empty()) {
+    size_t dirSize = LastSeparatorEnd(openDocument);
+    DocumentDir = CutText(openDocument.substr(0, dirSize), kDirLimit);
+    DocumentName = CutText(openDocument.substr(dirSize), kFileNameLimit);
+  }
   InitScreenTexts();
   DictionaryDir = CutText(FindDictionaryDir(DictionaryDir, DictionaryName), kDirLimit);
   DrawMainScreen();
@@ -92,6 +98,10 @@ void RunKudel(const std::vector<std::string>& arguments) {
   WriteText("を読みゃーせ！"_sj);
   MenuItem = 2;
   DrawMenuBar();
+  if (!openDocument.empty()) {
+    ViewDocument(DocumentDir + DocumentName);
+    DrawStatusPath();
+  }
   RunMainLoop();
   SetTextColor(kWhite);
   SetReverse(kReverseOff);

@@ -77,5 +77,57 @@ class ConvertedFileNameTest(KudelTestCase):
         self.assertTerminalRestored(s)
 
 
+LETTER = "拝啓\nお元気ですか。とても良い天気ですね。\n".encode("utf-8")
+
+
+class OpenDocumentTest(KudelTestCase):
+    def test_a_letter_named_as_the_dictionary_is_refused_before_the_screen(self):
+        s = self.start(args=["letter.txt"], files={"letter.txt": LETTER, "LETTER.KDL": NOTES}, as_nobody=True)
+        self.assertEqual(s.exit_status(), 2)
+        rows = s.settle()
+        self.assertIn("kudel: letter.txt: no line of it holds the separator ';', so it is no dictionary; "
+                      "to read it as a document: kudel --open letter.txt", "".join(rows))
+        self.assertFalse(any("KUDELJr." in r for r in rows), "the screen was taken")
+        self.assertEqual(s.file("LETTER.KDL"), NOTES)
+        self.assertTerminalRestored(s)
+
+    def test_unknown_options_are_refused_with_a_hint(self):
+        for args, message in [
+            (["--bogus"], "kudel: unknown option '--bogus' (kudel --help lists the options)"),
+            (["-x", "MY.DIC"], "kudel: unknown option '-x' (kudel --help lists the options)"),
+            (["--open"], "kudel: option '--open' needs a file name (kudel --open FILE)"),
+            (["--open", "missing.txt"], "kudel: missing.txt: no such file"),
+        ]:
+            with self.subTest(args=args):
+                s = self.start(args=args)
+                self.assertEqual(s.exit_status(), 2)
+                rows = s.settle()
+                self.assertIn(message, "\n".join(rows))
+                self.assertFalse(any("KUDELJr." in r for r in rows), "the screen was taken")
+                self.assertTerminalRestored(s)
+
+    def test_open_shows_the_document_and_takes_its_directory(self):
+        for option in (["--open"], ["-o"]):
+            with self.subTest(option=option):
+                s = self.start(args=option + ["letters/my letter.txt"],
+                               files={"letters/my letter.txt": LETTER, "letters/other.txt": FINAL},
+                               as_nobody=True)
+                s.wait_for("お元気ですか")
+                self.assertIn("LETTERS\\MYLETT~1.TXT", s.row(24))
+                # F4 converts it into the current directory.
+                s.keys("F4")
+                wait_file(s, "my letter.kdl")
+                s.wait_for(first_line(convert(LETTER)))
+                self.assertEqual(s.file("my letter.kdl"), convert(LETTER))
+                # F3 lists its directory.
+                s.keys("F3")
+                rows = s.wait_for("OTHER.TXT")
+                self.assertIn("MYLETT~1.TXT", rows[2])
+                s.keys("Escape")
+                self.assertEqual(s.quit(), 0)
+                self.assertEqual(sorted(os.listdir(s.dir)), ["letters", "my letter.kdl"])
+                self.assertTerminalRestored(s)
+
+
 if __name__ == "__main__":
     unittest.main()
