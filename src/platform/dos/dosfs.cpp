@@ -913,7 +913,7 @@ int DosFindFirst(std::string_view pattern, uint8_t attributeMask, DosSearch& sea
   };
   if (!hostParts.empty() && wanted(kAttrDirectory)) {
     for (const char* dots : {".", ".."}) {
-      if (MatchDosPattern(name, dots)) search.entries.push_back({dots, kAttrDirectory, 0});
+      if (MatchDosPattern(name, dots)) search.entries.push_back({dots, kAttrDirectory, 0, dots});
     }
   }
   int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -924,7 +924,7 @@ int DosFindFirst(std::string_view pattern, uint8_t attributeMask, DosSearch& sea
     if (fstatat(dfd, e.host.c_str(), &st, 0) != 0) continue;  // gone, or a link gone broken
     uint8_t attribute = DosAttributeOf(e.host, st.st_mode);
     if ((attribute & kAttrSystem) || !wanted(attribute)) continue;
-    search.entries.push_back({e.dos, attribute, S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0});
+    search.entries.push_back({e.dos, attribute, S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0, e.host});
   }
   close(dfd);
   return DosFindNext(search);

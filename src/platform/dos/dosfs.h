@@ -135,6 +135,7 @@ struct DosSearchEntry {
   std::string name;  // DOS name, Shift-JIS
   uint8_t attribute = 0;
   uint64_t size = 0;
+  std::string host;  // host name, UTF-8 ("." and ".." as they are)
 };
 struct DosSearch {
   DosSearchEntry found;  // the entry of the last successful call

@@ -93,3 +93,19 @@ std::string Utf8FromSjis(std::string_view sjis) {
   }
   return out;
 }
+
+std::string SjisShownFromUtf8(std::string_view utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    int code = Cp932FromUnicode(DecodeUtf8(utf8, i));
+    if (code < 0) {
+      out += "\x81\xac";  // 〓
+    } else if (code > 0xFF) {
+      out += static_cast<char>(code >> 8);
+      out += static_cast<char>(code & 0xFF);
+    } else {
+      out += static_cast<char>(code);
+    }
+  }
+  return out;
+}

@@ -241,7 +241,9 @@ TEST_F(SelectorTest, NothingToListShowsTheRedMessageOnce) {
   EXPECT_EQ(RowText(12, 22, 26), "文書ファイルがあらせんに。");
 }
 
-TEST_F(SelectorTest, AHundredEntriesAtMost) {
+// The first page holds the first hundred; the others follow it (see
+// long_listing_test.cpp).
+TEST_F(SelectorTest, AHundredEntriesOnTheFirstPage) {
   for (int i = 0; i < 120; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "F%03d.TXT", i);
