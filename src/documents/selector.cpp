@@ -213,20 +213,6 @@ std::string SelectFromList(const std::string (&list)[kFileListLimit + 1], uint8_
 
 namespace {
 
-// A Shift-JIS text cut to a number of columns, never inside a two-byte
-// character; a text that is cut ends in "…".
-std::string FitToColumns(const std::string& text, size_t columns) {
-  if (text.size() <= columns) return text;
-  size_t end = 0;
-  for (size_t i = 0; i < text.size();) {
-    size_t n = IsLeadByte(static_cast<uint8_t>(text[i])) && i + 1 < text.size() ? 2 : 1;
-    if (i + n > columns - 2) break;
-    i += n;
-    end = i;
-  }
-  return text.substr(0, end) + std::string("…"_sj) + std::string(columns - 2 - end, ' ');
-}
-
 // The status line while the selector runs: the document directory and the
 // host name of the highlighted entry in full, where they fit (the host name
 // alone where they do not), and the part of a long listing on screen.
