@@ -77,6 +77,52 @@ class ConvertedFileNameTest(KudelTestCase):
         self.assertTerminalRestored(s)
 
 
+class RealNamesTest(KudelTestCase):
+    def test_the_highlighted_entry_and_the_shown_file_go_by_their_host_names(self):
+        s = self.start(files={"議事録 第1回.txt": "第一回の議事録です。\n".encode("utf-8"),
+                              "議事録 第2回.txt": "第二回の議事録です。\n".encode("utf-8")}, as_nobody=True)
+        s.wait_for("を読みゃーせ")
+        s.keys("F3")
+        rows = s.wait_for("議事録~2.TXT")
+        self.assertIn("議事録~1.TXT", rows[2])
+        s.keys("Right")
+        s.wait_until(lambda rows: "議事録 第1回.txt" in rows[23], what="the first host name")
+        s.keys("Right")
+        s.wait_until(lambda rows: "議事録 第2回.txt" in rows[23], what="the second host name")
+        s.keys("Enter")
+        s.wait_for("第二回の議事録")
+        self.assertIn("議事録 第2回.txt", s.row(24))
+        s.keys("F4")
+        wait_file(s, "議事録 第2回.kdl")
+        s.wait_until(lambda rows: "議事録 第2回.kdl" in rows[23], what="the converted file's name")
+        self.assertEqual(s.quit(("q",)), 0)
+        self.assertEqual(sorted(os.listdir(s.dir)), ["議事録 第1回.txt", "議事録 第2回.kdl", "議事録 第2回.txt"])
+
+
+class LongListingTest(KudelTestCase):
+    def test_a_directory_of_150_files_is_paged(self):
+        files = {"F%03d.TXT" % i: ("file %d\n" % i).encode() for i in range(150)}
+        s = self.start(files=files)
+        s.wait_for("を読みゃーせ")
+        s.keys("F3")
+        rows = s.wait_for("F098.TXT")
+        self.assertIn("1-100/151", rows[23])
+        self.assertNotIn("F099.TXT", "".join(rows))
+        s.keys("NPage")
+        rows = s.wait_for("101-151/151")
+        self.assertIn("F149.TXT", rows[12])
+        self.assertNotIn("F098.TXT", "".join(rows))
+        # Down past the last row of the first page shows the next part too.
+        s.keys("PPage")
+        s.wait_for("1-100/151")
+        for _ in range(20):
+            s.keys("Down")
+        s.wait_for("101-151/151")
+        s.keys("Enter")
+        s.wait_for("file 99")
+        self.assertEqual(s.quit(("q",)), 0)
+
+
 LETTER = "拝啓\nお元気ですか。とても良い天気ですね。\n".encode("utf-8")
 
 
@@ -113,7 +159,7 @@ class OpenDocumentTest(KudelTestCase):
                                files={"letters/my letter.txt": LETTER, "letters/other.txt": FINAL},
                                as_nobody=True)
                 s.wait_for("お元気ですか")
-                self.assertIn("LETTERS\\MYLETT~1.TXT", s.row(24))
+                self.assertIn("LETTERS\\my letter.txt", s.row(24))
                 # F4 converts it into the current directory.
                 s.keys("F4")
                 wait_file(s, "my letter.kdl")
