@@ -105,6 +105,9 @@ int16_t ListDirectory(std::string_view directory, std::string_view pattern) {
   if (!dir.empty() && !EndsInSeparator(dir)) dir += '\\';
   FileList[0] = std::string(kNoNameMarker);
   FileListEntries.clear();
+  // The root of a drive of its own leads back up to where it was entered.
+  std::string parent;
+  if (DosParentOfDriveRoot(dir, parent)) FileListEntries.push_back({DisplayName("..\\"), "..\\"});
   DosSearch search;
   for (int rc = DosFindFirst(dir + std::string(pattern), kAttrDirectory, search); rc == 0; rc = DosFindNext(search)) {
     const DosSearchEntry& entry = search.found;
@@ -213,6 +216,16 @@ std::string SelectFromList(const std::string (&list)[kFileListLimit + 1], uint8_
 
 namespace {
 
+// The end of a Shift-JIS text in at most a number of columns, never from
+// inside a two-byte character.
+std::string EndOfText(const std::string& text, size_t columns) {
+  for (size_t i = 0; i < text.size();) {
+    if (text.size() - i <= columns) return text.substr(i);
+    i += IsLeadByte(static_cast<uint8_t>(text[i])) && i + 1 < text.size() ? 2 : 1;
+  }
+  return {};
+}
+
 // The status line while the selector runs: the document directory and the
 // host name of the highlighted entry in full, where they fit (the host name
 // alone where they do not), and the part of a long listing on screen.
@@ -227,8 +240,13 @@ void ShowHighlightedEntry(const ListedEntry& entry, int page, int total) {
   // the position and a blank before it.
   size_t field = 63 - (position.empty() ? 0 : position.size() + 1);
   std::string text = DocumentDir + entry.hostShown;
-  // A Shift-JIS text takes as many columns as it has bytes.
-  if (text.size() > field) text = FitToColumns(entry.hostShown, field);
+  // A Shift-JIS text takes as many columns as it has bytes. Where both do
+  // not fit, the name stays whole behind the end of the directory.
+  if (text.size() > field) {
+    size_t room = field > entry.hostShown.size() + 2 ? field - entry.hostShown.size() - 2 : 0;
+    text = room > 0 ? std::string("…"_sj) + EndOfText(DocumentDir, room) + entry.hostShown
+                    : FitToColumns(entry.hostShown, field);
+  }
   text += Blanks(static_cast<uint8_t>(field - text.size()));
   if (!position.empty()) text += " " + position;
   text += ' ';
@@ -301,7 +319,18 @@ void SelectDocument() {
     }
     DocumentName = CutText(RemoveSpaces(choice), kFileNameLimit);
     if (!EndsInSeparator(DocumentName)) break;
-    std::string dir = DocumentName == "..\\" ? ParentDir(DocumentDir) : DocumentDir + DocumentName;
+    std::string dir;
+    if (DocumentName == "..\\") {
+      // Above the root of a drive of its own lies the directory it was
+      // given for.
+      if (!DosParentOfDriveRoot(DocumentDir, dir)) dir = ParentDir(DocumentDir);
+    } else {
+      dir = DocumentDir + DocumentName;
+    }
+    // A directory whose DOS path does not fit in 64 bytes gets a drive of
+    // its own, as a substituted drive did.
+    std::string host;
+    if (dir.size() > kDirLimit && HostPathOfDos(dir, host)) DosSubstituteDrive(host, dir);
     if (dir.size() > kDirLimit) {
       // Cut to 64 bytes the path would name another directory: this one
       // cannot be entered. The document chosen before stays chosen, and

@@ -27,6 +27,7 @@ constexpr int kDriveCount = 26;
 constexpr int kDriveA = 0;
 constexpr int kDriveC = 2;
 constexpr int kDriveD = 3;
+constexpr int kFirstSubstitutedDrive = 4;  // E:
 // The longest directory the program keeps, with its closing "\".
 constexpr size_t kDosDirectoryLimit = 64;
 constexpr int kFirstHandle = 5;  // 0-4 are the standard handles on MS-DOS
@@ -37,6 +38,8 @@ constexpr size_t kCachedDirectories = 256;
 
 struct Drive {
   bool ready = false;
+  // Given to a directory whose DOS path does not fit (DosSubstituteDrive).
+  bool substituted = false;
   std::string root;  // host directory, without a closing "/" (except "/")
   // The current directory below the root: host names and DOS names.
   std::vector<std::string> currentHost;
@@ -977,6 +980,55 @@ bool DosPathOfHost(std::string_view hostPath, std::string& dosPath) {
   if (!DosPartsOf(drive.root, below, first, dosParts)) return false;
   dosPath = DosPathString(best, dosParts);
   return true;
+}
+
+bool DosSubstituteDrive(std::string_view hostDir, std::string& dosRoot) {
+  std::string real;
+  struct stat st;
+  if (!RealPath(std::string(hostDir), real) || stat(real.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  FileSystem& fs = Fs();
+  int found = -1;
+  int free = -1;
+  for (int i = kFirstSubstitutedDrive; i < kDriveCount && found < 0; ++i) {
+    const Drive& d = fs.drives[i];
+    if (d.ready && d.substituted && d.root == real) found = i;
+    if (!d.ready && free < 0) free = i;
+  }
+  if (found < 0) {
+    if (free < 0) return false;
+    found = free;
+    Drive& d = fs.drives[found];
+    d = Drive();
+    d.ready = true;
+    d.substituted = true;
+    d.root = real;
+  }
+  dosRoot = DosPathString(found, {});
+  return true;
+}
+
+bool DosDirectoryOfHost(std::string_view hostDir, std::string& dosDir) {
+  struct stat st;
+  if (stat(std::string(hostDir).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  std::string dos;
+  if (DosPathOfHost(hostDir, dos)) {
+    if (dos.back() != '\\') dos += '\\';
+    if (dos.size() <= kDosDirectoryLimit) {
+      dosDir = dos;
+      return true;
+    }
+  }
+  return DosSubstituteDrive(hostDir, dosDir);
+}
+
+bool DosParentOfDriveRoot(std::string_view dosDir, std::string& dosParent) {
+  DosPathParts parsed;
+  if (!ParseDosPath(dosDir, parsed) || !parsed.parts.empty() || !parsed.absolute) return false;
+  const Drive& d = Fs().drives[parsed.drive];
+  if (!d.ready || !d.substituted || d.root == "/") return false;
+  size_t slash = d.root.rfind('/');
+  std::string parent = slash == 0 ? std::string("/") : d.root.substr(0, slash);
+  return DosDirectoryOfHost(parent, dosParent);
 }
 
 void SetDosWriteLimit(int64_t bytes) { Fs().writeLimit = bytes; }

@@ -160,6 +160,20 @@ bool HostPathOfDos(std::string_view dosPath, std::string& hostPath);
 // the drive whose root lies deepest above it; false when it has none.
 bool DosPathOfHost(std::string_view hostPath, std::string& dosPath);
 
+// Depth: a host directory whose DOS path does not fit in 64 bytes (with its
+// closing "\") gets a drive of its own, as a substituted drive did on
+// MS-DOS: its root is that directory ("E:\"). Drives E: to Z: are given in
+// turn, and a directory keeps its drive for the rest of the run; false when
+// it is no directory or every drive is taken.
+bool DosSubstituteDrive(std::string_view hostDir, std::string& dosRoot);
+// The DOS directory, with its closing "\", of a host directory: its path on
+// the drives there are when that fits in 64 bytes, else the root of a drive
+// of its own; false when it is no directory.
+bool DosDirectoryOfHost(std::string_view hostDir, std::string& dosDir);
+// At the root of a drive that DosSubstituteDrive gave ("E:\"): the DOS
+// directory of the host directory above it; false for any other path.
+bool DosParentOfDriveRoot(std::string_view dosDir, std::string& dosParent);
+
 // Tests: writes fail with 101 once this many more bytes have been written
 // (-1: no limit); and the next n opens fail with the given error.
 void SetDosWriteLimit(int64_t bytes);
