@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <climits>
+#include <cstdlib>
+
 #include "dictsearch.h"
 #include "dosfs.h"
 #include "files.h"
@@ -163,14 +166,22 @@ bool PrepareOpenDocument(const std::string& host, std::string& dosPath, std::str
     error = host + ": not a regular file";
     return false;
   }
-  if (!DosPathOfHost(host, dosPath)) {
+  // Its directory (as given: a link stays in the directory it is in), on a
+  // drive of its own when its DOS path does not fit.
+  size_t slash = host.rfind('/');
+  std::string given = slash == std::string::npos ? std::string(".") : host.substr(0, slash == 0 ? 1 : slash);
+  std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
+  std::string dir;
+  if (char* p = realpath(given.c_str(), nullptr)) {
+    dir = p;
+    std::free(p);
+  }
+  std::string dosDir;
+  std::string dosName;
+  if (dir.empty() || !DosDirectoryOfHost(dir, dosDir) || !DosNameOfHostEntry(dosDir, name, dosName)) {
     error = host + ": the file layer cannot name it as a DOS path";
     return false;
   }
-  size_t dirSize = LastSeparatorEnd(dosPath);
-  if (dirSize > kDirLimit) {
-    error = host + ": the directory is too deep; as a DOS path it passes 64 bytes";
-    return false;
-  }
+  dosPath = dosDir + dosName;
   return true;
 }

@@ -131,6 +131,11 @@ TEST_F(DictionaryArgumentTest, TheDocumentToOpenIsARegularFileWithADosPath) {
   EXPECT_EQ(dos, DosCurrentDirectory() + "\\REPORT~1.TXT");
   ASSERT_TRUE(PrepareOpenDocument(dir.Host("report-2024-draft.txt"), dos, error)) << error;
   EXPECT_EQ(dos, DosCurrentDirectory() + "\\REPORT~1.TXT");
+  // A directory too deep for a DOS path of 64 bytes: a drive of its own.
+  const std::string deep = "deep/aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff";
+  dir.Write(deep + "/the letter.txt", "letter");
+  ASSERT_TRUE(PrepareOpenDocument(deep + "/the letter.txt", dos, error)) << error;
+  EXPECT_EQ(dos, "E:\\THELET~1.TXT");
   EXPECT_FALSE(PrepareOpenDocument("missing.txt", dos, error));
   EXPECT_EQ(error, "missing.txt: no such file");
   EXPECT_FALSE(PrepareOpenDocument("folder", dos, error));
