@@ -6,6 +6,8 @@ file selector and of the shown file on the viewer's status line; more than
 drive letters of their own; `kudel FILE` and `kudel --open FILE`."""
 
 import os
+import shutil
+import tempfile
 import unittest
 
 from kudel_e2e import KudelTestCase, from_sjis, to_sjis
@@ -121,6 +123,47 @@ class LongListingTest(KudelTestCase):
         s.keys("Enter")
         s.wait_for("file 99")
         self.assertEqual(s.quit(("q",)), 0)
+
+
+class DeepHomeTest(KudelTestCase):
+    def test_f7_takes_the_home_directory_and_host_paths(self):
+        base = tempfile.mkdtemp(prefix="kudel-e2e-home-")
+        self.addCleanup(shutil.rmtree, base, True)
+        home = os.path.join(base, "home", "山田太郎", "ドキュメント", "二〇二四年度の会議資料", "とても長い名前のフォルダ",
+                            "第三四半期", "営業部の報告書", "最終版の置き場所")
+        os.makedirs(os.path.join(home, "my notes"))
+        with open(os.path.join(home, "会議の議事録.txt"), "wb") as f:
+            f.write("会議の議事録です。\n".encode("utf-8"))
+        with open(os.path.join(home, "my notes", "todo.txt"), "wb") as f:
+            f.write(b"todo\n")
+        for root, dirs, names in os.walk(base):
+            os.chmod(root, 0o777)
+        s = self.start(cwd=base, env={"HOME": home}, as_nobody=True)
+        s.wait_for("を読みゃーせ")
+        # "." is no drive: told in the box, typed again.
+        s.keys("F7")
+        s.wait_for("新しいパス名")
+        s.type(".")
+        s.keys("Enter")
+        s.wait_for("ドライブ名は A から Z の一文字だがね。")
+        s.type("~")
+        s.keys("Enter")
+        rows = s.wait_for("会議の~1.TXT")
+        self.assertTrue(rows[23].startswith("  E:\\"), rows[23])
+        s.keys("Right", "Right")
+        s.wait_until(lambda rows: "E:\\会議の議事録.txt" in rows[23], what="the host name")
+        s.keys("Enter")
+        s.wait_for("会議の議事録です。")
+        # A host path as typed, with its blank.
+        s.keys("F7")
+        s.wait_for("新しいパス名")
+        s.type("~/my notes")
+        s.keys("Enter")
+        s.wait_for("TODO.TXT")
+        self.assertTrue(s.row(24).startswith("  F:\\") or s.row(24).startswith("  E:\\MYNOTE~1"), s.row(24))
+        s.keys("Escape")
+        self.assertEqual(s.quit(), 0)
+        self.assertTerminalRestored(s)
 
 
 LETTER = "拝啓\nお元気ですか。とても良い天気ですね。\n".encode("utf-8")
