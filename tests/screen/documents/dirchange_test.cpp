@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "charset.h"
-#include "dirchange.h"
+#include "documents/dirchange.h"
+#include "documents/selector.h"
+#include "documents/viewer.h"
 #include "documents_fixture.h"
-#include "dosfs.h"
-#include "vram.h"
-#include "environment.h"
-#include "frame.h"
-#include "selector.h"
-#include "state.h"
-#include "viewer.h"
+#include "platform/dos/dosfs.h"
+#include "platform/dos/environment.h"
+#include "platform/screen/vram.h"
+#include "text/charset.h"
+#include "ui/frame.h"
+#include "ui/state.h"
 
 namespace {
 

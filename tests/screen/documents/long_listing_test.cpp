@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "charset.h"
+#include "text/charset.h"
 #include "documents_fixture.h"
-#include "listing.h"
-#include "selector.h"
-#include "state.h"
+#include "documents/listing.h"
+#include "documents/selector.h"
+#include "ui/state.h"
 
 namespace {
 
