@@ -537,6 +537,8 @@ void SetUpCurrentDirectory() {
   }
   Drive& c = fs.drives[kDriveC];
   c.ready = true;
+  // A drive of its own, as those of DosSubstituteDrive.
+  c.substituted = true;
   c.root = real;
   fs.currentDrive = kDriveC;
 }

@@ -170,8 +170,9 @@ bool DosSubstituteDrive(std::string_view hostDir, std::string& dosRoot);
 // the drives there are when that fits in 64 bytes, else the root of a drive
 // of its own; false when it is no directory.
 bool DosDirectoryOfHost(std::string_view hostDir, std::string& dosDir);
-// At the root of a drive that DosSubstituteDrive gave ("E:\"): the DOS
-// directory of the host directory above it; false for any other path.
+// At the root of a drive that DosSubstituteDrive gave ("E:\"), or of the
+// start directory's drive C:: the DOS directory of the host directory above
+// it; false for any other path.
 bool DosParentOfDriveRoot(std::string_view dosDir, std::string& dosParent);
 
 // Tests: writes fail with 101 once this many more bytes have been written
