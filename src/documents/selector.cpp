@@ -106,8 +106,7 @@ int16_t ListDirectory(std::string_view directory, std::string_view pattern) {
   FileList[0] = std::string(kNoNameMarker);
   FileListEntries.clear();
   // The root of a drive of its own leads back up to where it was entered.
-  std::string parent;
-  if (DosParentOfDriveRoot(dir, parent)) FileListEntries.push_back({DisplayName("..\\"), "..\\"});
+  if (DosIsRootOfItsOwn(dir)) FileListEntries.push_back({DisplayName("..\\"), "..\\"});
   DosSearch search;
   for (int rc = DosFindFirst(dir + std::string(pattern), kAttrDirectory, search); rc == 0; rc = DosFindNext(search)) {
     const DosSearchEntry& entry = search.found;

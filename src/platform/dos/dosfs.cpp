@@ -1023,11 +1023,21 @@ bool DosDirectoryOfHost(std::string_view hostDir, std::string& dosDir) {
   return DosSubstituteDrive(hostDir, dosDir);
 }
 
-bool DosParentOfDriveRoot(std::string_view dosDir, std::string& dosParent) {
+// The drive whose root a DOS path names when that drive was given to a
+// directory of its own; nullptr otherwise.
+static const Drive* SubstitutedRootOf(std::string_view dosDir) {
   DosPathParts parsed;
-  if (!ParseDosPath(dosDir, parsed) || !parsed.parts.empty() || !parsed.absolute) return false;
+  if (!ParseDosPath(dosDir, parsed) || !parsed.parts.empty() || !parsed.absolute) return nullptr;
   const Drive& d = Fs().drives[parsed.drive];
-  if (!d.ready || !d.substituted || d.root == "/") return false;
+  return d.ready && d.substituted && d.root != "/" ? &d : nullptr;
+}
+
+bool DosIsRootOfItsOwn(std::string_view dosDir) { return SubstitutedRootOf(dosDir) != nullptr; }
+
+bool DosParentOfDriveRoot(std::string_view dosDir, std::string& dosParent) {
+  const Drive* drive = SubstitutedRootOf(dosDir);
+  if (!drive) return false;
+  const Drive& d = *drive;
   size_t slash = d.root.rfind('/');
   std::string parent = slash == 0 ? std::string("/") : d.root.substr(0, slash);
   return DosDirectoryOfHost(parent, dosParent);

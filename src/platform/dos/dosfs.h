@@ -174,6 +174,8 @@ bool DosDirectoryOfHost(std::string_view hostDir, std::string& dosDir);
 // start directory's drive C:: the DOS directory of the host directory above
 // it; false for any other path.
 bool DosParentOfDriveRoot(std::string_view dosDir, std::string& dosParent);
+// True for the root of such a drive (it gives no drive to anything).
+bool DosIsRootOfItsOwn(std::string_view dosDir);
 
 // Tests: writes fail with 101 once this many more bytes have been written
 // (-1: no limit); and the next n opens fail with the given error.

@@ -49,7 +49,11 @@ TEST_F(DepthTest, ADeepDirectoryGetsADriveOfItsOwnOnce) {
   std::string above = DosCurrentDirectory() + "\\DEEP\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\";
   EXPECT_EQ(parent, above.size() <= 64 ? above : "G:\\");
   EXPECT_EQ(ReadDos(parent + "FFFFFFFF\\INSIDE.TXT"), "inside");
-  for (const char* other : {"A:\\", "E:\\MORE\\", "E:", "", "B:\\"}) EXPECT_FALSE(DosParentOfDriveRoot(other, parent)) << other;
+  EXPECT_TRUE(DosIsRootOfItsOwn("F:\\"));
+  for (const char* other : {"A:\\", "E:\\MORE\\", "E:", "", "B:\\"}) {
+    EXPECT_FALSE(DosParentOfDriveRoot(other, parent)) << other;
+    EXPECT_FALSE(DosIsRootOfItsOwn(other)) << other;
+  }
   EXPECT_FALSE(DosDirectoryOfHost(dir.Host(deep + "/inside.txt"), parent)) << "no directory";
   EXPECT_FALSE(DosDirectoryOfHost(dir.Host("none"), parent));
 }
