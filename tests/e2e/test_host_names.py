@@ -166,6 +166,33 @@ class DeepHomeTest(KudelTestCase):
         self.assertTerminalRestored(s)
 
 
+    def test_started_in_a_deep_directory_the_selector_goes_up_from_c(self):
+        base = tempfile.mkdtemp(prefix="kudel-e2e-deep-")
+        self.addCleanup(shutil.rmtree, base, True)
+        parts = ["プロジェクト", "二〇二四年度の会議資料", "とても長い名前のフォルダ", "第三四半期",
+                 "営業部の報告書", "最終版の置き場所"]
+        deep = os.path.join(base, *parts)
+        os.makedirs(deep)
+        with open(os.path.join(deep, "memo.txt"), "wb") as f:
+            f.write(b"memo\n")
+        with open(os.path.join(os.path.dirname(deep), "above.txt"), "wb") as f:
+            f.write(b"above\n")
+        for root, dirs, names in os.walk(base):
+            os.chmod(root, 0o777)
+        s = self.start(cwd=deep, as_nobody=True)
+        rows = s.wait_for("を読みゃーせ")
+        self.assertTrue(rows[23].startswith("  C:\\"), rows[23])
+        s.keys("F3")
+        rows = s.wait_for("MEMO.TXT")
+        self.assertTrue(rows[2].startswith(" ..\\"), rows[2])
+        s.keys("Enter")
+        rows = s.wait_for("ABOVE.TXT")
+        self.assertFalse(rows[23].startswith("  C:\\"), rows[23])
+        s.keys("Escape")
+        self.assertEqual(s.quit(), 0)
+        self.assertTerminalRestored(s)
+
+
 LETTER = "拝啓\nお元気ですか。とても良い天気ですね。\n".encode("utf-8")
 
 
