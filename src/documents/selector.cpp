@@ -226,8 +226,9 @@ std::string EndOfText(const std::string& text, size_t columns) {
 }
 
 // The status line while the selector runs: the document directory and the
-// host name of the highlighted entry in full, where they fit (the host name
-// alone where they do not), and the part of a long listing on screen.
+// host name of the highlighted entry in full, where they fit (the end of
+// the directory and the whole name, or the name alone cut, where they do
+// not), and the part of a long listing on screen.
 void ShowHighlightedEntry(const ListedEntry& entry, int page, int total) {
   std::string position;
   if (total > kFileListLimit) {
