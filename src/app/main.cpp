@@ -83,8 +83,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kudel: %s\n", error.c_str());
     return 1;
   }
-  // The drives are set up again with the platform: the document's DOS path
-  // is taken once more.
+  // The drives are set up again with the platform: the dictionary's and the
+  // document's DOS paths are taken once more, in the same order, so that a
+  // directory too deep for DOS paths gets the same drive of its own.
+  if (!PrepareArguments(line.hostArguments, arguments, error)) arguments.clear();
   if (!line.openHost.empty() && !PrepareOpenDocument(line.openHost, openPath, error)) openPath.clear();
   RunKudel(arguments, openPath);
   RendererStats stats = GetRendererStats();

@@ -193,6 +193,34 @@ class DeepHomeTest(KudelTestCase):
         self.assertTerminalRestored(s)
 
 
+    def test_a_dictionary_in_a_deep_directory_is_used(self):
+        base = tempfile.mkdtemp(prefix="kudel-e2e-deepdic-")
+        self.addCleanup(shutil.rmtree, base, True)
+        # Deeper than a DOS path of 64 bytes holds, even with aliases.
+        dics = os.path.join(base, "辞書の置き場所", "とても長い名前のフォルダ", "第三四半期の名古屋弁",
+                            "営業部の報告書", "最終版の置き場所", "二〇二四年度", "今年の分")
+        os.makedirs(dics)
+        with open(os.path.join(dics, "mine.dic"), "wb") as f:
+            f.write(to_sjis("天気;てんき\r\n"))
+        work = os.path.join(base, "work")
+        os.makedirs(work)
+        with open(os.path.join(work, "memo.txt"), "wb") as f:
+            f.write("良い天気です。\n".encode("utf-8"))
+        for root, dirs, names in os.walk(base):
+            os.chmod(root, 0o777)
+        s = self.start(args=[os.path.join(dics, "mine.dic")], cwd=work, as_nobody=True)
+        rows = s.wait_for("を読みゃーせ")
+        self.assertIn("MINE.DIC", rows[23])
+        s.keys("F3")
+        s.wait_for("MEMO.TXT")
+        s.keys("Right", "Enter")
+        s.wait_for("良い天気です。")
+        s.keys("F4")
+        s.wait_for("良いてんきです。")
+        self.assertEqual(s.file("memo.kdl"), "良いてんきです。\n".encode("utf-8"))
+        self.assertEqual(s.quit(("q",)), 0)
+
+
 LETTER = "拝啓\nお元気ですか。とても良い天気ですね。\n".encode("utf-8")
 
 
