@@ -9,9 +9,11 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include "explain.h"
 #include "heap.h"
 #include "marker.h"
+#include "parallel.h"
 #include "textcode.h"
 
 #ifndef KUDEL_DATADIR
@@ -304,45 +307,27 @@ bool ReadShiftJis(void* context, char* buffer, size_t capacity, size_t& got) {
   return ReadRaw(*static_cast<Input*>(context), buffer, capacity, got);
 }
 
-// UTF-8 documents: the bytes read are decoded into Shift-JIS before the
-// engine sees them, and the engine's bytes are encoded on their way out.
-struct Utf8Input {
-  Input raw;
-  Utf8Decoder decoder;
-  Utf8Passage* passage = nullptr;  // none: 〓 for what has no Shift-JIS form
-  std::string ready;  // Shift-JIS not yet handed to the engine
-  size_t readyAt = 0;
-  bool ended = false;
-};
-
-bool ReadUtf8(void* context, char* buffer, size_t capacity, size_t& got) {
-  auto* in = static_cast<Utf8Input*>(context);
-  while (in->readyAt == in->ready.size() && !in->ended) {
-    in->ready.clear();
-    in->readyAt = 0;
-    char block[1 << 16];
-    size_t n = 0;
-    if (!ReadRaw(in->raw, block, sizeof block, n)) return false;
-    if (n == 0) in->ended = true;
-    DecodeUtf8Piece(in->decoder, in->passage, std::string_view(block, n), in->ended, in->ready);
+// Several blocks at once, in order.
+void WriteStdoutParts(void*, const iovec* parts, int count) {
+  while (count > 0) {
+    ssize_t n = writev(STDOUT_FILENO, parts, std::min(count, IOV_MAX));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      EndAtWriteError(errno);
+    }
+    auto done = static_cast<size_t>(n);
+    while (count > 0 && done >= parts->iov_len) {
+      done -= parts->iov_len;
+      ++parts;
+      --count;
+    }
+    if (count > 0 && done > 0) {
+      // The rest of a block half written, then the blocks after it.
+      WriteAll(static_cast<const char*>(parts->iov_base) + done, parts->iov_len - done);
+      ++parts;
+      --count;
+    }
   }
-  got = std::min(capacity, in->ready.size() - in->readyAt);
-  std::memcpy(buffer, in->ready.data() + in->readyAt, got);
-  in->readyAt += got;
-  return true;
-}
-
-struct Utf8Output {
-  Utf8Encoder encoder;
-  Utf8Passage* passage = nullptr;
-  std::string encoded;
-};
-
-void WriteUtf8(void* context, const char* bytes, size_t count) {
-  auto* out = static_cast<Utf8Output*>(context);
-  out->encoded.clear();
-  EncodeUtf8Piece(out->encoder, out->passage, std::string_view(bytes, count), false, out->encoded);
-  WriteAll(out->encoded.data(), out->encoded.size());
 }
 
 void SkippedToList(void* context, std::string_view detail) {
@@ -500,23 +485,17 @@ int main(int argc, char** argv) {
       result = ConvertResult::ReadError;
     } else if (encoding == TextEncoding::Utf8) {
       if (!marked) std::fprintf(stderr, "%s: %s: the dictionary uses FDh, FEh and FFh: characters without a Shift-JIS form become 〓\n", g_program, Visible(name).c_str());
-      Utf8Input u8in;
-      u8in.raw = std::move(in);
-      u8in.passage = marked ? &passage : nullptr;
-      Utf8Output u8out;
-      u8out.passage = marked ? &passage : nullptr;
+      Utf8Form form;
+      form.marked = marked;
+      form.marker = passage.marker;
       std::string prefix;
-      EncodeUtf8Piece(u8out.encoder, u8out.passage, skippedLines, false, prefix);
+      Utf8Encoder encoder;
+      EncodeUtf8Piece(encoder, nullptr, skippedLines, true, prefix);
       WriteAll(prefix.data(), prefix.size());
-      result = ConvertStream({ReadUtf8, &u8in}, {WriteUtf8, &u8out}, hooks);
-      std::string rest;
-      EncodeUtf8Piece(u8out.encoder, u8out.passage, {}, true, rest);
-      WriteAll(rest.data(), rest.size());
-      passage.held.clear();
-      in.error = u8in.raw.error;
+      result = ConvertDocument({ReadShiftJis, &in}, {WriteStdout, nullptr}, hooks, &form, WriteStdoutParts);
     } else {
       WriteAll(skippedLines.data(), skippedLines.size());
-      result = ConvertStream({ReadShiftJis, &in}, {WriteStdout, nullptr}, hooks);
+      result = ConvertDocument({ReadShiftJis, &in}, {WriteStdout, nullptr}, hooks, nullptr, WriteStdoutParts);
     }
     ClearProgress(progress);
     if (file != "-") close(in.fd);

@@ -1,0 +1,69 @@
+// The program's conversion run: the document's file into the converted
+// file, through the same pipeline as the batch converter (parallel.h). A
+// UTF-8 document is read as it is and its conversion written in UTF-8 by
+// the pipeline itself.
+#include <string_view>
+
+#include "countdown.h"
+#include "dosfs.h"
+#include "engine.h"
+#include "errors.h"
+#include "files.h"
+#include "parallel.h"
+#include "runtime.h"
+
+namespace {
+
+bool ReadDocument(void* context, char* buffer, size_t capacity, size_t& got) {
+  return ReadDataBlock(*static_cast<DataFile*>(context), buffer, capacity, got) == 0;
+}
+
+// The document's own bytes, not decoded.
+bool ReadDocumentBytes(void* context, char* buffer, size_t capacity, size_t& got) {
+  return DosRead(static_cast<DataFile*>(context)->handle, buffer, capacity, got) == 0;
+}
+
+struct OutputFile {
+  TextFile* file = nullptr;
+  bool failed = false;
+};
+
+void WriteOutputFile(void* context, const char* bytes, size_t count) {
+  auto& output = *static_cast<OutputFile*>(context);
+  if (!output.failed && WriteTextBytes(*output.file, std::string_view(bytes, count)) != 0) output.failed = true;
+}
+
+void WriteEncodedOutput(void* context, const char* bytes, size_t count) {
+  auto& output = *static_cast<OutputFile*>(context);
+  if (!output.failed && WriteTextEncoded(*output.file, std::string_view(bytes, count)) != 0) output.failed = true;
+}
+
+void ShowLineCountdown(void*, int32_t lineCount) { ShowLinesRead(lineCount); }
+
+}  // namespace
+
+bool ConvertText(DataFile& input, TextFile& output) {
+  OutputFile written{&output};
+  ConvertHooks hooks;
+  hooks.lineRead = ShowLineCountdown;
+  hooks.pollKeyboard = true;
+  hooks.stopLineEnd = output.lineEnd;
+  ConvertResult result;
+  if (input.utf8 && output.encoding == TextEncoding::Utf8) {
+    Utf8Form form;
+    form.marked = input.passage != nullptr;
+    if (input.passage) form.marker = input.passage->marker;
+    result = ConvertDocument({ReadDocumentBytes, &input}, {WriteEncodedOutput, &written}, hooks, &form);
+  } else {
+    result = ConvertDocument({ReadDocument, &input}, {WriteOutputFile, &written}, hooks, nullptr);
+  }
+  if (result == ConvertResult::ReadError) {
+    // The output gets the error line and never a converted file's name:
+    // the program ends with a run-time error, and the next conversion
+    // removes what is left of it.
+    ReportFileError(3, {}, output);
+    CloseTextFile(output);
+    RuntimeError(kErrDiskRead, "the document");
+  }
+  return !written.failed;
+}
