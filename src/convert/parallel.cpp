@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -277,6 +278,16 @@ struct Slot {
   SjisEncodeState endState;  // UTF-8: the encoder's after the piece, from a clean start
   ConvertScratch scratch;
   int32_t lines = 0;
+  size_t pieceAt = 0;  // the piece is in[pieceAt, pieceAt + inSize)
+  // A document read by the threads themselves: the share of the document
+  // that the piece begins in, and where it was found to begin and end.
+  const DocumentFile* file = nullptr;
+  uint64_t shareFrom = 0;
+  uint64_t shareTo = 0;
+  uint64_t begin = 0;
+  uint64_t end = 0;
+  bool unfinished = false;  // no point to cut at near the share's end, or a read error
+  bool polled = false;      // the keyboard is polled between pieces
   // The job.
   const Utf8Form* form = nullptr;
   bool countLines = false;
@@ -314,14 +325,18 @@ void EncodeSlot(Slot& s, SjisEncodeState& state) {
   }
 }
 
+bool LoadShare(Slot& s);
+
 // Converts a piece (on a thread of the crew).
 void ConvertSlot(Slot& s) {
-  const uint8_t* text = s.in.data();
+  if (s.file && !LoadShare(s)) return;
+  const uint8_t* piece = s.in.data() + s.pieceAt;
+  const uint8_t* text = piece;
   size_t size = s.inSize;
   if (s.form) {
     ClearUtf8Marks(s.marks);
     size_t consumed = 0;
-    size = DecodeUtf8Block(*s.form, s.in.data(), s.inSize, s.last, s.sjis.data(), s.marks, consumed);
+    size = DecodeUtf8Block(*s.form, piece, s.inSize, s.last, s.sjis.data(), s.marks, consumed);
     text = s.sjis.data();
   }
   Replay bytes{text, size, 0, false, nullptr};
@@ -334,7 +349,109 @@ void ConvertSlot(Slot& s) {
   } else {
     s.outSize = filling.size;
   }
-  s.lines = s.countLines ? CountLineEnds(s.in.data(), s.in.data() + s.inSize) : 0;
+  s.lines = s.countLines ? CountLineEnds(piece, piece + s.inSize) : 0;
+}
+
+// Reads count bytes of the file from at on (fewer at its end); false on a
+// read error.
+bool ReadAt(const DocumentFile& f, uint64_t at, uint8_t* into, size_t count, size_t& got) {
+  got = 0;
+  while (got < count) {
+    ssize_t n = pread(f.fd, into + got, count - got, static_cast<off_t>(f.offset + at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The first point in [from, to) of bytes in front of which the document
+// may be cut, or SIZE_MAX. bytes[0] is the document's first byte or lies
+// at least 8 bytes before from.
+size_t FirstCutIn(const Utf8Form* form, const uint8_t* bytes, size_t from, size_t to) {
+  for (size_t at = std::max<size_t>(from, 2); at < to; ++at) {
+    if (form) {
+      uint8_t first;
+      uint8_t second;
+      if (Utf8PairBefore(bytes, at, first, second) && MayCutBetween(first, second)) return at;
+    } else if (MayCutBetween(bytes[at - 2], bytes[at - 1])) {
+      return at;
+    }
+  }
+  return SIZE_MAX;
+}
+
+constexpr size_t kLookBehind = 8;          // bytes before a share that its first cut may look at
+constexpr size_t kLookAhead = size_t{64} << 10;  // bytes after a share read with it
+
+// The piece of a share of the file: it begins at the first point in the
+// share where the document may be cut (the first share at the document's
+// beginning) and ends at the first such point behind the share (or at the
+// document's end), so that the pieces of all shares follow each other
+// without a gap. A share without a point to cut at has an empty piece; a
+// piece that would go on far behind its share, and a read error, leave the
+// slot unfinished. False when there is nothing to convert.
+bool LoadShare(Slot& s) {
+  const DocumentFile& f = *s.file;
+  s.inSize = 0;
+  s.outSize = 0;
+  s.convertedSize = 0;
+  s.lines = 0;
+  s.endState = SjisEncodeState{};
+  uint64_t base = s.shareFrom >= kLookBehind ? s.shareFrom - kLookBehind : 0;
+  // With the keyboard polled, a piece goes on little behind its share: a
+  // longer one would keep ESC and the countdown waiting.
+  uint64_t limit = std::min<uint64_t>(f.size, s.shareTo + (s.polled ? kLookAhead : kLongestPiece * g_piece));
+  uint64_t want = std::min<uint64_t>(f.size, s.shareTo + kLookAhead) - base;
+  ReserveOrEnd(s.in, want, 0);
+  size_t loaded = 0;
+  if (!ReadAt(f, base, s.in.data(), want, loaded)) {
+    s.unfinished = true;
+    return false;
+  }
+  uint64_t known = base + loaded;  // the file may have become shorter
+  uint64_t begin = 0;
+  if (s.shareFrom > 0) {
+    size_t at = FirstCutIn(s.form, s.in.data(), s.shareFrom - base, std::min(s.shareTo, known) - base);
+    if (at == SIZE_MAX) return false;
+    begin = base + at;
+  }
+  uint64_t end = known;
+  if (s.shareTo < known) {
+    size_t searched = s.shareTo - base;
+    for (;;) {
+      size_t at = FirstCutIn(s.form, s.in.data(), searched, loaded);
+      if (at != SIZE_MAX) {
+        end = base + at;
+        break;
+      }
+      if (base + loaded >= f.size || loaded < want) break;  // the document's end
+      if (base + loaded >= limit) {
+        s.unfinished = true;
+        s.begin = begin;
+        return false;
+      }
+      searched = std::max(searched, loaded - 1);
+      uint64_t more = std::min<uint64_t>(limit - (base + loaded), std::max<uint64_t>(loaded, kLookAhead));
+      ReserveOrEnd(s.in, loaded + more, loaded);
+      size_t got = 0;
+      if (!ReadAt(f, base + loaded, s.in.data() + loaded, more, got)) {
+        s.unfinished = true;
+        return false;
+      }
+      want = loaded + more;
+      loaded += got;
+      end = base + loaded;
+    }
+  }
+  s.begin = begin;
+  s.end = end;
+  s.last = end >= f.size || end >= known;
+  s.pieceAt = begin - base;
+  s.inSize = end - begin;
+  if (s.form && !Reserve(s.sjis, 2 * s.inSize)) ReserveOrEnd(s.sjis, 2 * s.inSize, 0);
+  return s.inSize > 0;
 }
 
 // The threads that convert the pieces: started when a conversion first
@@ -438,6 +555,7 @@ struct Pipeline {
   size_t nextPiece = kFirstPiece;
   SjisEncodeState state;  // the encoder's, behind the pieces written
   int32_t lines = 0;
+  uint64_t position = 0;  // a file: the bytes of it that the pieces written took
 };
 
 Slot& SlotOf(Pipeline& p, size_t n) { return *p.ring[n % p.ring.size()]; }
@@ -482,6 +600,9 @@ Filled FillSlot(Pipeline& p, Slot& s) {
   p.nextPiece = std::min(g_piece, 2 * p.nextPiece);
   size_t longest = kLongestPiece * std::max(target, g_piece);
   s.inSize = 0;
+  s.pieceAt = 0;
+  s.file = nullptr;
+  s.unfinished = false;
   if (!PrepareSlot(s, std::max(target, p.carrySize), p.form != nullptr)) return Filled::Serial;
   std::memcpy(s.in.data(), p.carry.data(), p.carrySize);
   s.inSize = p.carrySize;
@@ -584,19 +705,31 @@ void CountLines(Pipeline& p, const Slot& s) {
   p.hooks->lineRead(p.hooks->context, p.lines);
 }
 
-// Writes the pieces that are done, in order, at least the oldest; false
-// when ESC stopped the conversion.
-bool WriteDone(Pipeline& p) {
-  WaitForSlot(p, SlotOf(p, p.head));
+enum class Written { Pieces, Stopped, Unfinished };
+
+// After a piece is written: what it took of a file.
+void TakePiece(Pipeline& p, const Slot& s) {
+  CountLines(p, s);
+  if (!s.file || s.inSize == 0) return;
+  p.position = s.end;
+  if (s.file->taken) s.file->taken(s.file->context, p.position);
+}
+
+// Writes the pieces that are done, in order, at least the oldest. Stopped:
+// ESC stopped the conversion (its closing lines written); Unfinished: the
+// oldest piece is left to the calling thread.
+Written WriteDone(Pipeline& p) {
+  Slot& first = SlotOf(p, p.head);
+  WaitForSlot(p, first);
+  if (first.unfinished) return Written::Unfinished;
   if (p.hooks->pollKeyboard || !p.writeParts) {
-    Slot& s = SlotOf(p, p.head);
-    if (p.hooks->pollKeyboard && EscapeTyped(p)) return false;
-    FinishSlot(p, s);
-    if (s.outSize) p.sink->write(p.sink->context, reinterpret_cast<const char*>(s.out.data()), s.outSize);
-    CountLines(p, s);
+    if (p.hooks->pollKeyboard && EscapeTyped(p)) return Written::Stopped;
+    FinishSlot(p, first);
+    if (first.outSize) p.sink->write(p.sink->context, reinterpret_cast<const char*>(first.out.data()), first.outSize);
+    TakePiece(p, first);
     if (p.hooks->pollKeyboard) FlushScreen();
     ++p.head;
-    return true;
+    return Written::Pieces;
   }
   // Every piece done by now, at once.
   iovec parts[64];
@@ -604,16 +737,40 @@ bool WriteDone(Pipeline& p) {
   size_t upTo = p.head + 1;
   {
     std::lock_guard<std::mutex> held(p.crew->lock);
-    while (upTo < p.tail && upTo - p.head < std::size(parts) && SlotOf(p, upTo).done) ++upTo;
+    while (upTo < p.tail && upTo - p.head < std::size(parts) && SlotOf(p, upTo).done && !SlotOf(p, upTo).unfinished) {
+      ++upTo;
+    }
   }
   for (size_t n = p.head; n < upTo; ++n) {
     Slot& s = SlotOf(p, n);
     FinishSlot(p, s);
     if (s.outSize) parts[count++] = {s.out.data(), s.outSize};
-    CountLines(p, s);
   }
   if (count) p.writeParts(p.sink->context, parts, count);
+  for (size_t n = p.head; n < upTo; ++n) TakePiece(p, SlotOf(p, n));
   p.head = upTo;
+  return Written::Pieces;
+}
+
+// The end of a UTF-8 conversion: a lead byte still waiting is U+FFFD.
+void FinishEncoding(Pipeline& p) {
+  if (!p.form || !p.state.leadPending) return;
+  uint8_t encoded[8];
+  Utf8Marks none;
+  size_t n = EncodeSjisBlock(*p.form, nullptr, 0, true, p.state, none, encoded);
+  p.sink->write(p.sink->context, reinterpret_cast<const char*>(encoded), n);
+}
+
+// A file read in order from a place on, by the calling thread.
+struct FileReader {
+  const DocumentFile* file;
+  uint64_t at;
+};
+
+bool ReadFileOnward(void* context, char* buffer, size_t capacity, size_t& got) {
+  auto& r = *static_cast<FileReader*>(context);
+  if (!ReadAt(*r.file, r.at, reinterpret_cast<uint8_t*>(buffer), capacity, got)) return false;
+  r.at += got;
   return true;
 }
 
@@ -725,7 +882,7 @@ ConvertResult ConvertDocument(const ConvertSource& source, const ConvertSink& si
       if (s.last) filling = false;
     }
     if (p.head == p.tail) break;
-    if (!WriteDone(p)) {
+    if (WriteDone(p) == Written::Stopped) {
       DrainPipeline(p);
       return ConvertResult::Stopped;
     }
@@ -735,15 +892,86 @@ ConvertResult ConvertDocument(const ConvertSource& source, const ConvertSink& si
     Replay replay{p.carry.data(), p.carrySize, 0, p.failed, p.ended ? nullptr : &source};
     return ConvertSerially({ReadReplay, &replay}, sink, hooks, utf8, p.state, p.lines);
   }
-  if (utf8 && p.state.leadPending) {
-    uint8_t encoded[8];
-    Utf8Marks none;
-    size_t n = EncodeSjisBlock(*utf8, nullptr, 0, true, p.state, none, encoded);
-    sink.write(sink.context, reinterpret_cast<const char*>(encoded), n);
-  }
+  FinishEncoding(p);
   return ConvertResult::Complete;
 }
 
 ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink, const ConvertHooks& hooks) {
   return ConvertDocument(source, sink, hooks, nullptr);
+}
+
+ConvertResult ConvertDocumentFile(const DocumentFile& file, const ConvertSink& sink, const ConvertHooks& hooks,
+                                  const Utf8Form* utf8, WriteParts writeParts) {
+  g_lastThreads = 0;
+  FileReader whole{&file, 0};
+  unsigned threads = ThreadCount();
+  if (threads > 1) threads = ThreadsThatFit(threads, utf8 != nullptr);
+  if (threads <= 1 || file.size < std::max<size_t>(g_minimum, 1)) {
+    return ConvertSerially({ReadFileOnward, &whole}, sink, hooks, utf8, {}, 0);
+  }
+  EntriesInOrder();
+  BuildMatchIndex();
+  BuildCutTable();
+  Crew& crew = SharedCrew(threads);
+  if (crew.threadCount == 0) return ConvertSerially({ReadFileOnward, &whole}, sink, hooks, utf8, {}, 0);
+  Pipeline p;
+  p.sink = &sink;
+  p.hooks = &hooks;
+  p.form = utf8;
+  p.writeParts = writeParts;
+  p.crew = &crew;
+  size_t slots = std::min<size_t>(threads, crew.threadCount) + 2;
+  if (g_slots.size() < slots) g_slots.resize(slots);
+  for (size_t k = 0; k < slots; ++k) {
+    if (!g_slots[k]) g_slots[k] = std::make_unique<Slot>();
+    p.ring.push_back(g_slots[k].get());
+  }
+  g_lastThreads = static_cast<unsigned>(std::min<size_t>(threads, crew.threadCount));
+  if (hooks.pollKeyboard) FlushScreen();
+  uint64_t shareFrom = 0;
+  size_t share = std::min(kFirstPiece, g_piece);
+  for (;;) {
+    while (shareFrom < file.size && p.tail - p.head < p.ring.size()) {
+      Slot& s = SlotOf(p, p.tail);
+      uint64_t shareTo = std::min<uint64_t>(file.size, shareFrom + share);
+      size_t room = static_cast<size_t>(shareTo - shareFrom) + kLookBehind + kLookAhead;
+      if (!PrepareSlot(s, room, utf8 != nullptr)) break;  // fewer pieces at once
+      s.file = &file;
+      s.shareFrom = shareFrom;
+      s.shareTo = shareTo;
+      s.unfinished = false;
+      s.polled = hooks.pollKeyboard;
+      s.form = utf8;
+      s.countLines = hooks.lineRead != nullptr;
+      s.done = false;
+      {
+        std::lock_guard<std::mutex> held(crew.lock);
+        crew.jobs.push_back(&s);
+      }
+      crew.wake.notify_one();
+      ++p.tail;
+      shareFrom = shareTo;
+      share = std::min(g_piece, 2 * share);
+    }
+    if (p.head == p.tail) {
+      if (shareFrom < file.size) {
+        // Not even one piece found memory: the rest on this thread.
+        break;
+      }
+      FinishEncoding(p);
+      return ConvertResult::Complete;
+    }
+    Written written = WriteDone(p);
+    if (written == Written::Stopped) {
+      DrainPipeline(p);
+      return ConvertResult::Stopped;
+    }
+    if (written == Written::Unfinished) {
+      DrainPipeline(p);
+      break;
+    }
+  }
+  // The rest on this thread, from the end of the pieces written on.
+  FileReader rest{&file, p.position};
+  return ConvertSerially({ReadFileOnward, &rest}, sink, hooks, utf8, p.state, p.lines);
 }

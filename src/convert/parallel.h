@@ -53,6 +53,19 @@ using WriteParts = void (*)(void* context, const iovec* parts, int count);
 ConvertResult ConvertDocument(const ConvertSource& source, const ConvertSink& sink, const ConvertHooks& hooks,
                               const Utf8Form* utf8, WriteParts writeParts = nullptr);
 
+// A document that is a regular file: read by the threads themselves, each
+// at its piece's place (pread), size bytes from offset on. taken, when
+// given, hears how many of them have been converted and written.
+struct DocumentFile {
+  int fd = -1;
+  uint64_t offset = 0;
+  uint64_t size = 0;
+  void (*taken)(void* context, uint64_t bytes) = nullptr;
+  void* context = nullptr;
+};
+ConvertResult ConvertDocumentFile(const DocumentFile& file, const ConvertSink& sink, const ConvertHooks& hooks,
+                                  const Utf8Form* utf8, WriteParts writeParts = nullptr);
+
 // Tests: the number of threads (1: always one thread; 0: as many as the
 // machine has, at most 8, or KUDEL_THREADS), the size of a piece (0: the
 // default) and the size from which a document is cut at all.

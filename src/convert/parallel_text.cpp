@@ -2,6 +2,9 @@
 // file, through the same pipeline as the batch converter (parallel.h). A
 // UTF-8 document is read as it is and its conversion written in UTF-8 by
 // the pipeline itself.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string_view>
 
 #include "countdown.h"
@@ -49,13 +52,25 @@ bool ConvertText(DataFile& input, TextFile& output) {
   hooks.pollKeyboard = true;
   hooks.stopLineEnd = output.lineEnd;
   ConvertResult result;
-  if (input.utf8 && output.encoding == TextEncoding::Utf8) {
-    Utf8Form form;
-    form.marked = input.passage != nullptr;
-    if (input.passage) form.marker = input.passage->marker;
-    result = ConvertDocument({ReadDocumentBytes, &input}, {WriteEncodedOutput, &written}, hooks, &form);
+  bool utf8 = input.utf8 && output.encoding == TextEncoding::Utf8;
+  Utf8Form form;
+  form.marked = input.passage != nullptr;
+  if (input.passage) form.marker = input.passage->marker;
+  ConvertSink sink{utf8 ? WriteEncodedOutput : WriteOutputFile, &written};
+  // A regular file is read by the threads themselves, from where the
+  // handle stands.
+  DocumentFile file;
+  file.fd = DosHostDescriptor(input.handle);
+  struct stat st;
+  off_t at = file.fd >= 0 ? lseek(file.fd, 0, SEEK_CUR) : -1;
+  if ((utf8 || !input.utf8) && at >= 0 && fstat(file.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= at) {
+    file.offset = static_cast<uint64_t>(at);
+    file.size = static_cast<uint64_t>(st.st_size - at);
+    result = ConvertDocumentFile(file, sink, hooks, utf8 ? &form : nullptr);
+  } else if (utf8) {
+    result = ConvertDocument({ReadDocumentBytes, &input}, sink, hooks, &form);
   } else {
-    result = ConvertDocument({ReadDocument, &input}, {WriteOutputFile, &written}, hooks, nullptr);
+    result = ConvertDocument({ReadDocument, &input}, sink, hooks, nullptr);
   }
   if (result == ConvertResult::ReadError) {
     // The output gets the error line and never a converted file's name:

@@ -1,5 +1,6 @@
 #include "utf8codec.h"
 
+#include <array>
 #include <cstring>
 
 #include "charset.h"
@@ -58,6 +59,22 @@ inline uint8_t* PutUtf8(uint8_t* out, uint32_t packed) {
   return out + (packed >> 24);
 }
 
+constexpr auto kLeadByte = [] {
+  std::array<bool, 256> lead{};
+  for (unsigned b = 0; b < 256; ++b) lead[b] = IsSjisLead(static_cast<unsigned char>(b));
+  return lead;
+}();
+
+// The UTF-8 of a code point below 10000h: the bytes first byte lowest,
+// the length in the top byte.
+inline uint32_t PackUtf8(uint32_t cp) {
+  if (cp >= 0x800) {
+    return (3u << 24) | (0xE0 | (cp >> 12)) | ((0x80 | ((cp >> 6) & 0x3F)) << 8) | ((0x80 | (cp & 0x3F)) << 16);
+  }
+  if (cp >= 0x80) return (2u << 24) | (0xC0 | (cp >> 6)) | ((0x80 | (cp & 0x3F)) << 8);
+  return (1u << 24) | cp;
+}
+
 constexpr uint32_t kReplacementUtf8 = (3u << 24) | 0xEF | (0xBF << 8) | (0xBD << 16);
 
 }  // namespace
@@ -88,8 +105,31 @@ size_t DecodeUtf8Block(const Utf8Form& form, const uint8_t* in, size_t size, boo
       while (i < size && in[i] < 0x80) *out++ = in[i++];
       continue;
     }
-    // The common case, a well-formed sequence of three bytes.
-    if (b >= 0xE0 && b <= 0xEF && i + 2 < size && SecondByteFits(b, in[i + 1]) && IsContinuation(in[i + 2])) {
+    // The common case, well-formed sequences of three bytes (no overlong
+    // form, no surrogate) one after the other.
+    while ((b & 0xF0) == 0xE0 && i + 2 < size) {
+      uint8_t c1 = in[i + 1];
+      uint8_t c2 = in[i + 2];
+      uint32_t cp = ((b & 0x0Fu) << 12) | ((c1 & 0x3Fu) << 6) | (c2 & 0x3Fu);
+      if (!IsContinuation(c1) || !IsContinuation(c2) || cp < 0x800 || (cp - 0xD800) < 0x800) break;
+      uint16_t code = SjisOf(cp);
+      if (code > 0xFF) {
+        uint16_t inMemory = static_cast<uint16_t>((code >> 8) | (code << 8));
+        std::memcpy(out, &inMemory, 2);
+        out += 2;
+      } else if (code != 0) {
+        *out++ = static_cast<uint8_t>(code);
+      } else {
+        out = PassOn(form, in + i, 3, out, marks);
+      }
+      i += 3;
+      if (i == size) break;
+      b = in[i];
+    }
+    if (i == size) break;
+    b = in[i];
+    if (b < 0x80) continue;
+    if ((b & 0xF0) == 0xE0 && i + 2 < size && SecondByteFits(b, in[i + 1]) && IsContinuation(in[i + 2])) {
       uint32_t cp = ((b & 0x0Fu) << 12) | ((in[i + 1] & 0x3Fu) << 6) | (in[i + 2] & 0x3Fu);
       uint16_t code = SjisOf(cp);
       out = code != 0 ? PutSjis(out, code) : PassOn(form, in + i, 3, out, marks);
@@ -131,7 +171,7 @@ size_t EncodeSjisBlock(const Utf8Form& form, const uint8_t* in, size_t size, boo
     state.leadPending = false;
     uint8_t b = in[0];
     if (IsSjisTrail(b)) {
-      out = PutUtf8(out, kSjisUtf8[(state.lead << 8) | b]);
+      out = PutUtf8(out, PackUtf8(kRowUcs[kLeadRow[state.lead]][b]));
       i = 1;
     } else {
       out = PutUtf8(out, kReplacementUtf8);
@@ -151,16 +191,17 @@ size_t EncodeSjisBlock(const Utf8Form& form, const uint8_t* in, size_t size, boo
       while (i < size && in[i] < 0x80) *out++ = in[i++];
       continue;
     }
-    if (IsSjisLead(b)) {
+    if (kLeadByte[b]) {
       if (i + 1 == size) {
         state.leadPending = true;
         state.lead = b;
         ++i;
         break;
       }
-      uint8_t t = in[i + 1];
-      if (IsSjisTrail(t)) {
-        out = PutUtf8(out, kSjisUtf8[(b << 8) | t]);
+      // Zero for a byte that is no trail byte.
+      uint32_t cp = kRowUcs[kLeadRow[b]][in[i + 1]];
+      if (cp != 0) {
+        out = PutUtf8(out, PackUtf8(cp));
         i += 2;
       } else {
         // The lead alone; the byte after it is dealt with on its own.
@@ -175,7 +216,7 @@ size_t EncodeSjisBlock(const Utf8Form& form, const uint8_t* in, size_t size, boo
       marks.nextByte += length;
       out += length;
     } else {
-      out = PutUtf8(out, kSjisUtf8[b]);
+      out = PutUtf8(out, kSingleUtf8[b]);
     }
     ++i;
   }

@@ -271,6 +271,14 @@ void ClearProgress(Progress& p) {
   (void)ignored;
 }
 
+// The bytes of a file converted and written so far, on the progress bar.
+void ShowTaken(void* context, uint64_t bytes) {
+  auto& p = *static_cast<Progress*>(context);
+  if (!p.shown) return;
+  p.done = bytes;
+  DrawProgress(p);
+}
+
 struct Input {
   int fd = -1;
   int error = 0;
@@ -462,7 +470,19 @@ int main(int argc, char** argv) {
     }
     Progress progress;
     struct stat st;
-    if (terminal && fstat(in.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= (int64_t{16} << 20)) {
+    // A regular file is read by the conversion's threads themselves, from
+    // where it stands now (standard input may be a file read in part).
+    off_t start = lseek(in.fd, 0, SEEK_CUR);
+    bool regular = fstat(in.fd, &st) == 0 && S_ISREG(st.st_mode) && start >= 0 && st.st_size >= start;
+    DocumentFile document;
+    if (regular) {
+      document.fd = in.fd;
+      document.offset = static_cast<uint64_t>(start);
+      document.size = static_cast<uint64_t>(st.st_size - start);
+      document.taken = ShowTaken;
+      document.context = &progress;
+    }
+    if (terminal && regular && st.st_size >= (int64_t{16} << 20)) {
       progress.shown = true;
       progress.total = static_cast<uint64_t>(st.st_size);
       size_t slash = name.rfind('/');
@@ -492,15 +512,18 @@ int main(int argc, char** argv) {
       Utf8Encoder encoder;
       EncodeUtf8Piece(encoder, nullptr, skippedLines, true, prefix);
       WriteAll(prefix.data(), prefix.size());
-      result = ConvertDocument({ReadShiftJis, &in}, {WriteStdout, nullptr}, hooks, &form, WriteStdoutParts);
+      result = regular ? ConvertDocumentFile(document, {WriteStdout, nullptr}, hooks, &form, WriteStdoutParts)
+                       : ConvertDocument({ReadShiftJis, &in}, {WriteStdout, nullptr}, hooks, &form, WriteStdoutParts);
     } else {
       WriteAll(skippedLines.data(), skippedLines.size());
-      result = ConvertDocument({ReadShiftJis, &in}, {WriteStdout, nullptr}, hooks, nullptr, WriteStdoutParts);
+      result = regular ? ConvertDocumentFile(document, {WriteStdout, nullptr}, hooks, nullptr, WriteStdoutParts)
+                       : ConvertDocument({ReadShiftJis, &in}, {WriteStdout, nullptr}, hooks, nullptr, WriteStdoutParts);
     }
     ClearProgress(progress);
     if (file != "-") close(in.fd);
     if (result == ConvertResult::ReadError) {
-      std::fprintf(stderr, "%s: %s: read error: %s\n", g_program, Visible(name).c_str(), std::strerror(in.error));
+      std::fprintf(stderr, "%s: %s: read error: %s\n", g_program, Visible(name).c_str(),
+                   std::strerror(in.error != 0 ? in.error : EIO));
       status = 1;
     }
   }
