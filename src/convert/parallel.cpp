@@ -158,10 +158,10 @@ struct DecodingSource {
   const ConvertSource* raw;
   const Utf8Form* form;
   Utf8Marks* marks;
-  std::vector<uint8_t> bytes;  // UTF-8 read, from at on
+  Buffer bytes;  // UTF-8 read, from at on
   size_t at = 0;
   size_t end = 0;
-  std::vector<uint8_t> ready;  // Shift-JIS, from readyAt on
+  Buffer ready;  // Shift-JIS, from readyAt on
   size_t readyAt = 0;
   size_t readySize = 0;
   bool ended = false;
@@ -181,7 +181,7 @@ bool ReadDecoded(void* context, char* buffer, size_t capacity, size_t& got) {
       d.at = 0;
       d.end = left;
       size_t n = 0;
-      if (!d.raw->read(d.raw->context, reinterpret_cast<char*>(d.bytes.data()) + d.end, d.bytes.size() - d.end, n)) {
+      if (!d.raw->read(d.raw->context, reinterpret_cast<char*>(d.bytes.data()) + d.end, d.bytes.capacity - d.end, n)) {
         return false;
       }
       if (n == 0) d.ended = true;
@@ -205,7 +205,7 @@ struct EncodingSink {
   const Utf8Form* form;
   Utf8Marks* marks;
   SjisEncodeState state;
-  std::vector<uint8_t> bytes;
+  Buffer bytes;
 };
 
 void WriteEncoded(void* context, const char* sjis, size_t count) {
@@ -251,10 +251,10 @@ ConvertResult ConvertSerially(const ConvertSource& source, const ConvertSink& si
   if (!form) return ConvertStreamSerial(source, sink, inner, &g_ownScratch);
   Utf8Marks marks;
   DecodingSource decoding{&source, form, &marks, {}, 0, 0, {}, 0, 0, false};
-  decoding.bytes.resize(kDecodeBlock);
-  decoding.ready.resize(2 * kDecodeBlock);
+  ReserveOrEnd(decoding.bytes, kDecodeBlock, 0);
+  ReserveOrEnd(decoding.ready, 2 * kDecodeBlock, 0);
   EncodingSink encoding{&sink, form, &marks, state, {}};
-  encoding.bytes.resize(EncodedRoom(kDecodeBlock));
+  ReserveOrEnd(encoding.bytes, EncodedRoom(kDecodeBlock), 0);
   ConvertResult result =
       ConvertStreamSerial({ReadDecoded, &decoding}, {WriteEncoded, &encoding}, inner, &g_ownScratch);
   size_t n = EncodeSjisBlock(*form, nullptr, 0, true, encoding.state, marks, encoding.bytes.data());

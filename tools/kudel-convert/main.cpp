@@ -508,10 +508,14 @@ int main(int argc, char** argv) {
       Utf8Form form;
       form.marked = marked;
       form.marker = passage.marker;
-      std::string prefix;
-      Utf8Encoder encoder;
-      EncodeUtf8Piece(encoder, nullptr, skippedLines, true, prefix);
-      WriteAll(prefix.data(), prefix.size());
+      if (!skippedLines.empty()) {
+        std::vector<uint8_t> prefix(EncodedRoom(skippedLines.size()));
+        SjisEncodeState state;
+        Utf8Marks none;
+        size_t n = EncodeSjisBlock(form, reinterpret_cast<const uint8_t*>(skippedLines.data()), skippedLines.size(),
+                                   true, state, none, prefix.data());
+        WriteAll(reinterpret_cast<const char*>(prefix.data()), n);
+      }
       result = regular ? ConvertDocumentFile(document, {WriteStdout, nullptr}, hooks, &form, WriteStdoutParts)
                        : ConvertDocument({ReadShiftJis, &in}, {WriteStdout, nullptr}, hooks, &form, WriteStdoutParts);
     } else {
