@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "charset.h"
+#include "text/charset.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine.h"
+#include "convert/engine.h"
 
 #include <pthread.h>
 
@@ -12,15 +12,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "charset.h"
-#include "countdown.h"
-#include "dictionary.h"
-#include "errors.h"
-#include "keyboard.h"
-#include "runtime.h"
-#include "state.h"
-#include "text.h"
-#include "vram.h"
+#include "convert/dictionary.h"
+#include "platform/keys/keyboard.h"
+#include "text/charset.h"
+#include "text/text.h"
 
 namespace {
 

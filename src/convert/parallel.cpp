@@ -1,4 +1,4 @@
-#include "parallel.h"
+#include "convert/parallel.h"
 
 #include <malloc.h>
 #include <pthread.h>
@@ -21,9 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "dictionary.h"
-#include "keyboard.h"
-#include "present.h"
+#include "convert/dictionary.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/present.h"
+#include "text/leadbyte.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ uint64_t g_cutGeneration = ~uint64_t{0};
 
 bool MayCutBetween(uint8_t first, uint8_t second) {
   if (first < 0x20 || second < 0x20) return false;
-  if ((second >= 0x81 && second <= 0x9F) || (second >= 0xE0 && second <= 0xFC)) return false;  // a lead byte
+  if (IsLeadByte(second)) return false;
   if (g_beginsKey[second]) return false;
   unsigned pair = (static_cast<unsigned>(first) << 8) | second;
   return ((g_pairInKey[pair >> 3] >> (pair & 7)) & 1) == 0;

@@ -33,8 +33,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine.h"
-#include "utf8codec.h"
+#include "convert/engine.h"
+#include "convert/utf8codec.h"
 
 // Where the pieces may be cut, for the dictionary in EntryList; built with
 // the engine's index and given back with it.

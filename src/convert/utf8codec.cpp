@@ -1,9 +1,9 @@
-#include "utf8codec.h"
+#include "convert/utf8codec.h"
 
 #include <array>
 #include <cstring>
 
-#include "charset.h"
+#include "text/charset.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ inline uint8_t* PutUtf8(uint8_t* out, uint32_t packed) {
 
 constexpr auto kLeadByte = [] {
   std::array<bool, 256> lead{};
-  for (unsigned b = 0; b < 256; ++b) lead[b] = IsSjisLead(static_cast<unsigned char>(b));
+  for (unsigned b = 0; b < 256; ++b) lead[b] = IsLeadByte(static_cast<uint8_t>(b));
   return lead;
 }();
 

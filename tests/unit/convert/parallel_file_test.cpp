@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "convert/dictionary.h"
+#include "convert/engine.h"
+#include "convert/marker.h"
+#include "convert/parallel.h"
 #include "convert_test_support.h"
-#include "dictionary.h"
-#include "engine.h"
 #include "headless.h"
-#include "keyboard.h"
-#include "marker.h"
-#include "parallel.h"
+#include "platform/dos/textcode.h"
+#include "platform/keys/keyboard.h"
 #include "reference_engine.h"
-#include "textcode.h"
 
 namespace {
 

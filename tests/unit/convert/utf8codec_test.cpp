@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "charset.h"
+#include "convert/utf8codec.h"
 #include "headless.h"
-#include "textcode.h"
-#include "utf8codec.h"
+#include "platform/dos/textcode.h"
+#include "text/charset.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ TEST(Utf8Codec, EncodesEveryShiftJisCodeAsTheTextCodecDoes) {
     if (code < 0x100) {
       sjis += static_cast<char>(code);
     } else {
-      if (!IsSjisLead(static_cast<unsigned char>(code >> 8))) continue;
+      if (!IsLeadByte(static_cast<uint8_t>(code >> 8))) continue;
       sjis += static_cast<char>(code >> 8);
       sjis += static_cast<char>(code & 0xFF);
     }
