@@ -772,6 +772,7 @@ bool ReadFileOnward(void* context, char* buffer, size_t capacity, size_t& got) {
   auto& r = *static_cast<FileReader*>(context);
   if (!ReadAt(*r.file, r.at, reinterpret_cast<uint8_t*>(buffer), capacity, got)) return false;
   r.at += got;
+  if (r.file->taken) r.file->taken(r.file->context, std::min(r.at, r.file->size));
   return true;
 }
 

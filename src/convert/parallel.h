@@ -55,7 +55,8 @@ ConvertResult ConvertDocument(const ConvertSource& source, const ConvertSink& si
 
 // A document that is a regular file: read by the threads themselves, each
 // at its piece's place (pread), size bytes from offset on. taken, when
-// given, hears how many of them have been converted and written.
+// given, hears how many of them have been taken (converted and written, or
+// read by the calling thread).
 struct DocumentFile {
   int fd = -1;
   uint64_t offset = 0;
