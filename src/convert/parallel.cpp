@@ -28,7 +28,10 @@
 
 namespace {
 
-constexpr size_t kDefaultPiece = size_t{1} << 20;    // the bytes of a piece, once under way
+// The bytes of a piece, once under way: small enough that a piece and the
+// engine's blocks stay in a core's own cache (1 MiB pieces measured slower
+// and touched twice the memory).
+constexpr size_t kDefaultPiece = size_t{512} << 10;
 constexpr size_t kFirstPiece = size_t{64} << 10;     // the first piece: output starts at once
 constexpr size_t kDefaultMinimum = size_t{512} << 10;  // smaller documents are converted on one thread
 constexpr size_t kLongestPiece = 4;                  // pieces without a cut: at most this many times a piece

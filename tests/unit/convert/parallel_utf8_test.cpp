@@ -185,7 +185,7 @@ TEST_F(ParallelUtf8Test, ShortAddressSpaceTakesFewerThreads) {
       {size_t{40} << 20, 0, 0},    // room for none: the calling thread
   };
   for (const Case& c : cases) {
-    SetParallelConversion(8, 0, 0);
+    SetParallelConversion(8, size_t{1} << 20, 0);  // pieces of 1 MiB: about 18 MiB a thread
     SetConversionAddressSpace(c.addressSpace);
     Outcome run = ConvertUtf8(document, {true, 0xFF}, 1 << 16, false);
     EXPECT_EQ(run.output, expected) << c.addressSpace;
