@@ -292,7 +292,8 @@ struct Slot {
   uint64_t end = 0;
   bool unfinished = false;  // no point to cut at near the share's end, or a read error
   bool polled = false;      // the keyboard is polled between pieces
-  // The job.
+  // The job; the conversion whose threads write its pieces themselves.
+  struct Pipeline* writer = nullptr;
   const Utf8Form* form = nullptr;
   bool countLines = false;
   bool done = false;
@@ -469,6 +470,8 @@ struct Crew {
   std::deque<Slot*> jobs;
 };
 
+void WriteInOrder(Pipeline& p, std::unique_lock<std::mutex>& held);
+
 void RunCrewThread(Crew& crew) {
   std::unique_lock<std::mutex> held(crew.lock);
   for (;;) {
@@ -479,6 +482,7 @@ void RunCrewThread(Crew& crew) {
     ConvertSlot(*slot);
     held.lock();
     slot->done = true;
+    if (slot->writer) WriteInOrder(*slot->writer, held);
     crew.done.notify_all();
   }
 }
@@ -560,6 +564,13 @@ struct Pipeline {
   SjisEncodeState state;  // the encoder's, behind the pieces written
   int32_t lines = 0;
   uint64_t position = 0;  // a file: the bytes of it that the pieces written took
+  // Without the keyboard to poll, the threads write the pieces themselves,
+  // in order, each piece mostly by the thread that converted it (its bytes
+  // still in that core's cache): whoever finishes the oldest piece writes
+  // it and every piece done behind it. head and tail are then the crew's
+  // lock's.
+  bool selfWriting = false;
+  bool writing = false;  // a thread is writing
 };
 
 Slot& SlotOf(Pipeline& p, size_t n) { return *p.ring[n % p.ring.size()]; }
@@ -666,6 +677,7 @@ void DrainPipeline(Pipeline& p) {
     Slot& s = SlotOf(p, n);
     p.crew->done.wait(held, [&s] { return s.done; });
   }
+  p.crew->done.wait(held, [&p] { return !p.writing; });
   p.head = p.tail;
 }
 
@@ -763,6 +775,71 @@ void FinishEncoding(Pipeline& p) {
   Utf8Marks none;
   size_t n = EncodeSjisBlock(*p.form, nullptr, 0, true, p.state, none, encoded);
   p.sink->write(p.sink->context, reinterpret_cast<const char*>(encoded), n);
+}
+
+// The pieces done from the oldest on, written by the thread that holds the
+// lock (and lets it go while it writes); nothing when another writes.
+void WriteInOrder(Pipeline& p, std::unique_lock<std::mutex>& held) {
+  if (p.writing) return;
+  p.writing = true;
+  for (;;) {
+    size_t from = p.head;
+    size_t upTo = from;
+    while (upTo < p.tail && upTo - from < 64 && SlotOf(p, upTo).done && !SlotOf(p, upTo).unfinished) ++upTo;
+    if (upTo == from) break;
+    held.unlock();
+    iovec parts[64];
+    int count = 0;
+    for (size_t n = from; n < upTo; ++n) {
+      Slot& s = SlotOf(p, n);
+      FinishSlot(p, s);
+      if (s.outSize) parts[count++] = {s.out.data(), s.outSize};
+    }
+    if (count && p.writeParts) {
+      p.writeParts(p.sink->context, parts, count);
+    } else {
+      for (int k = 0; k < count; ++k) p.sink->write(p.sink->context, static_cast<const char*>(parts[k].iov_base), parts[k].iov_len);
+    }
+    for (size_t n = from; n < upTo; ++n) TakePiece(p, SlotOf(p, n));
+    held.lock();
+    p.head = upTo;
+    p.crew->done.notify_all();
+  }
+  p.writing = false;
+}
+
+// A piece queued: the job for the crew.
+void QueuePiece(Pipeline& p, Slot& s) {
+  s.writer = p.selfWriting ? &p : nullptr;
+  s.done = false;
+  {
+    std::lock_guard<std::mutex> held(p.crew->lock);
+    p.crew->jobs.push_back(&s);
+    ++p.tail;
+  }
+  p.crew->wake.notify_one();
+}
+
+// True when another piece may be queued.
+bool RoomForPiece(Pipeline& p) {
+  std::lock_guard<std::mutex> held(p.crew->lock);
+  return p.tail - p.head < p.ring.size();
+}
+
+enum class Waited { Room, AllWritten, Unfinished };
+
+// With the threads writing: waits until a slot is free again (or, when
+// nothing more is queued, until every piece is written), or the oldest
+// piece is left to the calling thread.
+Waited WaitForWriters(Pipeline& p, bool more) {
+  std::unique_lock<std::mutex> held(p.crew->lock);
+  size_t before = p.head;
+  auto stuck = [&p] {
+    return p.head < p.tail && SlotOf(p, p.head).done && SlotOf(p, p.head).unfinished && !p.writing;
+  };
+  p.crew->done.wait(held, [&] { return stuck() || p.head == p.tail || (more && p.head != before); });
+  if (stuck()) return Waited::Unfinished;
+  return p.head == p.tail ? Waited::AllWritten : Waited::Room;
 }
 
 // A file read in order from a place on, by the calling thread.
@@ -866,8 +943,9 @@ ConvertResult ConvertDocument(const ConvertSource& source, const ConvertSink& si
   if (hooks.pollKeyboard) FlushScreen();
   bool filling = true;
   bool serialRest = false;
+  p.selfWriting = !hooks.pollKeyboard;
   for (;;) {
-    while (filling && p.tail - p.head < p.ring.size()) {
+    while (filling && RoomForPiece(p)) {
       Slot& s = SlotOf(p, p.tail);
       Filled filled = FillSlot(p, s);
       if (filled != Filled::Piece) {
@@ -877,14 +955,12 @@ ConvertResult ConvertDocument(const ConvertSource& source, const ConvertSink& si
       }
       s.form = utf8;
       s.countLines = hooks.lineRead != nullptr;
-      s.done = false;
-      {
-        std::lock_guard<std::mutex> held(crew->lock);
-        crew->jobs.push_back(&s);
-      }
-      crew->wake.notify_one();
-      ++p.tail;
+      QueuePiece(p, s);
       if (s.last) filling = false;
+    }
+    if (p.selfWriting) {
+      if (WaitForWriters(p, filling) == Waited::AllWritten && !filling) break;
+      continue;
     }
     if (p.head == p.tail) break;
     if (WriteDone(p) == Written::Stopped) {
@@ -935,12 +1011,17 @@ ConvertResult ConvertDocumentFile(const DocumentFile& file, const ConvertSink& s
   if (hooks.pollKeyboard) FlushScreen();
   uint64_t shareFrom = 0;
   size_t share = std::min(kFirstPiece, g_piece);
+  p.selfWriting = !hooks.pollKeyboard;
   for (;;) {
-    while (shareFrom < file.size && p.tail - p.head < p.ring.size()) {
+    bool starved = false;  // a piece found no memory
+    while (shareFrom < file.size && RoomForPiece(p)) {
       Slot& s = SlotOf(p, p.tail);
       uint64_t shareTo = std::min<uint64_t>(file.size, shareFrom + share);
       size_t room = static_cast<size_t>(shareTo - shareFrom) + kLookBehind + kLookAhead;
-      if (!PrepareSlot(s, room, utf8 != nullptr)) break;  // fewer pieces at once
+      if (!PrepareSlot(s, room, utf8 != nullptr)) {
+        starved = true;  // fewer pieces at once
+        break;
+      }
       s.file = &file;
       s.shareFrom = shareFrom;
       s.shareTo = shareTo;
@@ -948,21 +1029,26 @@ ConvertResult ConvertDocumentFile(const DocumentFile& file, const ConvertSink& s
       s.polled = hooks.pollKeyboard;
       s.form = utf8;
       s.countLines = hooks.lineRead != nullptr;
-      s.done = false;
-      {
-        std::lock_guard<std::mutex> held(crew.lock);
-        crew.jobs.push_back(&s);
-      }
-      crew.wake.notify_one();
-      ++p.tail;
+      QueuePiece(p, s);
       shareFrom = shareTo;
       share = std::min(g_piece, 2 * share);
     }
-    if (p.head == p.tail) {
-      if (shareFrom < file.size) {
-        // Not even one piece found memory: the rest on this thread.
+    bool more = shareFrom < file.size;
+    if (p.selfWriting) {
+      Waited waited = WaitForWriters(p, more);
+      if (waited == Waited::Unfinished) {
+        DrainPipeline(p);
         break;
       }
+      if (waited == Waited::AllWritten && !more) {
+        FinishEncoding(p);
+        return ConvertResult::Complete;
+      }
+      if (waited == Waited::AllWritten && starved) break;  // not even one piece found memory
+      continue;
+    }
+    if (p.head == p.tail) {
+      if (more) break;  // not even one piece found memory: the rest on this thread
       FinishEncoding(p);
       return ConvertResult::Complete;
     }
