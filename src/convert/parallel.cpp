@@ -280,7 +280,6 @@ struct Slot {
   size_t outSize = 0;
   Utf8Marks marks;
   SjisEncodeState endState;  // UTF-8: the encoder's after the piece, from a clean start
-  ConvertScratch scratch;
   int32_t lines = 0;
   size_t pieceAt = 0;  // the piece is in[pieceAt, pieceAt + inSize)
   // A document read by the threads themselves: the share of the document
@@ -346,7 +345,10 @@ void ConvertSlot(Slot& s) {
   }
   Replay bytes{text, size, 0, false, nullptr};
   Filling filling{s.form ? &s.converted : &s.out, 0};
-  ConvertStreamSerial({ReadReplay, &bytes}, {AppendToBuffer, &filling}, ConvertHooks{}, &s.scratch);
+  // The engine's blocks are the thread's own, so that they stay in its
+  // core's cache from piece to piece.
+  thread_local ConvertScratch scratch;
+  ConvertStreamSerial({ReadReplay, &bytes}, {AppendToBuffer, &filling}, ConvertHooks{}, &scratch);
   if (s.form) {
     s.convertedSize = filling.size;
     s.endState = SjisEncodeState{};
@@ -536,10 +538,6 @@ size_t SlotBytes(size_t piece, bool utf8) {
 // memory cannot be had.
 bool PrepareSlot(Slot& s, size_t size, bool utf8) {
   if (!Reserve(s.in, size, s.inSize)) return false;
-  // The engine's buffers, made here so that no thread of the crew takes
-  // memory of its own for them.
-  if (s.scratch.input.size() < kEngineBuffers / 2) s.scratch.input.resize(kEngineBuffers / 2);
-  if (s.scratch.output.size() < kEngineBuffers / 2) s.scratch.output.resize(kEngineBuffers / 2);
   if (!utf8) return Reserve(s.out, size + size / 4);
   return Reserve(s.sjis, 2 * size) && Reserve(s.converted, size + size / 4) && Reserve(s.out, 2 * size);
 }
