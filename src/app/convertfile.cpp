@@ -11,6 +11,7 @@
 #include "convert/utf8codec.h"
 #include "platform/base/runtime.h"
 #include "platform/dos/dosfs.h"
+#include "platform/keys/keyboard.h"
 
 namespace {
 
@@ -47,11 +48,16 @@ void WriteSkippedToFile(void* context, std::string_view detail) {
 
 }  // namespace
 
+const ConvertKeyboard& ProgramKeyboard() {
+  static const ConvertKeyboard keyboard{PollKey, SkipQuietPolls, PollKeyLooks, PollKeySoon};
+  return keyboard;
+}
+
 bool ConvertText(DataFile& input, TextFile& output) {
   OutputFile written{&output};
   ConvertHooks hooks;
   hooks.lineRead = ShowLineCountdown;
-  hooks.pollKeyboard = true;
+  hooks.keyboard = &ProgramKeyboard();
   hooks.stopLineEnd = output.lineEnd;
   // A UTF-8 document is read as it is and its conversion written in UTF-8
   // by the conversion itself.

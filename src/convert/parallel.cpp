@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "convert/dictionary.h"
-#include "platform/keys/keyboard.h"
 #include "platform/screen/present.h"
 #include "text/leadbyte.h"
 
@@ -293,6 +292,7 @@ struct Slot {
   bool polled = false;      // the keyboard is polled between pieces
   // The job; the conversion whose threads write its pieces themselves.
   struct Pipeline* writer = nullptr;
+  const MatchIndex* index = nullptr;
   const Utf8Form* form = nullptr;
   bool countLines = false;
   bool done = false;
@@ -343,12 +343,11 @@ void ConvertSlot(Slot& s) {
     size = DecodeUtf8Block(*s.form, piece, s.inSize, s.last, s.sjis.data(), s.marks, consumed);
     text = s.sjis.data();
   }
-  Replay bytes{text, size, 0, false, nullptr};
   Filling filling{s.form ? &s.converted : &s.out, 0};
-  // The engine's blocks are the thread's own, so that they stay in its
-  // core's cache from piece to piece.
+  // Converted where it lies; the engine's output block is the thread's
+  // own, so that it stays in its core's cache from piece to piece.
   thread_local ConvertScratch scratch;
-  ConvertStreamSerial({ReadReplay, &bytes}, {AppendToBuffer, &filling}, ConvertHooks{}, &scratch);
+  ConvertBytes(*s.index, text, size, {AppendToBuffer, &filling}, &scratch);
   if (s.form) {
     s.convertedSize = filling.size;
     s.endState = SjisEncodeState{};
@@ -569,6 +568,7 @@ struct Pipeline {
   // lock's.
   bool selfWriting = false;
   bool writing = false;  // a thread is writing
+  const MatchIndex* index = nullptr;  // built before the threads read it
 };
 
 Slot& SlotOf(Pipeline& p, size_t n) { return *p.ring[n % p.ring.size()]; }
@@ -641,7 +641,7 @@ Filled FillSlot(Pipeline& p, Slot& s) {
     searched = s.inSize;
     // With the keyboard polled, the rest goes on this thread at once: a
     // longer piece would keep ESC and the countdown waiting.
-    if (target >= longest || p.hooks->pollKeyboard) break;
+    if (target >= longest || p.hooks->keyboard) break;
     target = std::min(longest, 2 * target);
     if (!PrepareSlot(s, target, p.form != nullptr)) break;
   }
@@ -695,8 +695,8 @@ void FinishSlot(Pipeline& p, Slot& s) {
 
 // True when ESC is among the keys typed: the closing lines are written.
 bool EscapeTyped(Pipeline& p) {
-  PollKeySoon();
-  for (uint8_t key; (key = PollKey()) != 0;) {
+  p.hooks->keyboard->lookSoon();
+  for (uint8_t key; (key = p.hooks->keyboard->poll()) != 0;) {
     if (key != 0x1B) continue;
     std::string_view closing = StopLines(p.hooks->stopLineEnd);
     if (!p.form) {
@@ -736,12 +736,12 @@ Written WriteDone(Pipeline& p) {
   Slot& first = SlotOf(p, p.head);
   WaitForSlot(p, first);
   if (first.unfinished) return Written::Unfinished;
-  if (p.hooks->pollKeyboard || !p.writeParts) {
-    if (p.hooks->pollKeyboard && EscapeTyped(p)) return Written::Stopped;
+  if (p.hooks->keyboard || !p.writeParts) {
+    if (p.hooks->keyboard && EscapeTyped(p)) return Written::Stopped;
     FinishSlot(p, first);
     if (first.outSize) p.sink->write(p.sink->context, reinterpret_cast<const char*>(first.out.data()), first.outSize);
     TakePiece(p, first);
-    if (p.hooks->pollKeyboard) FlushScreen();
+    if (p.hooks->keyboard) FlushScreen();
     ++p.head;
     return Written::Pieces;
   }
@@ -809,6 +809,7 @@ void WriteInOrder(Pipeline& p, std::unique_lock<std::mutex>& held) {
 // A piece queued: the job for the crew.
 void QueuePiece(Pipeline& p, Slot& s) {
   s.writer = p.selfWriting ? &p : nullptr;
+  s.index = p.index;
   s.done = false;
   {
     std::lock_guard<std::mutex> held(p.crew->lock);
@@ -910,9 +911,6 @@ ConvertResult ConvertDocument(const ConvertSource& source, const ConvertSink& si
   unsigned threads = ThreadCount();
   if (threads > 1) threads = ThreadsThatFit(threads, utf8 != nullptr);
   if (threads <= 1) return ConvertSerially(source, sink, hooks, utf8, {}, 0);
-  EntriesInOrder();
-  BuildMatchIndex();
-  BuildCutTable();
   Pipeline p;
   p.source = &source;
   p.sink = &sink;
@@ -931,6 +929,10 @@ ConvertResult ConvertDocument(const ConvertSource& source, const ConvertSink& si
     return ConvertSerially({ReadReplay, &replay}, sink, hooks, utf8, {}, 0);
   }
   p.crew = crew;
+  // The index and the cut table, made here before the threads read them.
+  EntriesInOrder();
+  p.index = &DictionaryIndex();
+  BuildCutTable();
   size_t slots = std::min<size_t>(threads, crew->threadCount) + 2;
   if (g_slots.size() < slots) g_slots.resize(slots);
   for (size_t k = 0; k < slots; ++k) {
@@ -938,10 +940,10 @@ ConvertResult ConvertDocument(const ConvertSource& source, const ConvertSink& si
     p.ring.push_back(g_slots[k].get());
   }
   g_lastThreads = static_cast<unsigned>(std::min<size_t>(threads, crew->threadCount));
-  if (hooks.pollKeyboard) FlushScreen();
+  if (hooks.keyboard) FlushScreen();
   bool filling = true;
   bool serialRest = false;
-  p.selfWriting = !hooks.pollKeyboard;
+  p.selfWriting = !hooks.keyboard;
   for (;;) {
     while (filling && RoomForPiece(p)) {
       Slot& s = SlotOf(p, p.tail);
@@ -988,12 +990,14 @@ ConvertResult ConvertDocumentFile(const DocumentFile& file, const ConvertSink& s
   if (threads <= 1 || file.size < std::max<size_t>(g_minimum, 1)) {
     return ConvertSerially({ReadFileOnward, &whole}, sink, hooks, utf8, {}, 0);
   }
-  EntriesInOrder();
-  BuildMatchIndex();
-  BuildCutTable();
   Crew& crew = SharedCrew(threads);
   if (crew.threadCount == 0) return ConvertSerially({ReadFileOnward, &whole}, sink, hooks, utf8, {}, 0);
+  // The index and the cut table, made here before the threads read them.
+  EntriesInOrder();
+  const MatchIndex& index = DictionaryIndex();
+  BuildCutTable();
   Pipeline p;
+  p.index = &index;
   p.sink = &sink;
   p.hooks = &hooks;
   p.form = utf8;
@@ -1006,10 +1010,10 @@ ConvertResult ConvertDocumentFile(const DocumentFile& file, const ConvertSink& s
     p.ring.push_back(g_slots[k].get());
   }
   g_lastThreads = static_cast<unsigned>(std::min<size_t>(threads, crew.threadCount));
-  if (hooks.pollKeyboard) FlushScreen();
+  if (hooks.keyboard) FlushScreen();
   uint64_t shareFrom = 0;
   size_t share = std::min(kFirstPiece, g_piece);
-  p.selfWriting = !hooks.pollKeyboard;
+  p.selfWriting = !hooks.keyboard;
   for (;;) {
     bool starved = false;  // a piece found no memory
     while (shareFrom < file.size && RoomForPiece(p)) {
@@ -1024,7 +1028,7 @@ ConvertResult ConvertDocumentFile(const DocumentFile& file, const ConvertSink& s
       s.shareFrom = shareFrom;
       s.shareTo = shareTo;
       s.unfinished = false;
-      s.polled = hooks.pollKeyboard;
+      s.polled = hooks.keyboard != nullptr;
       s.form = utf8;
       s.countLines = hooks.lineRead != nullptr;
       QueuePiece(p, s);

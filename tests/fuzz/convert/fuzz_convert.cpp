@@ -136,7 +136,7 @@ void CheckUtf8InPieces(std::string_view document, size_t chunk, unsigned threads
   Chunks chunks{document, 0, chunk};
   std::string out;
   ConvertHooks hooks;
-  hooks.pollKeyboard = poll;
+  hooks.keyboard = poll ? &ProgramKeyboard() : nullptr;
   Utf8Form form{marked, passage.marker};
   ConvertDocument({ReadChunk, &chunks}, {AppendBytes, &out}, hooks, &form);
   SetParallelConversion(1, 0, 0);
@@ -184,7 +184,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     LoadDictionaryBytes(dictionary, ';', {CollectSkipped, &skipped});
   }
-  BuildIndex();
   ReferenceResult expected = ConvertReference(document);
   EngineRun polled = ConvertWithEngine(document, chunk);
   EngineRun batch = ConvertWithEngine(document, 1 << 16, nullptr, nullptr, SIZE_MAX, false);
@@ -212,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Fail("ESC stops the engine elsewhere than the reference");
     }
   }
-  ReleaseMatchIndex();
+  ReleaseDictionaryIndex();
   HeapRelease(mark);
   return 0;
 }

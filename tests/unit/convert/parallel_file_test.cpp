@@ -24,6 +24,12 @@
 
 namespace {
 
+// The program's keyboard, as the conversion run gives it.
+const ConvertKeyboard& Keyboard() {
+  static const ConvertKeyboard keyboard{PollKey, SkipQuietPolls, PollKeyLooks, PollKeySoon};
+  return keyboard;
+}
+
 class ParallelFileTest : public testing::Test {
  protected:
   HeadlessTest headless;
@@ -49,7 +55,7 @@ class ParallelFileTest : public testing::Test {
     file.context = &last;
     std::string out;
     ConvertHooks hooks;
-    hooks.pollKeyboard = poll;
+    hooks.keyboard = poll ? &Keyboard() : nullptr;
     ConvertResult r = ConvertDocumentFile(
         file, {[](void* c, const char* b, size_t n) { static_cast<std::string*>(c)->append(b, n); }, &out}, hooks,
         form);

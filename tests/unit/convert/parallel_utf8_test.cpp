@@ -22,6 +22,12 @@
 
 namespace {
 
+// The program's keyboard, as the conversion run gives it.
+const ConvertKeyboard& Keyboard() {
+  static const ConvertKeyboard keyboard{PollKey, SkipQuietPolls, PollKeyLooks, PollKeySoon};
+  return keyboard;
+}
+
 class ParallelUtf8Test : public testing::Test {
  protected:
   HeadlessTest headless;
@@ -58,7 +64,7 @@ Outcome ConvertUtf8(const std::string& document, const Utf8Form& form, size_t ch
   Outcome run;
   ConvertHooks hooks;
   hooks.lineRead = RecordCount;
-  hooks.pollKeyboard = poll;
+  hooks.keyboard = poll ? &Keyboard() : nullptr;
   hooks.stopLineEnd = LineEnd::Lf;
   run.result = ConvertDocument({ReadMemory, &memory}, {Append, &run.output}, hooks, &form);
   return run;
