@@ -38,7 +38,7 @@ doc="$work/prose64.txt"
 "$here/../make-corpus.sh" "$doc"
 doc8="$work/prose-utf8.txt"
 [ -s "$doc8" ] || { iconv -c -f CP932 -t UTF-8 < "$doc" 2>/dev/null || true; } | tr -d '\r' > "$doc8"
-doc8_64="$work/prose64-utf8.txt"
+doc8_64="$work/prose-utf8-64m.txt"
 [ -s "$doc8_64" ] || { head -c $((64 << 20)) "$doc8" | sed '$d' > "$doc8_64"; }
 letter="$work/letter.txt"
 [ -s "$letter" ] || { head -c 2048 "$doc" | sed '$d' > "$letter"; }
