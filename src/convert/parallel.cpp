@@ -272,7 +272,6 @@ struct Slot {
   Buffer in;  // the document's bytes
   size_t inSize = 0;
   bool last = false;    // the document ends with it
-  Buffer sjis;          // UTF-8: the Shift-JIS form of the piece
   Buffer converted;     // UTF-8: the engine's Shift-JIS
   size_t convertedSize = 0;
   Buffer out;  // the bytes to write
@@ -280,7 +279,7 @@ struct Slot {
   Utf8Marks marks;
   SjisEncodeState endState;  // UTF-8: the encoder's after the piece, from a clean start
   int32_t lines = 0;
-  size_t pieceAt = 0;  // the piece is in[pieceAt, pieceAt + inSize)
+  size_t pieceAt = 0;  // the piece is in[pieceAt, pieceAt + inSize), or in the thread's own buffer
   // A document read by the threads themselves: the share of the document
   // that the piece begins in, and where it was found to begin and end.
   const DocumentFile* file = nullptr;
@@ -329,19 +328,25 @@ void EncodeSlot(Slot& s, SjisEncodeState& state) {
   }
 }
 
-bool LoadShare(Slot& s);
+bool LoadShare(Slot& s, Buffer& in);
 
 // Converts a piece (on a thread of the crew).
 void ConvertSlot(Slot& s) {
-  if (s.file && !LoadShare(s)) return;
-  const uint8_t* piece = s.in.data() + s.pieceAt;
+  // The piece's bytes: in the slot (read by the calling thread) or in the
+  // thread's own buffer (read by the thread), where they stay in its
+  // core's cache; so is the Shift-JIS form of a UTF-8 piece.
+  thread_local Buffer own;
+  thread_local Buffer sjis;
+  if (s.file && !LoadShare(s, own)) return;
+  const uint8_t* piece = (s.file ? own.data() : s.in.data()) + s.pieceAt;
   const uint8_t* text = piece;
   size_t size = s.inSize;
   if (s.form) {
     ClearUtf8Marks(s.marks);
     size_t consumed = 0;
-    size = DecodeUtf8Block(*s.form, piece, s.inSize, s.last, s.sjis.data(), s.marks, consumed);
-    text = s.sjis.data();
+    ReserveOrEnd(sjis, 2 * s.inSize, 0);
+    size = DecodeUtf8Block(*s.form, piece, s.inSize, s.last, sjis.data(), s.marks, consumed);
+    text = sjis.data();
   }
   Filling filling{s.form ? &s.converted : &s.out, 0};
   // Converted where it lies; the engine's output block is the thread's
@@ -398,7 +403,7 @@ constexpr size_t kLookAhead = size_t{64} << 10;  // bytes after a share read wit
 // without a gap. A share without a point to cut at has an empty piece; a
 // piece that would go on far behind its share, and a read error, leave the
 // slot unfinished. False when there is nothing to convert.
-bool LoadShare(Slot& s) {
+bool LoadShare(Slot& s, Buffer& in) {
   const DocumentFile& f = *s.file;
   s.inSize = 0;
   s.outSize = 0;
@@ -410,16 +415,16 @@ bool LoadShare(Slot& s) {
   // longer one would keep ESC and the countdown waiting.
   uint64_t limit = std::min<uint64_t>(f.size, s.shareTo + (s.polled ? kLookAhead : kLongestPiece * g_piece));
   uint64_t want = std::min<uint64_t>(f.size, s.shareTo + kLookAhead) - base;
-  ReserveOrEnd(s.in, want, 0);
+  ReserveOrEnd(in, want, 0);
   size_t loaded = 0;
-  if (!ReadAt(f, base, s.in.data(), want, loaded)) {
+  if (!ReadAt(f, base, in.data(), want, loaded)) {
     s.unfinished = true;
     return false;
   }
   uint64_t known = base + loaded;  // the file may have become shorter
   uint64_t begin = 0;
   if (s.shareFrom > 0) {
-    size_t at = FirstCutIn(s.form, s.in.data(), s.shareFrom - base, std::min(s.shareTo, known) - base);
+    size_t at = FirstCutIn(s.form, in.data(), s.shareFrom - base, std::min(s.shareTo, known) - base);
     if (at == SIZE_MAX) return false;
     begin = base + at;
   }
@@ -427,7 +432,7 @@ bool LoadShare(Slot& s) {
   if (s.shareTo < known) {
     size_t searched = s.shareTo - base;
     for (;;) {
-      size_t at = FirstCutIn(s.form, s.in.data(), searched, loaded);
+      size_t at = FirstCutIn(s.form, in.data(), searched, loaded);
       if (at != SIZE_MAX) {
         end = base + at;
         break;
@@ -440,9 +445,9 @@ bool LoadShare(Slot& s) {
       }
       searched = std::max(searched, loaded - 1);
       uint64_t more = std::min<uint64_t>(limit - (base + loaded), std::max<uint64_t>(loaded, kLookAhead));
-      ReserveOrEnd(s.in, loaded + more, loaded);
+      ReserveOrEnd(in, loaded + more, loaded);
       size_t got = 0;
-      if (!ReadAt(f, base + loaded, s.in.data() + loaded, more, got)) {
+      if (!ReadAt(f, base + loaded, in.data() + loaded, more, got)) {
         s.unfinished = true;
         return false;
       }
@@ -456,7 +461,6 @@ bool LoadShare(Slot& s) {
   s.last = end >= f.size || end >= known;
   s.pieceAt = begin - base;
   s.inSize = end - begin;
-  if (s.form && !Reserve(s.sjis, 2 * s.inSize)) ReserveOrEnd(s.sjis, 2 * s.inSize, 0);
   return s.inSize > 0;
 }
 
@@ -535,10 +539,10 @@ size_t SlotBytes(size_t piece, bool utf8) {
 
 // Room for a piece of up to size bytes in the slot's buffers; false when the
 // memory cannot be had.
-bool PrepareSlot(Slot& s, size_t size, bool utf8) {
-  if (!Reserve(s.in, size, s.inSize)) return false;
+bool PrepareSlot(Slot& s, size_t size, bool utf8, bool input = true) {
+  if (input && !Reserve(s.in, size, s.inSize)) return false;
   if (!utf8) return Reserve(s.out, size + size / 4);
-  return Reserve(s.sjis, 2 * size) && Reserve(s.converted, size + size / 4) && Reserve(s.out, 2 * size);
+  return Reserve(s.converted, size + size / 4) && Reserve(s.out, 2 * size);
 }
 
 // A conversion on the crew: the pieces in the queue, in order.
@@ -1020,7 +1024,7 @@ ConvertResult ConvertDocumentFile(const DocumentFile& file, const ConvertSink& s
       Slot& s = SlotOf(p, p.tail);
       uint64_t shareTo = std::min<uint64_t>(file.size, shareFrom + share);
       size_t room = static_cast<size_t>(shareTo - shareFrom) + kLookBehind + kLookAhead;
-      if (!PrepareSlot(s, room, utf8 != nullptr)) {
+      if (!PrepareSlot(s, room, utf8 != nullptr, false)) {
         starved = true;  // fewer pieces at once
         break;
       }
