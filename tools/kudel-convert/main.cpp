@@ -9,9 +9,11 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include "convert/errors.h"
 #include "convert/marker.h"
 #include "convert/parallel.h"
+#include "convert/utf8codec.h"
 #include "explain.h"
 #include "outfile.h"
 #include "platform/base/heap.h"
@@ -317,6 +320,14 @@ void ClearProgress(Progress& p) {
   (void)ignored;
 }
 
+// The bytes of a file converted and written so far, on the progress bar.
+void ShowTaken(void* context, uint64_t bytes) {
+  auto& p = *static_cast<Progress*>(context);
+  if (!p.shown) return;
+  p.done = bytes;
+  DrawProgress(p);
+}
+
 struct Input {
   int fd = -1;
   int error = 0;
@@ -376,58 +387,44 @@ bool ReadShiftJis(void* context, char* buffer, size_t capacity, size_t& got) {
   return ReadRaw(*static_cast<Input*>(context), buffer, capacity, got);
 }
 
-// UTF-8 documents: the bytes read are decoded into Shift-JIS before the
-// engine sees them, and the engine's bytes are encoded on their way out.
-struct Utf8Input {
-  Input raw;
-  Utf8Decoder decoder;
-  Utf8Passage* passage = nullptr;  // none: 〓 for what has no Shift-JIS form
-  std::string ready;  // Shift-JIS not yet handed to the engine
-  size_t readyAt = 0;
-  bool ended = false;
-};
-
-bool ReadUtf8(void* context, char* buffer, size_t capacity, size_t& got) {
-  auto* in = static_cast<Utf8Input*>(context);
-  while (in->readyAt == in->ready.size() && !in->ended) {
-    in->ready.clear();
-    in->readyAt = 0;
-    char block[1 << 16];
-    size_t n = 0;
-    if (!ReadRaw(in->raw, block, sizeof block, n)) return false;
-    if (n == 0) in->ended = true;
-    DecodeUtf8Piece(in->decoder, in->passage, std::string_view(block, n), in->ended, in->ready);
+// Several blocks at once, in order.
+void WriteStdoutParts(void*, const iovec* parts, int count) {
+  while (count > 0) {
+    ssize_t n = writev(STDOUT_FILENO, parts, std::min(count, IOV_MAX));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      EndAtWriteError(errno);
+    }
+    auto done = static_cast<size_t>(n);
+    while (count > 0 && done >= parts->iov_len) {
+      done -= parts->iov_len;
+      ++parts;
+      --count;
+    }
+    if (count > 0 && done > 0) {
+      // The rest of a block half written, then the blocks after it.
+      WriteAll(static_cast<const char*>(parts->iov_base) + done, parts->iov_len - done);
+      ++parts;
+      --count;
+    }
   }
-  got = std::min(capacity, in->ready.size() - in->readyAt);
-  std::memcpy(buffer, in->ready.data() + in->readyAt, got);
-  in->readyAt += got;
-  return true;
 }
 
-struct Utf8Output {
-  Utf8Encoder encoder;
-  Utf8Passage* passage = nullptr;
-  std::string encoded;
-  Transcoder* transcoder = nullptr;  // UTF-8 back into the document's encoding
+// UTF-8 on its way back into the document's encoding (EUC-JP, ISO-2022-JP,
+// UTF-16).
+struct TranscodedOutput {
+  Transcoder* transcoder = nullptr;
   std::string transcoded;
 };
 
-// UTF-8 on its way out: as it is, or back in the document's encoding.
-void WriteDocument(Utf8Output& out, std::string_view utf8, bool finish) {
-  if (!out.transcoder) {
-    WriteAll(utf8.data(), utf8.size());
-    return;
-  }
+void WriteTranscoded(TranscodedOutput& out, std::string_view utf8, bool finish) {
   out.transcoded.clear();
   TranscodePiece(*out.transcoder, utf8, finish, out.transcoded);
   WriteAll(out.transcoded.data(), out.transcoded.size());
 }
 
-void WriteUtf8(void* context, const char* bytes, size_t count) {
-  auto* out = static_cast<Utf8Output*>(context);
-  out->encoded.clear();
-  EncodeUtf8Piece(out->encoder, out->passage, std::string_view(bytes, count), false, out->encoded);
-  WriteDocument(*out, out->encoded, false);
+void WriteTranscodedBlock(void* context, const char* bytes, size_t count) {
+  WriteTranscoded(*static_cast<TranscodedOutput*>(context), std::string_view(bytes, count), false);
 }
 
 void SkippedToList(void* context, std::string_view detail) {
@@ -704,7 +701,19 @@ int main(int argc, char** argv) {
       }
     }
     Progress progress;
-    if (ProgressBarWanted() && statted && S_ISREG(st.st_mode) && st.st_size >= (int64_t{16} << 20)) {
+    // A regular file is read by the conversion's threads themselves, from
+    // where it stands now (standard input may be a file read in part).
+    off_t start = lseek(in.fd, 0, SEEK_CUR);
+    bool regular = statted && S_ISREG(st.st_mode) && start >= 0 && st.st_size >= start;
+    DocumentFile document;
+    if (regular) {
+      document.fd = in.fd;
+      document.offset = static_cast<uint64_t>(start);
+      document.size = static_cast<uint64_t>(st.st_size - start);
+      document.taken = ShowTaken;
+      document.context = &progress;
+    }
+    if (ProgressBarWanted() && regular && st.st_size >= (int64_t{16} << 20)) {
       progress.shown = true;
       progress.total = static_cast<uint64_t>(st.st_size);
       size_t slash = name.rfind('/');
@@ -745,35 +754,50 @@ int main(int argc, char** argv) {
     } else if (ReadsThroughUtf8(encoding)) {
       chooseMarker();
       if (!marked) std::fprintf(stderr, "%s: %s: the dictionary uses FDh, FEh and FFh: characters without a Shift-JIS form become 〓\n", g_program, Visible(name).c_str());
-      Utf8Input u8in;
-      u8in.raw = std::move(in);
-      u8in.passage = marked ? &passage : nullptr;
-      Utf8Output u8out;
-      u8out.passage = marked ? &passage : nullptr;
-      if (IsTranscoding(toDocument)) u8out.transcoder = &toDocument;
-      std::string prefix;
-      EncodeUtf8Piece(u8out.encoder, u8out.passage, skippedLines, false, prefix);
-      WriteDocument(u8out, prefix, false);
-      result = ConvertStream({ReadUtf8, &u8in}, {WriteUtf8, &u8out}, hooks);
-      std::string rest;
-      EncodeUtf8Piece(u8out.encoder, u8out.passage, {}, true, rest);
-      WriteDocument(u8out, rest, true);
-      if (toDocument.unwritable > 0) {
-        std::fprintf(stderr, "%s: %s: %llu characters of the dictionary have no %s form and are written as 〓\n",
-                     g_program, Visible(name).c_str(), static_cast<unsigned long long>(toDocument.unwritable),
-                     std::string(TextEncodingName(encoding)).c_str());
+      Utf8Form form;
+      form.marked = marked;
+      form.marker = passage.marker;
+      // EUC-JP, ISO-2022-JP and UTF-16 come in through their UTF-8 and go
+      // back out of it.
+      TranscodedOutput back;
+      back.transcoder = &toDocument;
+      bool transcoding = IsTranscoding(toDocument);
+      if (!skippedLines.empty()) {
+        std::vector<uint8_t> prefix(EncodedRoom(skippedLines.size()));
+        SjisEncodeState state;
+        Utf8Marks none;
+        size_t n = EncodeSjisBlock(form, reinterpret_cast<const uint8_t*>(skippedLines.data()), skippedLines.size(),
+                                   true, state, none, prefix.data());
+        std::string_view utf8(reinterpret_cast<const char*>(prefix.data()), n);
+        if (transcoding) {
+          WriteTranscoded(back, utf8, false);
+        } else {
+          WriteAll(utf8.data(), utf8.size());
+        }
       }
-      passage.held.clear();
-      in.error = u8in.raw.error;
+      if (transcoding) {
+        result = ConvertDocument({ReadShiftJis, &in}, {WriteTranscodedBlock, &back}, hooks, &form);
+        WriteTranscoded(back, {}, true);
+        if (toDocument.unwritable > 0) {
+          std::fprintf(stderr, "%s: %s: %llu characters of the dictionary have no %s form and are written as 〓\n",
+                       g_program, Visible(name).c_str(), static_cast<unsigned long long>(toDocument.unwritable),
+                       std::string(TextEncodingName(encoding)).c_str());
+        }
+      } else {
+        result = regular ? ConvertDocumentFile(document, {WriteStdout, nullptr}, hooks, &form, WriteStdoutParts)
+                         : ConvertDocument({ReadShiftJis, &in}, {WriteStdout, nullptr}, hooks, &form, WriteStdoutParts);
+      }
     } else {
       WriteAll(skippedLines.data(), skippedLines.size());
-      result = ConvertStream({ReadShiftJis, &in}, {WriteStdout, nullptr}, hooks);
+      result = regular ? ConvertDocumentFile(document, {WriteStdout, nullptr}, hooks, nullptr, WriteStdoutParts)
+                       : ConvertDocument({ReadShiftJis, &in}, {WriteStdout, nullptr}, hooks, nullptr, WriteStdoutParts);
     }
     ClearProgress(progress);
     if (file != "-") close(in.fd);
     bool failed = result == ConvertResult::ReadError;
     if (failed) {
-      std::fprintf(stderr, "%s: %s: read error: %s\n", g_program, Visible(name).c_str(), std::strerror(in.error));
+      std::fprintf(stderr, "%s: %s: read error: %s\n", g_program, Visible(name).c_str(),
+                   std::strerror(in.error != 0 ? in.error : EIO));
       status = 1;
     }
     if (outputs > 0 && !EndOutputFile(output, !failed, error) && !failed) {

@@ -692,6 +692,11 @@ int DosReadAt(int handle, uint64_t offset, void* buffer, size_t count, size_t& g
   }
 }
 
+int DosHostDescriptor(int handle) {
+  OpenFile* f = FindHandle(handle);
+  return f ? f->fd : -1;
+}
+
 int DosWrite(int handle, const void* buffer, size_t count) {
   OpenFile* f = FindHandle(handle);
   if (!f) return kErrInvalidHandle;
