@@ -768,11 +768,11 @@ int main(int argc, char** argv) {
         Utf8Marks none;
         size_t n = EncodeSjisBlock(form, reinterpret_cast<const uint8_t*>(skippedLines.data()), skippedLines.size(),
                                    true, state, none, prefix.data());
-        std::string_view utf8(reinterpret_cast<const char*>(prefix.data()), n);
+        std::string_view lines(reinterpret_cast<const char*>(prefix.data()), n);
         if (transcoding) {
-          WriteTranscoded(back, utf8, false);
+          WriteTranscoded(back, lines, false);
         } else {
-          WriteAll(utf8.data(), utf8.size());
+          WriteAll(lines.data(), lines.size());
         }
       }
       if (transcoding) {
