@@ -55,6 +55,12 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
   std::string path = CutText(DocumentDir + document);
   std::string converted = ChangeExtension(document, "KDL");
   CursorOff();
+  // Another user's link in a shared directory (/tmp) is not followed: the
+  // file behind it may be one that user could not read.
+  if (DosIsForeignLink(path)) {
+    ShowFailure(CutText(std::string("よその人のリンクだで読めせんがね。["_sj) + path + "]"));
+    return false;
+  }
   if (DosSameFile(path, converted)) {
     ShowFailure("元の文書に上書きしてまうで変換できせんがね。"_sj);
     return false;
@@ -101,6 +107,9 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
       WaitForKey();
       complete = false;
     } else {
+      // The converted file is no more open than the document.
+      // (It stays private when the document's bits cannot be had.)
+      DosScratchFollowsFile(scratch, input.handle);
       if (encoding == TextEncoding::Utf8) DecodeUtf8Data(input, marked ? &passage : nullptr);
       complete = ConvertText(input, output);
       ReleaseMatchIndex();

@@ -1,0 +1,12 @@
+// Links that another user planted: in a directory that everyone may write
+// and that carries the sticky bit (/tmp), a symbolic link owned by someone
+// other than the user and the directory's owner is not followed, as the
+// kernel's protected-symlink rule has it (fs.protected_symlinks), whether
+// or not the host turns that rule on. A user (root among them) who opens
+// /tmp/SHADOW.TXT planted as a link to /etc/shadow reads nothing through it.
+#pragma once
+
+#include <string>
+
+// True when the last part of the host path is such a link.
+bool IsForeignLinkInSharedDir(const std::string& hostPath);
