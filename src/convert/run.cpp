@@ -58,7 +58,7 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
   // Another user's link in a shared directory (/tmp) is not followed: the
   // file behind it may be one that user could not read.
   if (DosIsForeignLink(path)) {
-    ShowFailure(CutText(std::string("よその人のリンクだで読めせんがね。["_sj) + path + "]"));
+    ShowFailure(ForeignLinkMessage(path));
     return false;
   }
   if (DosSameFile(path, converted)) {

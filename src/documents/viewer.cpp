@@ -10,6 +10,7 @@
 #include "charset.h"
 #include "dictsearch.h"
 #include "document.h"
+#include "dosfs.h"
 #include "fileutil.h"
 #include "frame.h"
 #include "game.h"
@@ -378,7 +379,8 @@ void DiscardDocument() {
 void ViewDocument(std::string_view fileName) {
   TextFile file;
   if (!OpenTextFile(file, fileName, 0)) {
-    ShowMessage("文書ファイルがあらせんに。"_sj, kRed);
+    ShowMessage(DosIsForeignLink(fileName) ? ForeignLinkMessage(fileName) : std::string("文書ファイルがあらせんに。"_sj),
+                kRed);
     DrawMenuItem(MenuItem);
     MenuItem = 5;
     return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "charset.h"
+#include "links.h"
 #include "marker.h"
 #include "textcode.h"
 
@@ -189,13 +190,13 @@ int ExplainFiles(std::string_view dictionaryBytes, const std::string& dictionary
   int status = 0;
   for (const std::string& file : files) {
     std::string bytes;
-    int fd = file == "-" ? STDIN_FILENO : open(file.c_str(), O_RDONLY);
+    int fd = file == "-" ? STDIN_FILENO : OpenUnlessForeignLink(file, O_RDONLY);
     bool ok = fd >= 0 && ReadAllFrom(fd, bytes);
     int error = errno;
     if (fd >= 0 && file != "-") close(fd);
     std::string name = file == "-" ? "standard input" : file;
     if (!ok) {
-      std::fprintf(stderr, "%s: %s: %s\n", program, ShowControls(name).c_str(), std::strerror(error));
+      std::fprintf(stderr, "%s: %s: %s\n", program, ShowControls(name).c_str(), OpenErrorText(file, error).c_str());
       status = 1;
       continue;
     }

@@ -28,6 +28,7 @@
 #include "errors.h"
 #include "explain.h"
 #include "heap.h"
+#include "links.h"
 #include "marker.h"
 #include "textcode.h"
 
@@ -148,9 +149,9 @@ struct FileBytes {
 
 bool ReadDictionaryFile(const std::string& path, FileBytes& bytes, std::string& error) {
   // Without blocking on a FIFO; it is refused below.
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  int fd = OpenUnlessForeignLink(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) {
-    error = std::strerror(errno);
+    error = OpenErrorText(path, errno);
     return false;
   }
   struct stat st;
@@ -468,9 +469,9 @@ int main(int argc, char** argv) {
     if (file == "-") {
       in.fd = STDIN_FILENO;
     } else {
-      in.fd = open(file.c_str(), O_RDONLY);
+      in.fd = OpenUnlessForeignLink(file, O_RDONLY);
       if (in.fd < 0) {
-        std::fprintf(stderr, "%s: %s: %s\n", g_program, Visible(file).c_str(), std::strerror(errno));
+        std::fprintf(stderr, "%s: %s: %s\n", g_program, Visible(file).c_str(), OpenErrorText(file, errno).c_str());
         status = 1;
         continue;
       }

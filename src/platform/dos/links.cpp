@@ -1,7 +1,11 @@
 #include "links.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 bool IsForeignLinkInSharedDir(const std::string& hostPath) {
   struct stat link;
@@ -14,4 +18,21 @@ bool IsForeignLinkInSharedDir(const std::string& hostPath) {
   constexpr mode_t kShared = S_ISVTX | S_IWOTH;
   if ((parent.st_mode & kShared) != kShared) return false;
   return parent.st_uid != link.st_uid;
+}
+
+int OpenUnlessForeignLink(const std::string& hostPath, int flags) {
+  if (IsForeignLinkInSharedDir(hostPath)) {
+    errno = EACCES;
+    return -1;
+  }
+  struct stat entry;
+  bool link = lstat(hostPath.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
+  return open(hostPath.c_str(), flags | O_CLOEXEC | O_NOCTTY | (link ? 0 : O_NOFOLLOW));
+}
+
+std::string OpenErrorText(const std::string& hostPath, int error) {
+  if (error == EACCES && IsForeignLinkInSharedDir(hostPath)) {
+    return "another user's link in a shared directory: not followed";
+  }
+  return std::strerror(error);
 }

@@ -10,3 +10,10 @@
 
 // True when the last part of the host path is such a link.
 bool IsForeignLinkInSharedDir(const std::string& hostPath);
+
+// Opens a host file as the program opens its files: such a link is not
+// followed (EACCES), and what was no link when looked at is opened only if
+// it still is none. The descriptor, or -1 with errno.
+int OpenUnlessForeignLink(const std::string& hostPath, int flags);
+// What an error of OpenUnlessForeignLink means, for a message.
+std::string OpenErrorText(const std::string& hostPath, int error);
