@@ -92,8 +92,18 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
     WaitForKey();
   } else {
     ShowMessage("今辞書を読んどるとこだぎゃ。"_sj, kGreen);
+    // ESC gives up a long load (a huge dictionary) as it gives up the
+    // conversion: nothing is converted, and every file stays as it was.
+    dictionaryFile.giveUp = EscapeTyped;
     LoadDictionary(dictionaryFile, separator, output);
+    bool gaveUp = dictionaryFile.gaveUp;
     CloseOrStop(dictionaryFile);
+    if (gaveUp) {
+      CloseTextFile(output);
+      DosDiscardScratch(scratch);
+      ShowFailure(OverProgress("辞書の読込みを途中でやめたがね。"_sj));
+      return false;
+    }
     BuildIndex();
     // Characters without a Shift-JIS form pass as a marker byte that no
     // entry holds; with none left they become 〓.

@@ -1,6 +1,7 @@
 #include "fileutil.h"
 
 #include "charset.h"
+#include "keyboard.h"
 #include "text.h"
 
 bool OpenTextFile(TextFile& file, std::string_view name, uint8_t mode) {
@@ -22,6 +23,8 @@ bool FileExists(std::string_view name) {
   CloseDataFile(file);
   return true;
 }
+
+bool EscapeTyped() { return PollKey() == 0x1B; }
 
 std::string ForeignLinkMessage(std::string_view path) {
   return CutText(std::string("よその人のリンクだで読めせんがね。["_sj) + std::string(path) + "]");
