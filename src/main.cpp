@@ -11,6 +11,7 @@
 #include "main_loop.h"
 #include "platform.h"
 #include "renderer.h"
+#include "visible.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments;
   std::string error;
   if (!PrepareArguments(hostArguments, arguments, error)) {
-    std::fprintf(stderr, "kudel: %s\n", error.c_str());
+    // The message holds the argument as it was typed.
+    std::fprintf(stderr, "kudel: %s\n", VisibleOnTerminal(error).c_str());
     return 2;
   }
   if (!StartPlatform(PlatformMode::Terminal, error)) {

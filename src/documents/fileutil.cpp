@@ -24,7 +24,7 @@ bool FileExists(std::string_view name) {
   return true;
 }
 
-bool EscapeTyped() { return PollKey() == 0x1B; }
+bool EscapeTyped() { return TakeEscapeKey(); }
 
 std::string ForeignLinkMessage(std::string_view path) {
   return CutText(std::string("よその人のリンクだで読めせんがね。["_sj) + std::string(path) + "]");

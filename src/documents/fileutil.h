@@ -17,8 +17,8 @@ bool OpenTextFile(TextFile& file, std::string_view name, uint8_t mode);
 bool OpenDataFile(DataFile& file, std::string_view name);
 // True when the named file can be opened as OpenDataFile opens it.
 bool FileExists(std::string_view name);
-// True when the key typed since the last look is ESC: a TextFile's giveUp,
-// so that ESC gives up a long load (other keys typed meanwhile are taken).
+// True when ESC was typed (and it is taken): a TextFile's giveUp, so that
+// ESC gives up a long load; other keys typed meanwhile stay for the program.
 bool EscapeTyped();
 // The red message for a document that another user planted as a link in a
 // shared directory (DosIsForeignLink), which is never opened.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "links.h"
 #include "marker.h"
 #include "textcode.h"
+#include "visible.h"
 
 namespace {
 
@@ -196,12 +198,12 @@ int ExplainFiles(std::string_view dictionaryBytes, const std::string& dictionary
     if (fd >= 0 && file != "-") close(fd);
     std::string name = file == "-" ? "standard input" : file;
     if (!ok) {
-      std::fprintf(stderr, "%s: %s: %s\n", program, ShowControls(name).c_str(), OpenErrorText(file, error).c_str());
+      std::fprintf(stderr, "%s: %s: %s\n", program, VisibleOnTerminal(name).c_str(), OpenErrorText(file, error).c_str());
       status = 1;
       continue;
     }
     options.utf8 = utf8 || (!sjis && DetectTextEncoding(bytes, true) == TextEncoding::Utf8);
-    std::string heading = files.size() > 1 ? "== " + ShowControls(name) + "\n" : "";
+    std::string heading = files.size() > 1 ? "== " + VisibleOnTerminal(name) + "\n" : "";
     std::string shown = ExplainDocument(index, text, bytes, options);
     if (!options.utf8) {
       // The explanation is read in a terminal, and terminals here speak
@@ -212,6 +214,9 @@ int ExplainFiles(std::string_view dictionaryBytes, const std::string& dictionary
       shown = std::move(inUtf8);
     }
     if (!WriteAllTo(STDOUT_FILENO, heading + shown)) {
+      // A reader that went away (| head) ends the run quietly, as it ends
+      // the plain conversion: with the status of SIGPIPE.
+      if (errno == EPIPE) return 128 + SIGPIPE;
       std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(errno));
       return 1;
     }

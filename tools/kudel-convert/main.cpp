@@ -31,6 +31,7 @@
 #include "links.h"
 #include "marker.h"
 #include "textcode.h"
+#include "visible.h"
 
 #ifndef KUDEL_DATADIR
 #define KUDEL_DATADIR ""
@@ -70,24 +71,9 @@ void PrintUsage(FILE* to) {
   std::exit(1);
 }
 
-// A file name as it may be shown on a terminal: control bytes in caret
-// notation (as --explain shows them), the C1 controls in their UTF-8 form as
-// the ESC sequence they stand for ("^[[" for U+009B), so that no name can
-// send the terminal a command.
-std::string Visible(std::string_view name) {
-  std::string c0;
-  for (size_t i = 0; i < name.size(); ++i) {
-    auto next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
-    if (static_cast<unsigned char>(name[i]) == 0xC2 && next >= 0x80 && next <= 0x9F) {
-      c0 += '\x1b';
-      c0 += static_cast<char>(next - 0x40);
-      ++i;
-    } else {
-      c0 += name[i];
-    }
-  }
-  return ShowControls(c0);
-}
+// A file name as it may be shown on a terminal (visible.h), as the program
+// shows the names on its command line.
+std::string Visible(std::string_view name) { return VisibleOnTerminal(name); }
 
 // The status of a run whose reader went away: what a filter ended by
 // SIGPIPE gives its shell, without the signal.

@@ -218,17 +218,8 @@ std::string_view LineEndReference(std::string_view doc, bool utf8) {
   return doc[end] == '\n' ? "\n" : "\r\n";
 }
 
-std::string WithLineEnds(std::string_view lines, std::string_view lineEnd) {
-  std::string out;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines.substr(i, 2) == "\r\n") {
-      out += lineEnd;
-      ++i;
-    } else {
-      out += lines[i];
-    }
-  }
-  return out;
+void CollectDetail(void* context, std::string_view detail) {
+  static_cast<std::vector<std::string>*>(context)->emplace_back(detail);
 }
 
 // The first of FFh, FEh and FDh that no entry holds, or -1.
@@ -303,10 +294,13 @@ void ConvertAsFile(std::string_view dictionary, std::string_view document) {
   if (utf8 != utf8Expected) Fail("the document's encoding is detected wrongly");
   std::string_view end = LineEndReference(document, utf8Expected);
   if (LineEndBytes(lineEnd) != end) Fail("the document's line end is detected wrongly");
-  std::string skipped;
-  LoadDictionaryBytes(ShiftJisTextOf(dictionary), ';', {CollectSkipped, &skipped});
+  // The error lines end as the document's lines do (and are cut at 255
+  // bytes with their line end, as every error line is).
+  std::vector<std::string> details;
+  LoadDictionaryBytes(ShiftJisTextOf(dictionary), ';', {CollectDetail, &details});
   BuildIndex();
-  std::string errorLines = WithLineEnds(skipped, end);
+  std::string errorLines;
+  for (const std::string& detail : details) errorLines += FileErrorLine(6, detail, end);
   std::string expected;
   if (!utf8Expected) {
     expected = errorLines + ConvertReference(document).output;
