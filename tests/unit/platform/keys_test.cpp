@@ -231,7 +231,7 @@ TEST_F(FunctionKeyTableTest, PollKeyUntilZeroEmptiesTheBuffer) {
 // ESC that gives up a load is taken from among the typed keys; the keys
 // around it stay, in order, and without an ESC nothing is taken.
 TEST_F(FunctionKeyTableTest, TakeEscapeKeyLeavesTheOtherKeys) {
-  PushKeyBytes("\x09a");
+  PushKeyBytes("\x09" "a");
   EXPECT_FALSE(TakeEscapeKey());
   PushKeyBytes("\x1b" "b\x1b");
   EXPECT_TRUE(TakeEscapeKey());
