@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "ambiguous_width.h"
-#include "glyphs.h"
-#include "platform.h"
-#include "present.h"
-#include "renderer.h"
-#include "vram.h"
+#include "platform/platform.h"
+#include "platform/screen/glyphs.h"
+#include "platform/screen/present.h"
+#include "platform/screen/renderer.h"
+#include "platform/screen/vram.h"
 
 namespace {
 

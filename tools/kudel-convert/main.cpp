@@ -22,16 +22,16 @@
 #include <string>
 #include <vector>
 
-#include "datadir.h"
-#include "dictionary.h"
-#include "engine.h"
-#include "errors.h"
+#include "convert/dictionary.h"
+#include "convert/engine.h"
+#include "convert/errors.h"
+#include "convert/marker.h"
 #include "explain.h"
-#include "heap.h"
-#include "links.h"
-#include "marker.h"
-#include "textcode.h"
-#include "visible.h"
+#include "platform/base/heap.h"
+#include "platform/dos/datadir.h"
+#include "platform/dos/links.h"
+#include "platform/dos/textcode.h"
+#include "platform/dos/visible.h"
 
 #ifndef KUDEL_DATADIR
 #define KUDEL_DATADIR ""

@@ -1,4 +1,4 @@
-#include "links.h"
+#include "platform/dos/links.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

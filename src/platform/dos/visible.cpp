@@ -1,4 +1,4 @@
-#include "visible.h"
+#include "platform/dos/visible.h"
 
 std::string VisibleOnTerminal(std::string_view text) {
   std::string out;

@@ -36,11 +36,11 @@
 #include <cstdio>
 #include <map>
 
-#include "charset.h"
-#include "dosfs.h"
-#include "dosnames.h"
 #include "fuzz_directory.h"
-#include "scratch.h"
+#include "platform/dos/dosfs.h"
+#include "platform/dos/dosnames.h"
+#include "platform/dos/scratch.h"
+#include "text/charset.h"
 
 namespace {
 
@@ -170,7 +170,7 @@ std::string LowerDosName(std::string_view name) {
   std::string out;
   for (size_t i = 0; i < name.size(); ++i) {
     auto b = static_cast<unsigned char>(name[i]);
-    if (IsSjisLead(b) && i + 1 < name.size()) {
+    if (IsLeadByte(b) && i + 1 < name.size()) {
       out += name[i];
       out += name[++i];
     } else {
@@ -216,7 +216,7 @@ bool SplitDosPath(std::string_view path, std::vector<std::string>& parts) {
       continue;
     }
     part += path[i];
-    if (IsSjisLead(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) part += path[++i];
+    if (IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) part += path[++i];
   }
   return true;
 }
