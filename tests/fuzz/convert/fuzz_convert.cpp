@@ -310,6 +310,22 @@ void ConvertAsFile(std::string_view dictionary, std::string_view document) {
     std::deque<std::string> held;
     std::string sjis = DecodeReference(document, marker, held);
     std::string converted = ConvertReference(sjis).output;
+    // The file is one stream: an error line cut at 255 bytes after a lead
+    // byte leaves it to pair with the first byte of what follows.
+    size_t i = 0;
+    bool leadLeft = false;
+    while (i < errorLines.size()) {
+      auto b = static_cast<uint8_t>(errorLines[i]);
+      auto next = i + 1 < errorLines.size() ? static_cast<uint8_t>(errorLines[i + 1]) : 0;
+      bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+      bool trail = (next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC);
+      leadLeft = lead && i + 1 == errorLines.size();
+      i += lead && trail ? 2 : 1;
+    }
+    if (leadLeft) {
+      converted.insert(converted.begin(), errorLines.back());
+      errorLines.pop_back();
+    }
     std::deque<std::string> none;
     expected = EncodeReference(errorLines, -1, none) + EncodeReference(converted, marker, held);
     if (!held.empty()) Fail("markers went in that did not come out");
