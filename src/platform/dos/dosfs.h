@@ -112,7 +112,8 @@ int DosCreateScratch(std::string_view dosDir, DosScratch& scratch);
 // they were, when the target is a directory or a system entry, carries the
 // read-only attribute, or is a file that this user may not write. A link in
 // the target's place is replaced itself: its target is neither written nor
-// asked for its permission bits. The result is no more open than the
+// asked for its permission bits (only for the read-only attribute that the
+// listing shows). The result is no more open than the
 // document and than the regular file it replaces.
 int DosReplaceWithScratch(DosScratch& scratch, std::string_view dosTarget);
 // The scratch file is to be no more open than the file open on the handle
