@@ -106,7 +106,6 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
       ShowFailure(OverProgress("辞書の読込みを途中でやめたがね。"_sj));
       return false;
     }
-    BuildIndex();
     // Characters without a Shift-JIS form pass as a marker byte that no
     // entry holds; with none left they become 〓.
     bool marked = encoding == TextEncoding::Utf8 && ChooseUtf8Marker(passage.marker);
@@ -124,7 +123,7 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
       DosScratchFollowsFile(scratch, input.handle);
       if (encoding == TextEncoding::Utf8) DecodeUtf8Data(input, marked ? &passage : nullptr);
       complete = ConvertText(input, output);
-      ReleaseMatchIndex();
+      ReleaseDictionaryIndex();
       int error = CloseDataFile(input);
       if (error != 0) RuntimeError(error);
     }

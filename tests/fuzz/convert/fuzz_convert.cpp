@@ -274,7 +274,6 @@ void ConvertAsFile(std::string_view dictionary, std::string_view document) {
   size_t mark = HeapMark();
   LoadRunDictionary(input, ';', output);
   CloseTextFile(input);
-  BuildIndex();
   bool utf8 = encoding == TextEncoding::Utf8;
   bool marked = utf8 && ChooseUtf8Marker(passage.marker);
   DataFile data;
@@ -284,7 +283,7 @@ void ConvertAsFile(std::string_view dictionary, std::string_view document) {
   CloseDataFile(data);
   if (CloseTextFile(output) != 0) Fail("cannot close the converted file");
   std::string written = ReadHostFile(kdl);
-  ReleaseMatchIndex();
+  ReleaseDictionaryIndex();
   HeapRelease(mark);
   unlink(dic.c_str());
   unlink(doc.c_str());
@@ -299,7 +298,6 @@ void ConvertAsFile(std::string_view dictionary, std::string_view document) {
   // bytes with their line end, as every error line is).
   std::vector<std::string> details;
   LoadDictionaryBytes(ShiftJisTextOf(dictionary), ';', {CollectDetail, &details});
-  BuildIndex();
   std::string errorLines;
   for (const std::string& detail : details) errorLines += FileErrorLine(6, detail, end);
   std::string expected;
@@ -338,7 +336,7 @@ void ConvertAsFile(std::string_view dictionary, std::string_view document) {
     }
     Fail("the converted file differs from the reference");
   }
-  ReleaseMatchIndex();
+  ReleaseDictionaryIndex();
   HeapRelease(mark);
 }
 
@@ -380,7 +378,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     LoadDictionaryBytes(dictionary, ';', {CollectSkipped, &skipped});
   }
-  BuildIndex();
   ReferenceResult expected = ConvertReference(document);
   EngineRun polled = ConvertWithEngine(document, chunk);
   EngineRun batch = ConvertWithEngine(document, 1 << 16, nullptr, nullptr, SIZE_MAX, false);
@@ -406,7 +403,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Fail("ESC stops the engine elsewhere than the reference");
     }
   }
-  ReleaseMatchIndex();
+  ReleaseDictionaryIndex();
   HeapRelease(mark);
   if (flags & kAsFile) ConvertAsFile(dictionary, document);
   return 0;
