@@ -318,6 +318,19 @@ int WriteTextBytes(TextFile& file, std::string_view bytes) {
   return WriteRawText(file, file.encoded);
 }
 
+int WriteTextEncoded(TextFile& file, std::string_view bytes) {
+  if (file.handle < 0) return kErrFileNotOpen;
+  if (!file.writing) return kErrNotOpenForOutput;
+  if (file.encoding == TextEncoding::Utf8 && file.encoder.leadPending) {
+    // A lead byte left at the end of the text written before (an error line
+    // cut at 255 bytes) ends there, as U+FFFD, instead of at the file's end.
+    file.encoded.clear();
+    EncodeUtf8Piece(file.encoder, file.passage, {}, true, file.encoded);
+    if (int err = WriteRawText(file, file.encoded)) return err;
+  }
+  return WriteRawText(file, bytes);
+}
+
 int WriteTextLine(TextFile& file, std::string_view line) {
   int err = WriteTextBytes(file, line);
   int end = WriteTextBytes(file, TextLineEnd(file));

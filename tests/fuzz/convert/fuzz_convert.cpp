@@ -22,12 +22,14 @@
 #include <iconv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,7 +39,9 @@
 #include "convert/dictionary.h"
 #include "convert/engine.h"
 #include "convert/errors.h"
+#include "convert/marker.h"
 #include "convert/parallel.h"
+#include "convert/utf8codec.h"
 #include "fuzz_directory.h"
 #include "convert/marker.h"
 #include "platform/base/heap.h"
@@ -308,22 +312,8 @@ void ConvertAsFile(std::string_view dictionary, std::string_view document) {
     std::deque<std::string> held;
     std::string sjis = DecodeReference(document, marker, held);
     std::string converted = ConvertReference(sjis).output;
-    // The file is one stream: an error line cut at 255 bytes after a lead
-    // byte leaves it to pair with the first byte of what follows.
-    size_t i = 0;
-    bool leadLeft = false;
-    while (i < errorLines.size()) {
-      auto b = static_cast<uint8_t>(errorLines[i]);
-      auto next = i + 1 < errorLines.size() ? static_cast<uint8_t>(errorLines[i + 1]) : 0;
-      bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-      bool trail = (next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC);
-      leadLeft = lead && i + 1 == errorLines.size();
-      i += lead && trail ? 2 : 1;
-    }
-    if (leadLeft) {
-      converted.insert(converted.begin(), errorLines.back());
-      errorLines.pop_back();
-    }
+    // A lead byte left at the end of a cut error line ends there, as
+    // U+FFFD: the converted text after it stays whole.
     std::deque<std::string> none;
     expected = EncodeReference(errorLines, -1, none) + EncodeReference(converted, marker, held);
     if (!held.empty()) Fail("markers went in that did not come out");
@@ -338,6 +328,51 @@ void ConvertAsFile(std::string_view dictionary, std::string_view document) {
   }
   ReleaseDictionaryIndex();
   HeapRelease(mark);
+}
+
+// The bytes read chunk at a time, and what a conversion writes.
+struct Chunks {
+  std::string_view bytes;
+  size_t next = 0;
+  size_t chunk = 1;
+};
+
+bool ReadChunk(void* context, char* buffer, size_t capacity, size_t& got) {
+  auto& c = *static_cast<Chunks*>(context);
+  got = std::min({capacity, c.chunk, c.bytes.size() - c.next});
+  std::memcpy(buffer, c.bytes.data() + c.next, got);
+  c.next += got;
+  return true;
+}
+
+void AppendBytes(void* context, const char* bytes, size_t count) {
+  static_cast<std::string*>(context)->append(bytes, count);
+}
+
+// The document as UTF-8, each piece decoded, converted and encoded again on
+// its thread, against the text codec around the reference.
+void CheckUtf8InPieces(std::string_view document, size_t chunk, unsigned threads, bool poll) {
+  Utf8Passage passage;
+  bool marked = ChooseUtf8Marker(passage.marker);
+  Utf8Decoder decoder;
+  std::string sjis;
+  DecodeUtf8Piece(decoder, marked ? &passage : nullptr, document, true, sjis);
+  std::string converted = ConvertReference(sjis).output;
+  Utf8Encoder encoder;
+  std::string expected;
+  EncodeUtf8Piece(encoder, marked ? &passage : nullptr, converted, true, expected);
+  SetParallelConversion(threads, 8 + chunk * 3, 0);
+  Chunks chunks{document, 0, chunk};
+  std::string out;
+  ConvertHooks hooks;
+  hooks.keyboard = poll ? &ProgramKeyboard() : nullptr;
+  Utf8Form form{marked, passage.marker};
+  ConvertDocument({ReadChunk, &chunks}, {AppendBytes, &out}, hooks, &form);
+  SetParallelConversion(1, 0, 0);
+  if (out != expected) {
+    std::fprintf(stderr, "fuzz_convert: UTF-8 on %u threads differs (chunk %zu)\n", threads, chunk);
+    Fail("the UTF-8 conversion differs");
+  }
 }
 
 }  // namespace
@@ -392,6 +427,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "fuzz_convert: the engines differ (chunk %zu)\n", chunk);
     Fail("the engines differ");
   }
+  static const unsigned kThreads[] = {1, 2, 3, 8};
+  CheckUtf8InPieces(document, chunk, kThreads[number % 4], (flags & 8) != 0);
   if (flags & kEscape) {
     size_t poll = (size_t{number} << 4 | flags >> 4) % (document.size() + 2);
     TypeEscapeAt(poll);

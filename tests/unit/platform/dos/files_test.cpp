@@ -180,6 +180,20 @@ TEST_F(FilesTest, ALongReadIsGivenUpWhenItsOwnerSays) {
   }
 }
 
+// Text written in UTF-8 that ends in half a character (an error line cut at
+// 255 bytes), then bytes encoded already: the half ends in place as U+FFFD,
+// and the encoded bytes follow whole.
+TEST_F(FilesTest, AHalfCharacterBeforeEncodedBytesEndsInPlace) {
+  TextFile file;
+  ASSERT_EQ(CreateTextFile(file, "OUT.TXT"), 0);
+  Utf8Passage passage;
+  SetTextOutputForm(file, TextEncoding::Utf8, LineEnd::Lf, &passage);
+  ASSERT_EQ(WriteTextBytes(file, "A\x81"), 0);
+  ASSERT_EQ(WriteTextEncoded(file, "\xe3\x81\x99\n"), 0);
+  ASSERT_EQ(CloseTextFile(file), 0);
+  EXPECT_EQ(dir.Read("OUT.TXT"), "A\xef\xbf\xbd\xe3\x81\x99\n");
+}
+
 TEST_F(FilesTest, WrittenLinesEndInCrLf) {
   TextFile file;
   ASSERT_EQ(CreateTextFile(file, "OUT.TXT"), 0);
