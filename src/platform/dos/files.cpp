@@ -16,6 +16,10 @@ constexpr size_t kLineLimit = 255;
 // their first line, and grow to large blocks for long documents.
 constexpr size_t kFirstReadBlock = 4096;
 constexpr size_t kReadBlock = size_t{256} << 10;
+// How much is read between two questions whether to give up (TextFile's
+// giveUp): files smaller than this are never asked about, so that keys
+// typed meanwhile stay for the program.
+constexpr uint64_t kAskEvery = uint64_t{1} << 20;
 constexpr size_t kWriteBlock = size_t{256} << 10;
 
 // Reads up to want bytes; with whole, until want bytes or the physical
@@ -55,29 +59,42 @@ void DecodeRaw(TextFile& file, std::string_view utf8, bool finish) {
 }
 
 // The encoding of the whole file whose first bytes are in hand: the rest
-// is looked at (without moving the handle) until the encoding is sure.
-TextEncoding DetectFileEncoding(int handle, std::string_view first) {
+// is looked at (without moving the handle) until the encoding is sure. A
+// file that may be given up (giveUp) is asked about as its reading is; when
+// it is given up, gaveUp is set and the encoding is decided on what was seen.
+TextEncoding DetectFileEncoding(int handle, std::string_view first, TextFile* asked = nullptr) {
   uint64_t size = 0;
   if (DosFileSize(handle, size) != 0 || size < first.size()) size = first.size();
   TextEncodingCounts counts;
   CountTextEncoding(counts, first, size - first.size());
   std::vector<char> block(kReadBlock);
   uint64_t at = first.size();
+  uint64_t sinceAsked = 0;
   while (!TextEncodingSettled(counts, size > at ? size - at : 0)) {
+    // Asked far less often than the reading is (the look is cheap), so that
+    // a file of a few megabytes is given up only while it is read.
+    if (asked && asked->giveUp && sinceAsked >= 64 * kAskEvery) {
+      sinceAsked = 0;
+      if (asked->giveUp()) {
+        asked->gaveUp = true;
+        break;
+      }
+    }
     size_t got = 0;
     if (DosReadAt(handle, at, block.data(), block.size(), got) != 0 || got == 0) break;
     at += got;
+    sinceAsked += got;
     CountTextEncoding(counts, std::string_view(block.data(), got), size > at ? size - at : 0);
   }
   return DecideTextEncoding(counts, true);
 }
 
 // The encoding of an open file: forced for a document, else by the rule.
-TextEncoding EncodingOf(const TextFile& file, std::string_view first, bool whole, bool limited) {
+TextEncoding EncodingOf(TextFile& file, std::string_view first, bool whole, bool limited) {
   TextEncoding forced;
   if (file.document && ForcedDocumentEncoding(forced)) return WithByteOrderMark(forced, first);
   if (whole || limited) return DetectTextEncoding(first, whole);
-  return DetectFileEncoding(file.handle, first);
+  return DetectFileEncoding(file.handle, first, &file);
 }
 
 // The first bytes of the file: they decide its form.
@@ -91,6 +108,12 @@ bool FillFirst(TextFile& file) {
   // Fewer bytes than asked for: the file ends with them.
   bool whole = got < want;
   file.encoding = EncodingOf(file, first, whole, limited);
+  if (file.gaveUp) {
+    // Given up while its encoding was looked for: it ends here.
+    file.atEnd = true;
+    file.pos = file.count = 0;
+    return false;
+  }
   if (file.encoding != TextEncoding::ShiftJis && file.encoding != TextEncoding::Utf8) {
     // Without iconv's conversion the file is read as it is.
     if (OpenTranscoder(file.transcoder, file.encoding, true)) {
@@ -118,10 +141,20 @@ bool FillText(TextFile& file) {
   if (file.atEnd) return false;
   if (!file.formKnown && FillFirst(file)) return true;
   while (!file.atEnd) {
+    if (file.giveUp && file.readSinceAsked >= kAskEvery) {
+      file.readSinceAsked = 0;
+      if (file.giveUp()) {
+        file.gaveUp = true;
+        file.atEnd = true;
+        file.pos = file.count = 0;
+        return false;
+      }
+    }
     std::vector<char>& into = ReadsThroughUtf8(file.encoding) ? file.raw : file.buffer;
     size_t size = std::min(std::max(into.size(), kFirstReadBlock) * 2, kReadBlock);
     into.resize(size);
     size_t got = ReadRawText(file, into.data(), size, false);
+    file.readSinceAsked += got;
     if (ReadsThroughUtf8(file.encoding)) {
       DecodeRaw(file, std::string_view(into.data(), got), got == 0 || file.readLeft == 0);
       if (got == 0) file.atEnd = true;
@@ -238,8 +271,10 @@ bool TakeLine(TextFile& file, std::string& line, size_t keep, bool skipRest) {
     if (file.pos == file.count && !FillText(file)) return true;
     const char* start = file.buffer.data() + file.pos;
     size_t left = file.count - file.pos;
-    size_t span = FindLineStop(start, left);
     size_t room = keep > line.size() ? keep - line.size() : 0;
+    // A part of a line needs no look beyond its room and one byte more:
+    // a long line read in parts costs time in proportion to its length.
+    size_t span = FindLineStop(start, skipRest ? left : std::min(left, room + 1));
     if (!skipRest && span > room) {
       line.append(start, room);
       file.pos += room;
@@ -365,6 +400,13 @@ int WriteTextBytes(TextFile& file, std::string_view bytes) {
 int WriteTextEncoded(TextFile& file, std::string_view bytes) {
   if (file.handle < 0) return kErrFileNotOpen;
   if (!file.writing) return kErrNotOpenForOutput;
+  if (file.encoding == TextEncoding::Utf8 && file.encoder.leadPending) {
+    // A lead byte left at the end of the text written before (an error line
+    // cut at 255 bytes) ends there, as U+FFFD, instead of at the file's end.
+    file.encoded.clear();
+    EncodeUtf8Piece(file.encoder, file.passage, {}, true, file.encoded);
+    if (int err = WriteRawText(file, file.encoded)) return err;
+  }
   return WriteRawText(file, bytes);
 }
 
