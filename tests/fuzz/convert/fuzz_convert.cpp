@@ -146,19 +146,24 @@ size_t Utf8SequenceAt(std::string_view s, size_t i) {
 }
 
 // A document is UTF-8 when it begins with the byte order mark, or when what
-// stands before a Ctrl-Z is well-formed UTF-8 with a sequence of two bytes
-// or more.
+// stands before a Ctrl-Z holds a well-formed sequence of two bytes or more,
+// and at least 8 of them for every byte that is in none.
 bool IsUtf8Document(std::string_view doc) {
   if (doc.substr(0, 3) == "\xEF\xBB\xBF") return true;
   std::string_view text = doc.substr(0, doc.find('\x1a'));
-  bool multi = false;
+  size_t good = 0;
+  size_t stray = 0;
   for (size_t i = 0; i < text.size();) {
     size_t n = Utf8SequenceAt(text, i);
-    if (n == 0) return false;
-    multi = multi || n > 1;
+    if (n == 0) {
+      ++stray;
+      ++i;
+      continue;
+    }
+    good += n > 1 ? 1 : 0;
     i += n;
   }
-  return multi;
+  return good > 0 && stray * 8 <= good;
 }
 
 // The Shift-JIS form of a UTF-8 document: a character with a CP932 form
@@ -262,6 +267,10 @@ void WriteHostFile(const std::string& path, std::string_view bytes) {
 // top), the document's form detected, decoded, converted and encoded back.
 // The dictionary is loaded anew; the result is compared with the reference.
 void ConvertAsFile(std::string_view dictionary, std::string_view document) {
+  // EUC-JP, ISO-2022-JP and UTF-16 documents go through iconv, which the
+  // reference does not follow (the encodings target has them).
+  TextEncoding found = DetectTextEncoding(document, true);
+  if (found != TextEncoding::ShiftJis && found != TextEncoding::Utf8) return;
   std::string dic = FuzzHostPath("DIC");
   std::string doc = FuzzHostPath("DOC");
   std::string kdl = FuzzHostPath("DOC.KDL");
