@@ -14,6 +14,7 @@ struct LineRecord {
   LineRecord* Prev;  // the first record links to itself
   LineRecord* Next;  // the last record links to itself
   uint8_t Length;
+  uint8_t Continues;  // 1: the record goes on with the text line of the record before it
   // Length bytes of text follow.
 };
 
@@ -22,12 +23,12 @@ constexpr int kPageRows = 22;
 constexpr std::string_view kEndMarker = "[EOF]";
 
 inline const char* RecordBytes(const LineRecord* record) {
-  return reinterpret_cast<const char*>(record) + offsetof(LineRecord, Length) + 1;
+  return reinterpret_cast<const char*>(record) + offsetof(LineRecord, Continues) + 1;
 }
 inline std::string_view RecordText(const LineRecord* record) { return {RecordBytes(record), record->Length}; }
 
 // Bytes a record of the given text length takes in the arena.
-constexpr size_t RecordSize(size_t length) { return (offsetof(LineRecord, Length) + 1 + length + 7) & ~size_t{7}; }
+constexpr size_t RecordSize(size_t length) { return (offsetof(LineRecord, Continues) + 1 + length + 7) & ~size_t{7}; }
 constexpr size_t kLargestRecord = RecordSize(kScreenLineLimit);
 // The loader stores a line only while the arena has room for 27 more records
 // of the largest size: the line's screen lines and the page that ends the
@@ -36,6 +37,11 @@ constexpr size_t kLoadMargin = 27 * kLargestRecord;
 
 extern LineRecord* FirstLine;
 extern LineRecord* LastLine;
+// The record of the end marker (the first of the 22 that end the chain).
+extern LineRecord* EndMarkerLine;
+// The text lines stored in the chain (fewer than the file's when memory ran
+// short).
+extern int32_t StoredLineCount;
 // No document has been loaded yet, so there is nothing to discard.
 extern bool FirstLoad;
 

@@ -73,17 +73,37 @@ void DrawFrame() {
   WriteAt(40, 1, kRightsNotice);
 }
 
-void DrawStatusLine() {
+namespace {
+
+// The column where the form of the viewed file begins (66 without one).
+int FormColumn() { return static_cast<int>(66 - ViewedTextForm.size()); }
+
+// The viewer's position, ending a blank before the form.
+void DrawStatusPosition() {
+  if (ViewedPosition.empty()) return;
+  int end = ViewedTextForm.empty() ? 66 : FormColumn() - 1;
+  WriteAt(end - static_cast<int>(ViewedPosition.size()), 24, ViewedPosition);
+}
+
+}  // namespace
+
+void DrawStatusRow() {
   SetTextColor(kCyan);
   SetReverse(kReverseOn);
   WriteAt(1, 24, Blanks(80));
   SetTextColor(kWhite);
   WriteAt(3, 24, DocumentDir);
   WriteText(RemoveSpaces(DocumentName));
+  DrawStatusPosition();
   // The form of the file in the viewer, ending two columns before the dictionary.
-  if (!ViewedTextForm.empty()) WriteAt(static_cast<int>(66 - ViewedTextForm.size()), 24, ViewedTextForm);
+  if (!ViewedTextForm.empty()) WriteAt(FormColumn(), 24, ViewedTextForm);
   WriteAt(67, 24, DictionaryName);
   SetReverse(kReverseOff);
+  SetTextColor(kWhite);
+}
+
+void DrawStatusLine() {
+  DrawStatusRow();
   DrawMenuBar();
 }
 

@@ -19,6 +19,8 @@ constexpr uint8_t kReverseOff = 0;
 void InitScreenTexts();
 void DrawFrame();
 void DrawStatusLine();
+// The status line alone, without the menu bar; leaves colour 7, reverse off.
+void DrawStatusRow();
 // The path of the status line alone: DocumentDir and DocumentName from
 // (3, 24) in colour 7 reversed, with blanks behind them up to the
 // dictionary field, so that nothing of a longer earlier path stays. Leaves

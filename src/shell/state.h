@@ -31,6 +31,9 @@ extern int32_t DocumentLineCount;
 // line before the dictionary's name: "UTF-8 LF", "UTF-8 CRLF", "SJIS LF", or
 // empty for Shift-JIS with CR LF (the program's own form, shown as always).
 extern std::string ViewedTextForm;
+// Where the viewer is in its document ("1201-1220/48213 2%"), shown on the
+// status line before the form; empty outside the viewer.
+extern std::string ViewedPosition;
 
 constexpr size_t kDirLimit = 64;
 constexpr size_t kFileNameLimit = 13;

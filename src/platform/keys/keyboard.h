@@ -79,6 +79,10 @@ bool TakeTerminalReport(std::string& report);
 void SetEscapeKeyIsSequence(bool on);
 void PushKeyBytes(std::string_view bytes);        // bytes as typed keys
 void PushPc98Key(Pc98Key key);                    // a PC-98 key through the installed table
+// Whether the byte that GetKey or PollKey returned last was sent by the
+// given PC-98 key (and not typed, or sent by another key with the same
+// code): the viewer tells End (the HELP key) from the left arrow so.
+bool LastKeyCameFrom(Pc98Key key);
 void ClearKeyboard();                             // empty buffer, default table, no hooks
 
 // Headless tests: called when GetKey finds no key; it should push keys and

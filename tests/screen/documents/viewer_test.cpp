@@ -463,9 +463,16 @@ TEST_F(ViewerTest, Utf8AndLfDocumentsShowTheirFormOnTheStatusLine) {
     std::string got = ScreenTextSjis(2);
     while (!got.empty() && got.back() == ' ') got.pop_back();
     EXPECT_EQ(got, c.firstRow);
-    std::string formArea = shots[0].Row(24).substr(55, 10);  // columns 56 to 65
-    while (!formArea.empty() && formArea.front() == ' ') formArea.erase(0, 1);
-    EXPECT_EQ(formArea, c.form);
+    // The form ends on column 65, a blank before it (the viewer's position
+    // stands on its left).
+    std::string formArea = shots[0].Row(24).substr(54, 11);  // columns 55 to 65
+    if (c.form.empty()) {
+      EXPECT_EQ(shots[0].Row(24).find("SJIS"), std::string::npos) << shots[0].Row(24);
+      EXPECT_EQ(shots[0].Row(24).find("UTF-8"), std::string::npos) << shots[0].Row(24);
+    } else {
+      EXPECT_EQ(formArea.substr(formArea.size() - c.form.size()), c.form) << shots[0].Row(24);
+      EXPECT_EQ(formArea[formArea.size() - c.form.size() - 1], ' ') << shots[0].Row(24);
+    }
   }
   ViewedTextForm.clear();
 }

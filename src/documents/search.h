@@ -1,0 +1,49 @@
+// Finding a text in the loaded document, as a reader means it: by
+// characters (a match never begins or ends inside a two-byte character),
+// ASCII letters in either case unless the text has a capital, full-width
+// and half-width letters and digits alike. A text line cut into several
+// screen lines is searched as one line; the page of the end marker is not
+// searched.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "document.h"
+
+struct SearchPattern {
+  std::vector<uint16_t> chars;  // the text's characters, folded
+  bool foldCase = true;
+  // Bytes that can begin a character that folds to the first one.
+  std::array<bool, 256> mayStart{};
+};
+
+// The code of a character (one byte, or lead << 8 | trail) with full-width
+// letters and digits turned into ASCII and, with foldCase, capitals into
+// small letters.
+uint16_t FoldCharacter(uint16_t code, bool foldCase);
+// The pattern of a Shift-JIS text; false when the text is empty.
+bool CompileSearch(std::string_view text, SearchPattern& pattern);
+
+// A place in the document: a record and a byte in it (the start of a
+// character).
+struct TextSpot {
+  const LineRecord* record = nullptr;
+  size_t offset = 0;
+};
+
+// The first match that begins at from or after it.
+bool FindForward(const SearchPattern& pattern, TextSpot from, TextSpot& found);
+// The last match that begins before `before`.
+bool FindBackward(const SearchPattern& pattern, TextSpot before, TextSpot& found);
+
+// A part of a record to be shown marked: bytes from to to.
+struct MarkedPart {
+  const LineRecord* record;
+  size_t from, to;
+};
+// The parts of every match that is shown on the page starting at start.
+void FindMatchesOnPage(const SearchPattern& pattern, const LineRecord* start, std::vector<MarkedPart>& parts);
