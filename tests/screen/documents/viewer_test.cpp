@@ -478,3 +478,193 @@ TEST_F(ViewerTest, Utf8AndLfDocumentsShowTheirFormOnTheStatusLine) {
 }
 
 }  // namespace
+
+// The pager's keys: search, go to, the last page, the position on the
+// status line. Every one of them is a key that the viewer's PC-98 keys
+// leave alone.
+namespace {
+
+struct PagerTest : ViewerTest {
+  // 100 numbered lines; the given ones say " match" behind their number.
+  void WriteMatches(const std::vector<int>& matching) {
+    std::string text;
+    for (int i = 1; i <= 100; ++i) {
+      text += "line " + std::to_string(i);
+      if (std::find(matching.begin(), matching.end(), i) != matching.end()) text += " match";
+      text += "\r\n";
+    }
+    dir.Write("DOC.TXT", text);
+  }
+  // The number of the line on row 2.
+  static int TopLine(const Shot& shot) {
+    const std::string& row = shot.Row(2);
+    return row.rfind("line ", 0) == 0 ? std::stoi(row.substr(5)) : 0;
+  }
+  // The status line's position: the text before the dictionary's name.
+  static std::string Position(const Shot& shot) {
+    std::string status = shot.Row(24).substr(0, 65);
+    while (!status.empty() && status.back() == ' ') status.pop_back();
+    return status.substr(status.rfind("  ") + 2);
+  }
+};
+
+TEST_F(PagerTest, SearchTurnsToEachMatchForwardAndBack) {
+  WriteMatches({5, 40, 90});
+  std::vector<Shot> shots = View("DOC.TXT", {"/match\r", "n", "n", "n", "N", "N", "N", "q"});
+  // The line with the match at the top; the match near the end on the last page.
+  const int tops[] = {1, 5, 40, 80, 80, 40, 5, 5};
+  ASSERT_EQ(shots.size(), std::size(tops));
+  for (size_t k = 0; k < shots.size(); ++k) EXPECT_EQ(TopLine(shots[k]), tops[k]) << "shot " << k;
+  // Every match on the page in reverse video, and nothing else.
+  const Shot& last = shots[3];
+  EXPECT_EQ(last.Row(12), "line 90 match");
+  for (int c = 9; c <= 13; ++c) EXPECT_TRUE(last.At(c, 12).reverse) << c;
+  EXPECT_FALSE(last.At(8, 12).reverse);
+  EXPECT_FALSE(last.At(14, 12).reverse);
+  EXPECT_FALSE(last.At(1, 2).reverse);
+  // No match after the last: red, and the page stays.
+  EXPECT_NE(shots[4].Row(12).find("「match」はこの先にあらせん。"), std::string::npos) << shots[4].Row(12);
+  EXPECT_EQ(shots[4].At(20, 11).color, kRed);
+  EXPECT_NE(shots[7].Row(12).find("「match」はこの前にあらせん。"), std::string::npos) << shots[7].Row(12);
+  EXPECT_EQ(MenuItem, 1);
+}
+
+TEST_F(PagerTest, SearchBeginsAtTheTopOfThePageShown) {
+  WriteMatches({3, 30, 60});
+  std::vector<Shot> shots = View("DOC.TXT", {" ", "/match\r", "q"});
+  EXPECT_EQ(TopLine(shots[1]), 23);
+  EXPECT_EQ(TopLine(shots[2]), 30);
+  // With the match on the page, n looks after it; with the match paged
+  // away, n and N look from the page's top.
+  shots = View("DOC.TXT", {"/match\r", "\x14", "n", "G", "N", "g", "n", "q"});
+  const int tops[] = {1, 3, 1, 30, 80, 60, 1, 3};
+  ASSERT_EQ(shots.size(), std::size(tops));
+  for (size_t k = 0; k < shots.size(); ++k) EXPECT_EQ(TopLine(shots[k]), tops[k]) << "shot " << k;
+}
+
+TEST_F(PagerTest, AMissSaysSoAndLeavesThePage) {
+  struct Case {
+    const char* what;
+    std::string document;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {"a text that is not there", "one\r\ntwo\r\n", "three"},
+      // ア is 83 41, イ 83 43: "A" and "C" only as their second bytes.
+      {"second bytes of two-byte characters", SJ("アイ\r\nイア\r\n"), "A"},
+      {"a capital does not find small letters", "kudel\r\n", "Kudel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("MISS.TXT", c.document);
+    std::vector<Shot> shots = View("MISS.TXT", {"/" + c.typed + "\r", "q"});
+    EXPECT_EQ(shots[1].Page()[0], shots[0].Page()[0]);
+    EXPECT_NE(shots[1].Row(12).find("「" + c.typed + "」はこの先にあらせん。"), std::string::npos) << shots[1].Row(12);
+    EXPECT_EQ(shots[1].At(20, 11).color, kRed);
+    for (int c2 = 1; c2 <= 4; ++c2) EXPECT_FALSE(shots[1].At(c2, 2).reverse);
+  }
+}
+
+TEST_F(PagerTest, TheFieldKeepsTheLastTextAndEscapeGivesUp) {
+  WriteMatches({10, 50});
+  std::vector<Shot> shots = View("DOC.TXT", {"/xyz\x1b", "/match\r", "g", "/", "\r", "/", "x\x08\x08\x08ma\r", "q"});
+  // ESC: the page as it was, nothing searched.
+  EXPECT_EQ(TopLine(shots[1]), 1);
+  EXPECT_FALSE(shots[1].At(9, 11).reverse);
+  EXPECT_EQ(TopLine(shots[2]), 10);
+  // The last text is shown in the field, and Return takes it again.
+  EXPECT_NE(shots[4].Row(12).find("探す言葉：match"), std::string::npos) << shots[4].Row(12);
+  EXPECT_EQ(TopLine(shots[5]), 10);
+  // A typed character begins a new text; BS takes back whole characters.
+  EXPECT_EQ(TopLine(shots[7]), 10);
+  EXPECT_EQ(MenuItem, 1);
+}
+
+TEST_F(PagerTest, GoToALineOrAPercentage) {
+  WriteNumbered("DOC.TXT", 100);
+  struct Case {
+    std::string typed;
+    int top;  // 0: the red message, the page stays
+  };
+  const Case cases[] = {
+      {"50", 50}, {"1", 1}, {"0", 1}, {"80", 80}, {"81", 80}, {"100", 80}, {"1000", 80}, {"99999999999", 80},
+      {"50%", 50}, {"0%", 1}, {"100%", 80}, {"250%", 80}, {SJ("５０％"), 50}, {"12x", 0}, {"%", 0}, {"-5", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::vector<Shot> shots = View("DOC.TXT", {" ", ":" + c.typed + "\r", "q"});
+    if (c.top == 0) {
+      EXPECT_EQ(TopLine(shots[2]), 23);
+      EXPECT_NE(shots[2].Row(12).find("行番号か 50% のように入れてちょー。"), std::string::npos) << shots[2].Row(12);
+    } else {
+      EXPECT_EQ(TopLine(shots[2]), c.top);
+    }
+  }
+}
+
+TEST_F(PagerTest, TheLastPageShowsTheLastLinesAboveTheEndMarker) {
+  struct Case {
+    int lines;
+    int top;  // 0: the end marker on row 2 (an empty document)
+  };
+  const Case cases[] = {{100, 80}, {22, 2}, {21, 1}, {5, 1}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    WriteNumbered("DOC.TXT", c.lines);
+    std::vector<Shot> shots = View("DOC.TXT", {"G", "g", "G", "q"});
+    for (size_t k : {size_t{1}, size_t{3}}) {
+      if (c.top == 0) {
+        ExpectEndMarkerAt(shots[k], 2);
+        continue;
+      }
+      EXPECT_EQ(TopLine(shots[k]), c.top);
+      int markerRow = 2 + c.lines - c.top + 1;
+      EXPECT_EQ(shots[k].Row(markerRow - 1), "line " + std::to_string(c.lines));
+      ExpectEndMarkerAt(shots[k], markerRow);
+    }
+    EXPECT_EQ(shots[2].Page(), shots[0].Page());
+  }
+}
+
+TEST_F(PagerTest, EndGoesToTheLastPageAndTheLeftArrowStillMovesTheHighlight) {
+  WriteNumbered("DOC.TXT", 100);
+  // Keypad 1 and End are both the HELP key; typed ^H is the left arrow's code.
+  const std::vector<std::string> steps = {"", "\x14", "", "\x08", "q"};
+  std::vector<Shot> shots = View("DOC.TXT", steps, [](size_t step) {
+    if (step == 0) PushPc98Key(Pc98Key::Help);
+    if (step == 2) PushPc98Key(Pc98Key::Left);
+  });
+  EXPECT_EQ(TopLine(shots[1]), 80);
+  ExpectEndMarkerAt(shots[1], 23);
+  EXPECT_TRUE(shots[1].At(10, 25).reverse) << "the highlight stays on the next-page item";
+  EXPECT_EQ(TopLine(shots[3]), 1);
+  EXPECT_TRUE(shots[3].At(1, 25).reverse) << "the left arrow moved it";
+  EXPECT_TRUE(shots[4].At(73, 25).reverse) << "so did ^H";
+  EXPECT_EQ(MenuItem, 8);
+  // End and then q: back at the menu's next-page item, not the end item.
+  View("DOC.TXT", {"", "q"}, [](size_t step) {
+    if (step == 0) PushPc98Key(Pc98Key::Help);
+  });
+  EXPECT_EQ(MenuItem, 1);
+}
+
+TEST_F(PagerTest, TheStatusLineShowsWhereThePageIs) {
+  WriteNumbered("DOC.TXT", 100);
+  std::vector<Shot> shots = View("DOC.TXT", {" ", ":50\r", "G", "\x09", "q"});
+  EXPECT_EQ(Position(shots[0]), "1-22/100 22%");
+  EXPECT_EQ(Position(shots[1]), "23-44/100 44%");
+  EXPECT_EQ(Position(shots[2]), "50-71/100 71%");
+  EXPECT_EQ(Position(shots[3]), "80-100/100 100%");
+  EXPECT_EQ(Position(shots[4]), "EOF/100 100%");
+  // Leaving clears it.
+  EXPECT_EQ(RowTrimmed(24).find("100%"), std::string::npos) << RowTrimmed(24);
+  EXPECT_TRUE(ViewedPosition.empty());
+  // Text lines, not screen lines: a line of 200 bytes takes three rows.
+  dir.Write("LONG.TXT", "a\r\n" + std::string(200, 'b') + "\r\nc\r\n");
+  shots = View("LONG.TXT", {"2", "2", "q"});
+  EXPECT_EQ(Position(shots[0]), "1-3/3 100%");
+  EXPECT_EQ(Position(shots[1]), "2-3/3 100%");
+  EXPECT_EQ(Position(shots[2]), "2-3/3 100%") << "the page begins inside the long line";
+}
+
+}  // namespace
