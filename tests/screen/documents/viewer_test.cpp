@@ -13,6 +13,7 @@
 #include "documents_fixture.h"
 #include "frame.h"
 #include "heap.h"
+#include "run.h"
 #include "state.h"
 #include "viewer.h"
 
@@ -665,6 +666,78 @@ TEST_F(PagerTest, TheStatusLineShowsWhereThePageIs) {
   EXPECT_EQ(Position(shots[0]), "1-3/3 100%");
   EXPECT_EQ(Position(shots[1]), "2-3/3 100%");
   EXPECT_EQ(Position(shots[2]), "2-3/3 100%") << "the page begins inside the long line";
+}
+
+}  // namespace
+
+namespace {
+
+// The change marks of a converted file, on the headless screen.
+struct ChangeMarksTest : PagerTest {
+  void Convert(const std::string& dictionary, const std::string& document) {
+    dir.Write("MY.DIC", dictionary);
+    dir.Write("DOC.TXT", document);
+    DictionaryName = "MY.DIC";
+    DictionaryDir.clear();
+    DocumentDir = StartDir();
+    DocumentName = "DOC.TXT";
+    ASSERT_TRUE(RunConversion(';', DictionaryName, DocumentName));
+  }
+  ~ChangeMarksTest() override {
+    DictionaryName = "NAGOYA.DIC";
+    DocumentName = std::string(kNoNameMarker);
+  }
+  static std::vector<int> Marked(const Shot& shot, int row) {
+    std::vector<int> columns;
+    for (int c = 1; c <= 80; ++c) {
+      if (shot.At(c, row).color == kMagenta) columns.push_back(c);
+    }
+    return columns;
+  }
+};
+
+TEST_F(ChangeMarksTest, MarksStandOnTheReplacementsAcrossScreenLines) {
+  // 78 x and "ab": the replacement "XYZ" is cut after its second byte.
+  Convert("ab;XYZ\r\nq;\r\nkk;K\r\n", std::string(78, 'x') + "ab\r\nkkkk q kk\r\n");
+  std::vector<Shot> shots = View("DOC.KDL", {"c", "2", "c", "q"});
+  EXPECT_EQ(shots[1].Row(2), std::string(78, 'x') + "XY");
+  EXPECT_EQ(Marked(shots[1], 2), (std::vector<int>{79, 80}));
+  EXPECT_EQ(Marked(shots[1], 3), (std::vector<int>{1}));
+  // "kkkk q kk": KK, an empty replacement, K.
+  EXPECT_EQ(shots[1].Row(4), "KK  K");
+  EXPECT_EQ(Marked(shots[1], 4), (std::vector<int>{1, 2, 5}));
+  EXPECT_NE(shots[1].Row(12).find("MY.DICで5か所置き換えたがね。"), std::string::npos) << shots[1].Row(12);
+  // A page that begins inside the long line keeps the marks in place.
+  EXPECT_EQ(Marked(shots[2], 2), (std::vector<int>{1}));
+  EXPECT_EQ(Marked(shots[2], 3), (std::vector<int>{1, 2, 5}));
+  EXPECT_EQ(Marked(shots[3], 2), std::vector<int>{});
+}
+
+TEST_F(ChangeMarksTest, NoMarksWhereTheFileIsNotTheResult) {
+  struct Case {
+    const char* what;
+    std::function<void(ChangeMarksTest&)> change;
+    std::string message;
+  };
+  const std::string notTheResult = "今の文書と辞書で変換したもんとちがうがね。";
+  const Case cases[] = {
+      {"the document changed", [](ChangeMarksTest& t) { t.dir.Write("DOC.TXT", "ab ab ab\r\n"); }, notTheResult},
+      {"the dictionary changed", [](ChangeMarksTest& t) { t.dir.Write("MY.DIC", SJ("ab;ばば\r\n")); }, notTheResult},
+      {"the converted file changed", [](ChangeMarksTest& t) { t.dir.Write("DOC.KDL", "XYZ XYX\r\n"); },
+       notTheResult},
+      {"another document is chosen", [](ChangeMarksTest& t) { DocumentName = "OTHER.TXT"; (void)t; },
+       "変換したファイルでにゃあで、印はつけれせん。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Convert("ab;XYZ\r\n", "ab ab\r\n");
+    dir.Write("OTHER.TXT", "ab\r\n");
+    c.change(*this);
+    std::vector<Shot> shots = View("DOC.KDL", {"c", "q"});
+    EXPECT_NE(shots[1].Row(12).find(c.message), std::string::npos) << shots[1].Row(12);
+    EXPECT_EQ(shots[1].At(20, 11).color, kRed);
+    EXPECT_EQ(Marked(shots[1], 2), std::vector<int>{});
+  }
 }
 
 }  // namespace
