@@ -44,23 +44,57 @@ bool MatchesAt(const SearchPattern& pattern, Cursor& c) {
   return true;
 }
 
-// The starts of matches in the record from byte `from` to before byte
-// `before`, in order; each is given to take, which returns false to stop.
+// What a byte can be: a lead byte, a second byte; in a pattern's own
+// table also a one-byte character that may begin a match, or the lead byte
+// of a two-byte one (whose second byte the pattern's trail table gives).
+constexpr uint8_t kLead = 1, kTrail = 2, kStartSingle = 4, kStartLead = 8;
+
+constexpr std::array<uint8_t, 256> MakeByteKinds() {
+  std::array<uint8_t, 256> kinds{};
+  for (int b = 0; b < 256; ++b) {
+    auto u = static_cast<unsigned char>(b);
+    kinds[static_cast<size_t>(b)] = static_cast<uint8_t>((IsSjisLead(u) ? kLead : 0) | (IsSjisTrail(u) ? kTrail : 0));
+  }
+  return kinds;
+}
+constexpr std::array<uint8_t, 256> kByteKinds = MakeByteKinds();
+
+size_t CharacterSize(const uint8_t* p, size_t n, size_t i) {
+  return (kByteKinds[p[i]] & kLead) && i + 1 < n && (kByteKinds[p[i + 1]] & kTrail) ? 2 : 1;
+}
+
+// The starts of matches in the record from byte `from` (the start of a
+// character) to before byte `before`, in order; each is given to take,
+// which returns false to stop.
+//
+// This loop is the search's whole cost. It looks at every byte on its own
+// (could a character that folds to the pattern's first begin here?), with
+// nothing carried from one byte to the next, so that the processor runs
+// many bytes at once; only where the answer is yes does it walk from the
+// last known start of a character to see whether the byte begins one.
 template <typename Take>
 void ScanRecord(const SearchPattern& pattern, const LineRecord* record, size_t from, size_t before, Take take) {
   const uint8_t* p = Bytes(record);
   size_t n = record->Length;
   if (before > n) before = n;
-  size_t i = from;
+  const uint8_t* kinds = pattern.byteKinds.data();
+  const uint8_t* trails = pattern.startTrails.data();
   const uint16_t first = pattern.chars[0];
-  while (i < before) {
-    uint16_t code = 0;
-    bool two = CharacterAt(p, n, i, code);
-    if (pattern.mayStart[p[i]] && FoldCharacter(code, pattern.foldCase) == first) {
+  size_t walked = from;  // the start of a character
+  for (size_t i = from; i < before; ++i) {
+    uint8_t next = p[i + 1 < n ? i + 1 : i];
+    uint8_t kind = kinds[p[i]];
+    // Without a branch: a one-byte start, or a lead byte whose second byte fits.
+    if (((kind & kStartSingle) | (kind & trails[next])) == 0) continue;
+    while (walked < i) walked += CharacterSize(p, n, walked);
+    if (walked != i) continue;  // inside a two-byte character
+    bool two = CharacterSize(p, n, i) == 2;
+    if (!two && !(kind & kStartSingle)) continue;
+    uint16_t code = two ? static_cast<uint16_t>(p[i] << 8 | p[i + 1]) : p[i];
+    if (FoldCharacter(code, pattern.foldCase) == first) {
       Cursor c{record, i};
       if (MatchesAt(pattern, c) && !take(i)) return;
     }
-    i += two ? 2 : 1;
   }
 }
 
@@ -96,16 +130,24 @@ bool CompileSearch(std::string_view text, SearchPattern& pattern) {
   for (uint16_t code : codes) pattern.chars.push_back(FoldCharacter(code, pattern.foldCase));
   // Every character that folds to the first one begins with one of these bytes.
   uint16_t first = pattern.chars[0];
-  if (first < 0x100) {
-    pattern.mayStart[first] = true;
-    if (first >= '0' && first <= '9') pattern.mayStart[0x82] = true;
-    if ((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')) {
-      pattern.mayStart[0x82] = true;
-      if (pattern.foldCase) pattern.mayStart[first - 0x20] = true;
+  pattern.byteKinds = kByteKinds;
+  auto startWith = [&](uint16_t code) {
+    if (code < 0x100) {
+      pattern.byteKinds[code] |= kStartSingle;
+    } else {
+      pattern.byteKinds[code >> 8] |= kStartLead;
+      pattern.startTrails[code & 0xFF] = kStartLead;
     }
-  } else {
-    pattern.mayStart[first >> 8] = true;
+  };
+  for (uint32_t code = 0x20; code < 0x10000; ++code) {
+    bool two = code >= 0x100;
+    if (two && !(IsSjisLead(static_cast<unsigned char>(code >> 8)) && IsSjisTrail(static_cast<unsigned char>(code))))
+      continue;
+    if (!two && IsSjisLead(static_cast<unsigned char>(code))) continue;
+    if (FoldCharacter(static_cast<uint16_t>(code), pattern.foldCase) == first) startWith(static_cast<uint16_t>(code));
   }
+  // A lead byte without a second byte is a character of its own.
+  if (first < 0x100 && IsSjisLead(static_cast<unsigned char>(first))) pattern.byteKinds[first] |= kStartSingle;
   return true;
 }
 

@@ -17,8 +17,11 @@
 struct SearchPattern {
   std::vector<uint16_t> chars;  // the text's characters, folded
   bool foldCase = true;
-  // Bytes that can begin a character that folds to the first one.
-  std::array<bool, 256> mayStart{};
+  // What each byte can be in the text: a lead byte, a second byte, a
+  // character that folds to the pattern's first, the lead byte of one; and
+  // the second bytes of those.
+  std::array<uint8_t, 256> byteKinds{};
+  std::array<uint8_t, 256> startTrails{};
 };
 
 // The code of a character (one byte, or lead << 8 | trail) with full-width
