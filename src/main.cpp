@@ -37,6 +37,18 @@ constexpr char kUsage[] =
     "  -h, --help     this text\n"
     "  -V, --version  the version\n"
     "\n"
+    "\n"
+    "In the viewer, beside the paging keys of the menu (space, PageUp, PageDown,\n"
+    "Home, Tab, E and Q to leave):\n"
+    "  /TEXT Return  search from the top of the page (ASCII letters in either case\n"
+    "                unless TEXT has a capital; full-width and half-width letters and\n"
+    "                digits alike); n the next match, N the one before\n"
+    "  :N Return     go to line N; :N% Return to N percent of the document\n"
+    "  G, End        the last page; g, Home the first\n"
+    "  c             in a converted file: mark what the dictionary replaced (again: off)\n"
+    "The status line shows the lines on the page, the line count and how far the\n"
+    "page reaches (1201-1220/48213 2%).\n"
+    "\n"
     "Needs a terminal of at least 80 x 24 (80 x 25 shows the title bar too).\n"
     "F10 or ^Q, then Return, ends it.\n";
 
