@@ -253,8 +253,12 @@ void ShowRedMessage(std::string_view text) { ShowMessage(CutText(text, 56), kRed
 // or backward; turns the page to the match, or says that there is none.
 void Search(bool forward) {
   if (!g_searching) {
-    ShowRedMessage("先に / で探す言葉を入れてちょー。"_sj);
-    return;
+    // The text of the last search, in an earlier viewer too.
+    if (!CompileSearch(g_searchText, g_pattern)) {
+      ShowRedMessage("先に / で探す言葉を入れてちょー。"_sj);
+      return;
+    }
+    g_searching = true;
   }
   bool fromMatch = g_haveMatch && OnPage(g_match.record);
   TextSpot from = fromMatch ? g_match : TextSpot{PageStart, 0};
@@ -668,6 +672,8 @@ bool ShowPage(LineRecord*& position) {
   if (lastRowLength == kScreenLineLimit) DrawStatusLine();
   return false;
 }
+
+void ForgetSearchText() { g_searchText.clear(); }
 
 void DiscardDocument() {
   if (FirstLoad) return;

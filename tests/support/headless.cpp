@@ -13,6 +13,7 @@
 #include "dosfs.h"
 #include "listing.h"
 #include "selector.h"
+#include "viewer.h"
 #include "environment.h"
 #include "heap.h"
 #include "platform.h"
@@ -40,6 +41,9 @@ HeadlessTest::HeadlessTest() {
   FirstLoad = true;
   FirstLine = nullptr;
   LastLine = nullptr;
+  ForgetSearchText();
+  ViewedPosition.clear();
+  ViewedTextForm.clear();
   FileListStale = true;
   FileListCount = 0;
 }

@@ -579,6 +579,20 @@ TEST_F(PagerTest, TheFieldKeepsTheLastTextAndEscapeGivesUp) {
   // A typed character begins a new text; BS takes back whole characters.
   EXPECT_EQ(TopLine(shots[7]), 10);
   EXPECT_EQ(MenuItem, 1);
+  // The next viewer: n looks for the last text at once.
+  shots = View("DOC.TXT", {"n", "n", "q"});
+  EXPECT_EQ(TopLine(shots[1]), 10);
+  EXPECT_EQ(TopLine(shots[2]), 50);
+}
+
+TEST_F(PagerTest, NextWithoutAnyTextSaysHowToSearch) {
+  WriteNumbered("DOC.TXT", 30);
+  std::vector<Shot> shots = View("DOC.TXT", {"/\r", "n", "N", "q"});
+  EXPECT_EQ(TopLine(shots[1]), 1);
+  for (size_t k : {size_t{2}, size_t{3}}) {
+    EXPECT_NE(shots[k].Row(12).find("先に / で探す言葉を入れてちょー。"), std::string::npos) << shots[k].Row(12);
+    EXPECT_EQ(TopLine(shots[k]), 1);
+  }
 }
 
 TEST_F(PagerTest, GoToALineOrAPercentage) {
