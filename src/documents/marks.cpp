@@ -39,7 +39,11 @@ bool ReadDictionaryLines(std::string& lines) {
 
 // The document's bytes as the conversion reads them: a UTF-8 document as
 // its Shift-JIS form, with the marker (when there is one) for what has none.
-bool ReadDocumentAsConverted(std::string_view dictionaryLines, std::string& bytes, bool& marked, uint8_t& marker) {
+// bom: the document begins with a byte order mark, which the conversion
+// carries through as its first byte (the marker) and the viewer does not show.
+bool ReadDocumentAsConverted(std::string_view dictionaryLines, std::string& bytes, bool& marked, uint8_t& marker,
+                             bool& bom) {
+  bom = false;
   std::string path = CutText(DocumentDir + DocumentName);
   TextEncoding encoding = TextEncoding::ShiftJis;
   LineEnd lineEnd = LineEnd::CrLf;
@@ -60,6 +64,10 @@ bool ReadDocumentAsConverted(std::string_view dictionaryLines, std::string& byte
       break;
     }
     if (got == 0) break;
+    if (bytes.empty() && marked && static_cast<uint8_t>(block[0]) == marker && !passage.held.empty() &&
+        passage.held.front() == "\xEF\xBB\xBF") {
+      bom = true;
+    }
     bytes.append(block.data(), got);
     // The passage's held originals are not needed: only the places count.
     passage.held.clear();
@@ -85,14 +93,14 @@ struct ShownLines {
 // Whether the converted text, read as the viewer reads a text file, is the
 // document on screen; the replacements become marks on its lines.
 bool MatchShownDocument(std::string_view converted, const std::vector<Replacement>& replacements, bool marked,
-                        uint8_t marker) {
+                        uint8_t marker, bool bom) {
   size_t z = converted.find('\x1A');
   if (z != std::string_view::npos) converted = converted.substr(0, z);
   ShownLines shown;
   std::string line;
   size_t next = 0;  // the next replacement
   int32_t number = 0;
-  size_t i = 0;
+  size_t i = bom ? 1 : 0;
   while (i < converted.size()) {
     // One line, the characters without a Shift-JIS form as the viewer shows them.
     line.clear();
@@ -131,8 +139,9 @@ bool FindChangeMarks(std::string_view viewedFile, std::string& message) {
   std::string dictionary;
   std::string document;
   bool marked = false;
+  bool bom = false;
   uint8_t marker = 0xFF;
-  if (!ReadDictionaryLines(dictionary) || !ReadDocumentAsConverted(dictionary, document, marked, marker) ||
+  if (!ReadDictionaryLines(dictionary) || !ReadDocumentAsConverted(dictionary, document, marked, marker, bom) ||
       StoredLineCount != DocumentLineCount) {
     message = "今の文書と辞書で変換したもんとちがうがね。"_sj;
     return false;
@@ -141,7 +150,7 @@ bool FindChangeMarks(std::string_view viewedFile, std::string& message) {
   std::vector<Replacement> replacements;
   TraceReplacements(dictionary, kSeparator, document, output, replacements);
   document = std::string();
-  if (!MatchShownDocument(output, replacements, marked, marker)) {
+  if (!MatchShownDocument(output, replacements, marked, marker, bom)) {
     g_marks.clear();
     message = "今の文書と辞書で変換したもんとちがうがね。"_sj;
     return false;

@@ -727,6 +727,29 @@ TEST_F(ChangeMarksTest, MarksStandOnTheReplacementsAcrossScreenLines) {
   EXPECT_EQ(Marked(shots[3], 2), std::vector<int>{});
 }
 
+TEST_F(ChangeMarksTest, UnicodeDocumentsKeepTheirMarksInPlace) {
+  struct Case {
+    const char* what;
+    std::string document;
+    std::string row;  // row 2 (Shift-JIS shown as UTF-8)
+    std::vector<int> marked;
+  };
+  const Case cases[] = {
+      // 😀 has no Shift-JIS form: 〓 on screen, two columns.
+      {"a character without a Shift-JIS form", "😀です😀です\n", "〓だがや〓だがや", {3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 16}},
+      {"a byte order mark", "\xEF\xBB\xBFですです\n", "だがやだがや", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {"CR LF line ends", "です\r\naです\r\n", "だがや", {1, 2, 3, 4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Convert(SJ("です;だがや\r\n"), c.document);
+    std::vector<Shot> shots = View("DOC.KDL", {"c", "q"});
+    EXPECT_EQ(shots[1].Row(2), c.row);
+    EXPECT_EQ(Marked(shots[1], 2), c.marked);
+    EXPECT_NE(shots[1].Row(12).find("か所置き換えたがね。"), std::string::npos) << shots[1].Row(12);
+  }
+}
+
 TEST_F(ChangeMarksTest, NoMarksWhereTheFileIsNotTheResult) {
   struct Case {
     const char* what;
