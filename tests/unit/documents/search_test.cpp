@@ -159,3 +159,103 @@ TEST(SearchRules, FoldingTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rules written out plainly: each text line decoded into characters,
+// each start tried in turn.
+std::vector<std::pair<size_t, size_t>> ReferenceMatches(const std::vector<std::string>& lines,
+                                                        const std::string& text) {
+  auto decode = [](const std::string& s) {
+    std::vector<std::pair<size_t, uint16_t>> chars;  // offset, code
+    for (size_t i = 0; i < s.size();) {
+      auto b = static_cast<uint8_t>(s[i]);
+      if (IsSjisLead(b) && i + 1 < s.size() && IsSjisTrail(static_cast<uint8_t>(s[i + 1]))) {
+        chars.push_back({i, static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(s[i + 1]))});
+        i += 2;
+      } else {
+        chars.push_back({i, b});
+        ++i;
+      }
+    }
+    return chars;
+  };
+  std::vector<std::pair<size_t, uint16_t>> pattern = decode(text);
+  bool foldCase = true;
+  for (auto& [at, code] : pattern) {
+    uint16_t wide = FoldCharacter(code, false);
+    if (wide >= 'A' && wide <= 'Z') foldCase = false;
+  }
+  std::vector<std::pair<size_t, size_t>> found;  // text line, byte
+  for (size_t l = 0; l < lines.size(); ++l) {
+    auto chars = decode(lines[l]);
+    for (size_t s = 0; s + pattern.size() <= chars.size(); ++s) {
+      bool all = true;
+      for (size_t k = 0; k < pattern.size() && all; ++k) {
+        all = FoldCharacter(chars[s + k].second, foldCase) == FoldCharacter(pattern[k].second, foldCase);
+      }
+      if (all) found.push_back({l, chars[s].first});
+    }
+  }
+  return found;
+}
+
+TEST(SearchRules, RandomTextsAgreeWithTheRulesWrittenOut) {
+  // Pieces that meet every rule: second bytes that are letters or "\", both
+  // widths, both cases, lone lead bytes, a lead byte before a byte that is
+  // no second byte.
+  const std::vector<std::string> pieces = {"a", "A", SJ("ａ"), SJ("Ａ"), SJ("ア"), SJ("ソ"), "\\", "1", SJ("１"),
+                                           "k", SJ("ｋ"), "\x82", "\x82\x20", SJ("あ"), " ", SJ("ｱ")};
+  const std::vector<std::string> texts = {"a", "A", "aa", "ak", SJ("ア"), "\\", "1a", SJ("ａ１"), "\x82", SJ("あa"),
+                                          "a a", SJ("Ａｋ")};
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string> lines;
+    std::vector<std::pair<std::string, bool>> screenLines;
+    std::vector<std::pair<size_t, size_t>> recordLine;  // per record: text line, its first byte in the line
+    for (uint32_t l = 0, count = 1 + next(4); l < count; ++l) {
+      std::string line;
+      for (uint32_t k = 0, n = next(120); k < n; ++k) line += pieces[next(static_cast<uint32_t>(pieces.size()))];
+      lines.push_back(line);
+      // Cut as the loader cuts.
+      std::string_view rest = line;
+      size_t at = 0;
+      bool first = true;
+      while (rest.size() >= kScreenLineLimit) {
+        size_t n = ScreenLineLength(rest);
+        screenLines.push_back({std::string(rest.substr(0, n)), !first});
+        recordLine.push_back({l, at});
+        first = false;
+        rest.remove_prefix(n);
+        at += n;
+      }
+      screenLines.push_back({std::string(rest), !first});
+      recordLine.push_back({l, at});
+    }
+    Chain chain(screenLines);
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(testing::Message() << "round " << round << " text " << testing::PrintToString(text));
+      std::vector<std::pair<size_t, size_t>> got;
+      for (auto [record, offset] : AllForward(chain, text)) {
+        got.push_back({recordLine[record].first, recordLine[record].second + offset});
+      }
+      ASSERT_EQ(got, ReferenceMatches(lines, text));
+      // Backward from the end, the same matches the other way round.
+      SearchPattern pattern;
+      ASSERT_TRUE(CompileSearch(text, pattern));
+      std::vector<std::pair<size_t, size_t>> back;
+      TextSpot spot{LastLine, 0};
+      while (FindBackward(pattern, spot, spot)) {
+        auto [record, offset] = chain.Where(spot);
+        back.insert(back.begin(), {recordLine[record].first, recordLine[record].second + offset});
+      }
+      ASSERT_EQ(back, got);
+    }
+  }
+}
+
+}  // namespace
