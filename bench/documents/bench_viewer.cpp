@@ -15,17 +15,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "charset.h"
-#include "dosfs.h"
-#include "fileutil.h"
-#include "frame.h"
-#include "heap.h"
-#include "keyboard.h"
-#include "platform.h"
-#include "run.h"
-#include "state.h"
-#include "viewer.h"
-#include "vram.h"
+#include "app/run.h"
+#include "documents/viewer.h"
+#include "platform/base/heap.h"
+#include "platform/dos/dosfs.h"
+#include "platform/dos/fileutil.h"
+#include "platform/keys/keyboard.h"
+#include "platform/platform.h"
+#include "platform/screen/vram.h"
+#include "text/charset.h"
+#include "ui/frame.h"
+#include "ui/state.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
-#include "marks.h"
+#include "documents/marks.h"
 
 #include <algorithm>
 
-#include "charset.h"
-#include "document.h"
-#include "dosfs.h"
-#include "fileutil.h"
-#include "files.h"
-#include "position.h"
-#include "replacements.h"
-#include "state.h"
-#include "text.h"
-#include "textcode.h"
+#include "documents/document.h"
+#include "documents/position.h"
+#include "documents/replacements.h"
+#include "platform/dos/dosfs.h"
+#include "platform/dos/files.h"
+#include "platform/dos/fileutil.h"
+#include "platform/dos/textcode.h"
+#include "text/charset.h"
+#include "text/text.h"
+#include "ui/state.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "search.h"
+#include "documents/search.h"
 
 // The marks of the loaded document, shown as viewedFile: true when they are
 // had (message then says how many and which dictionary made them); false

@@ -1,9 +1,9 @@
-#include "position.h"
+#include "documents/position.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "state.h"
+#include "ui/state.h"
 
 namespace {
 

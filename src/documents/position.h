@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "document.h"
+#include "documents/document.h"
 
 // The loader tells the index about every record it appends, in order.
 void ResetLineIndex();

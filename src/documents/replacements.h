@@ -21,5 +21,6 @@ void TraceReplacements(std::string_view dictionaryLines, uint8_t separator, std:
                        std::string& output, std::vector<Replacement>& replacements);
 // The marker byte (FDh to FFh) that a conversion of a UTF-8 document with
 // this dictionary carries the characters without a Shift-JIS form in; false
-// when the dictionary holds all three.
+// when the dictionary holds all three. The dictionary is loaded as the
+// conversion loads it (into the arena, after the document).
 bool ChooseMarkerFor(std::string_view dictionaryLines, uint8_t separator, uint8_t& marker);

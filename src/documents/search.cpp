@@ -1,8 +1,8 @@
-#include "search.h"
+#include "documents/search.h"
 
 #include <functional>
 
-#include "charset.h"
+#include "text/charset.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ struct Cursor {
 
 bool CharacterAt(const uint8_t* p, size_t n, size_t i, uint16_t& code) {
   uint8_t b = p[i];
-  if (IsSjisLead(b) && i + 1 < n && IsSjisTrail(p[i + 1])) {
+  if (IsLeadByte(b) && i + 1 < n && IsSjisTrail(p[i + 1])) {
     code = static_cast<uint16_t>(b << 8 | p[i + 1]);
     return true;
   }
@@ -53,7 +53,7 @@ constexpr std::array<uint8_t, 256> MakeByteKinds() {
   std::array<uint8_t, 256> kinds{};
   for (int b = 0; b < 256; ++b) {
     auto u = static_cast<unsigned char>(b);
-    kinds[static_cast<size_t>(b)] = static_cast<uint8_t>((IsSjisLead(u) ? kLead : 0) | (IsSjisTrail(u) ? kTrail : 0));
+    kinds[static_cast<size_t>(b)] = static_cast<uint8_t>((IsLeadByte(u) ? kLead : 0) | (IsSjisTrail(u) ? kTrail : 0));
   }
   return kinds;
 }
@@ -141,13 +141,13 @@ bool CompileSearch(std::string_view text, SearchPattern& pattern) {
   };
   for (uint32_t code = 0x20; code < 0x10000; ++code) {
     bool two = code >= 0x100;
-    if (two && !(IsSjisLead(static_cast<unsigned char>(code >> 8)) && IsSjisTrail(static_cast<unsigned char>(code))))
+    if (two && !(IsLeadByte(static_cast<unsigned char>(code >> 8)) && IsSjisTrail(static_cast<unsigned char>(code))))
       continue;
-    if (!two && IsSjisLead(static_cast<unsigned char>(code))) continue;
+    if (!two && IsLeadByte(static_cast<unsigned char>(code))) continue;
     if (FoldCharacter(static_cast<uint16_t>(code), pattern.foldCase) == first) startWith(static_cast<uint16_t>(code));
   }
   // A lead byte without a second byte is a character of its own.
-  if (first < 0x100 && IsSjisLead(static_cast<unsigned char>(first))) pattern.byteKinds[first] |= kStartSingle;
+  if (first < 0x100 && IsLeadByte(static_cast<unsigned char>(first))) pattern.byteKinds[first] |= kStartSingle;
   return true;
 }
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document.h"
+#include "documents/document.h"
 
 struct SearchPattern {
   std::vector<uint16_t> chars;  // the text's characters, folded

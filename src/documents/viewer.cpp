@@ -1,29 +1,28 @@
 // The document viewer: the whole file is read into a chain of screen lines
 // in the heap arena, then paged 22 rows at a time under keyboard control,
 // with the menu bar live on row 25.
-#include "viewer.h"
+#include "documents/viewer.h"
 
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "charset.h"
-#include "dictsearch.h"
-#include "document.h"
-#include "fileutil.h"
-#include "frame.h"
-#include "game.h"
-#include "heap.h"
-#include "keyboard.h"
-#include "marks.h"
-#include "position.h"
-#include "present.h"
-#include "search.h"
-#include "state.h"
-#include "text.h"
-#include "viewfield.h"
-#include "vram.h"
+#include "documents/document.h"
+#include "documents/marks.h"
+#include "documents/position.h"
+#include "documents/search.h"
+#include "documents/viewfield.h"
+#include "platform/base/heap.h"
+#include "platform/dos/fileutil.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/present.h"
+#include "platform/screen/vram.h"
+#include "text/charset.h"
+#include "text/text.h"
+#include "ui/frame.h"
+#include "ui/state.h"
 
+ViewerCalls ViewerHooks;
 LineRecord* FirstLine = nullptr;
 LineRecord* LastLine = nullptr;
 LineRecord* EndMarkerLine = nullptr;
@@ -403,8 +402,16 @@ void EndViewing() {
   ClearChangeMarks();
 }
 
+// The dictionary dialog over the page; marks of another dictionary are no
+// longer those of this one.
+void ChooseDictionaryHere() {
+  if (ViewerHooks.chooseDictionary) ViewerHooks.chooseDictionary();
+  ClearChangeMarks();
+  g_marksShown = false;
+}
+
 void BossKey() {
-  PlayGame();
+  if (ViewerHooks.playGame) ViewerHooks.playGame();
   DrawFrame();
   DrawStatusLine();
   DrawMenuNeighbours();
@@ -471,9 +478,7 @@ bool ActOnKey(uint8_t key) {
           NextPage();
           return true;
         case 4:
-          ChooseDictionary();
-          ClearChangeMarks();
-          g_marksShown = false;
+          ChooseDictionaryHere();
           return true;
         case 7:
           BossKey();
@@ -490,10 +495,7 @@ bool ActOnKey(uint8_t key) {
           return true;
       }
     case 0x0E:
-      ChooseDictionary();
-      // Marks of another dictionary are no longer those of this one.
-      ClearChangeMarks();
-      g_marksShown = false;
+      ChooseDictionaryHere();
       return true;
     case 'G':
       GoToLastPage();

@@ -1,10 +1,10 @@
-#include "viewfield.h"
+#include "documents/viewfield.h"
 
-#include "charset.h"
-#include "frame.h"
-#include "keyboard.h"
-#include "text.h"
-#include "vram.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/vram.h"
+#include "text/charset.h"
+#include "text/text.h"
+#include "ui/frame.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "charset.h"
-#include "document.h"
-#include "search.h"
-#include "textcode.h"
+#include "documents/document.h"
+#include "documents/search.h"
+#include "platform/dos/textcode.h"
+#include "text/charset.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ std::vector<std::pair<size_t, size_t>> AllForward(const Chain& chain, const std:
     found.push_back(chain.Where(at));
     from = at;
     const auto* p = reinterpret_cast<const uint8_t*>(RecordBytes(at.record));
-    from.offset += IsSjisLead(p[at.offset]) && at.offset + 1 < at.record->Length ? 2 : 1;
+    from.offset += IsLeadByte(p[at.offset]) && at.offset + 1 < at.record->Length ? 2 : 1;
   }
   return found;
 }
@@ -170,7 +170,7 @@ std::vector<std::pair<size_t, size_t>> ReferenceMatches(const std::vector<std::s
     std::vector<std::pair<size_t, uint16_t>> chars;  // offset, code
     for (size_t i = 0; i < s.size();) {
       auto b = static_cast<uint8_t>(s[i]);
-      if (IsSjisLead(b) && i + 1 < s.size() && IsSjisTrail(static_cast<uint8_t>(s[i + 1]))) {
+      if (IsLeadByte(b) && i + 1 < s.size() && IsSjisTrail(static_cast<uint8_t>(s[i + 1]))) {
         chars.push_back({i, static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(s[i + 1]))});
         i += 2;
       } else {
