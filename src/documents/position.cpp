@@ -1,6 +1,7 @@
 #include "documents/position.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "ui/state.h"
@@ -76,7 +77,7 @@ LineRecord* LastPageStart() {
 LineRecord* ClampPageStart(LineRecord* start) {
   LineRecord* last = LastPageStart();
   // Records are in chain order in memory.
-  return start > last ? last : start;
+  return std::less<const LineRecord*>()(last, start) ? last : start;
 }
 
 std::string PositionText(const LineRecord* start) {
