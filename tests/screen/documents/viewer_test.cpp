@@ -778,3 +778,22 @@ TEST_F(ChangeMarksTest, NoMarksWhereTheFileIsNotTheResult) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pager's keys are keys that the viewer ignored before: every other
+// byte still leaves the page, the menu bar and the status line alone.
+TEST_F(PagerTest, EveryOtherKeyStillDoesNothing) {
+  const std::string acting = std::string("\x03 \x12\x1a\x0b" "8\x0a" "2\x14\x1e\x02\x09\x08" "4\x0c" "6\r\x0e\x1b\x10\x06\x18\x04\x07?\x11", 26) +
+                             "EeQq" + "Gg/nN:cC";
+  WriteNumbered("DOC.TXT", 100);
+  for (int b = 0; b < 256; ++b) {
+    if (acting.find(static_cast<char>(b)) != std::string::npos) continue;
+    SCOPED_TRACE(b);
+    std::vector<Shot> shots = View("DOC.TXT", {" ", std::string(1, static_cast<char>(b)), "q"});
+    EXPECT_EQ(shots[2].rows, shots[1].rows);
+    EXPECT_EQ(MenuItem, 1);
+  }
+}
+
+}  // namespace
