@@ -78,11 +78,23 @@ namespace {
 // The column where the form of the viewed file begins (66 without one).
 int FormColumn() { return static_cast<int>(66 - ViewedTextForm.size()); }
 
-// The viewer's position, ending a blank before the form.
-void DrawStatusPosition() {
+// The viewer's position, ending a blank before the form, where the path
+// ending at column pathEnd leaves room for it: in full ("1201-1220/48213
+// 2%"), without the page's last line ("1201/48213 2%"), or the percentage
+// alone; nothing where not even that fits.
+void DrawStatusPosition(int pathEnd) {
   if (ViewedPosition.empty()) return;
   int end = ViewedTextForm.empty() ? 66 : FormColumn() - 1;
-  WriteAt(end - static_cast<int>(ViewedPosition.size()), 24, ViewedPosition);
+  int room = end - pathEnd - 2;  // a blank after the path
+  std::string text = ViewedPosition;
+  size_t dash = text.find('-');
+  size_t slash = text.find('/');
+  if (static_cast<int>(text.size()) > room && dash != std::string::npos && slash != std::string::npos && dash < slash) {
+    text.erase(dash, slash - dash);
+  }
+  if (static_cast<int>(text.size()) > room) text = text.substr(text.rfind(' ') + 1);
+  if (static_cast<int>(text.size()) > room) return;
+  WriteAt(end - static_cast<int>(text.size()), 24, text);
 }
 
 }  // namespace
@@ -92,9 +104,10 @@ void DrawStatusRow() {
   SetReverse(kReverseOn);
   WriteAt(1, 24, Blanks(80));
   SetTextColor(kWhite);
+  std::string name = RemoveSpaces(DocumentName);
   WriteAt(3, 24, DocumentDir);
-  WriteText(RemoveSpaces(DocumentName));
-  DrawStatusPosition();
+  WriteText(name);
+  DrawStatusPosition(3 + static_cast<int>(DocumentDir.size() + name.size()) - 1);
   // The form of the file in the viewer, ending two columns before the dictionary.
   if (!ViewedTextForm.empty()) WriteAt(FormColumn(), 24, ViewedTextForm);
   WriteAt(67, 24, DictionaryName);

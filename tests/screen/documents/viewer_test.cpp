@@ -682,6 +682,33 @@ TEST_F(PagerTest, TheStatusLineShowsWhereThePageIs) {
   EXPECT_EQ(Position(shots[2]), "2-3/3 100%") << "the page begins inside the long line";
 }
 
+TEST_F(PagerTest, ALongPathKeepsItsNameAndThePositionGetsShorter) {
+  // A UTF-8 LF document: the form "UTF-8 LF" stands on the status line too.
+  std::string text;
+  for (int i = 1; i <= 2000; ++i) text += "行 " + std::to_string(i) + "\n";
+  dir.Write("DOC.TXT", text);
+  DocumentName = "LONGNAME.TXT";
+  struct Case {
+    size_t dirLength;
+    std::string position;  // "": none
+  };
+  const Case cases[] = {{10, "1-22/2000 1%"}, {28, "1-22/2000 1%"}, {32, "1/2000 1%"}, {38, "1%"}, {42, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dirLength);
+    DocumentDir = "A:\\" + std::string(c.dirLength - 4, 'D') + "\\";
+    std::vector<Shot> shots = View("DOC.TXT", {"q"});
+    const std::string& status = shots[0].Row(24);
+    EXPECT_NE(status.find(DocumentDir + "LONGNAME.TXT "), std::string::npos) << status;
+    EXPECT_EQ(status.substr(57, 8), "UTF-8 LF") << status;
+    if (c.position.empty()) {
+      EXPECT_EQ(status.find('%'), std::string::npos) << status;
+    } else {
+      EXPECT_EQ(status.substr(56 - c.position.size(), c.position.size() + 1), c.position + " ") << status;
+    }
+  }
+  DocumentName = std::string(kNoNameMarker);
+}
+
 }  // namespace
 
 namespace {
