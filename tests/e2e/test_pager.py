@@ -313,6 +313,25 @@ class PositionTest(PagerTestCase):
         self.assertEqual(s.quit(), 0)
 
 
+class SmallTerminalTest(PagerTestCase):
+    def test_search_and_position_in_80_by_24(self):
+        # 80 x 24 shows rows 2-25: the page from the pane's first row, the
+        # status line on its row 23.
+        lines = numbered(100, marked=(60,))
+        s = self.view({"DOC.TXT": document(lines)}, "DOC.TXT", height=24)
+        rows = s.wait_for("0001 ")
+        self.assertTrue(rows[0].startswith("0001 "), rows[0])
+        self.assertIn("1-22/100 22%", rows[22])
+        s.keys("/")
+        s.wait_for("探す言葉：")
+        s.type("目印")
+        s.keys("Enter")
+        rows = s.wait_until(lambda r: r[0].startswith("0060 "), what="line 60 at the top")
+        self.assertIn("60-81/100 81%", rows[22])
+        self.assertEqual(s.quit(("q",)), 0)
+        self.assertTerminalRestored(s)
+
+
 class MarksTest(PagerTestCase):
     LINES = [
         "いらっしゃいませ、お久しぶりです。すみません、さようなら。",
