@@ -170,8 +170,6 @@ void ClearChangeMarks() {
   g_had = false;
 }
 
-bool ChangeMarksHad() { return g_had; }
-
 void FindMarksOnPage(const LineRecord* start, std::vector<MarkedPart>& parts) {
   parts.clear();
   if (!g_had) return;

@@ -16,7 +16,6 @@
 // with the message that says why not.
 bool FindChangeMarks(std::string_view viewedFile, std::string& message);
 void ClearChangeMarks();
-bool ChangeMarksHad();
 // The marked parts of the page that starts at start.
 void FindMarksOnPage(const LineRecord* start, std::vector<MarkedPart>& parts);
 

@@ -366,17 +366,15 @@ void ToggleMarks() {
     ShowPageAt(PageStart);
     return;
   }
+  // Each time afresh: the file on screen must still be the result of the
+  // document and the dictionary as they are now.
   std::string message;
-  if (!ChangeMarksHad()) {
-    ShowMessage("印をつけとるで待っとってちょー。"_sj, kGreen);
-    FlushScreen();
-    if (!FindChangeMarks(g_viewedFile, message)) {
-      ShowPageAt(PageStart);
-      ShowRedMessage(message);
-      return;
-    }
-  } else {
-    FindChangeMarks(g_viewedFile, message);
+  ShowMessage("印をつけとるで待っとってちょー。"_sj, kGreen);
+  FlushScreen();
+  if (!FindChangeMarks(g_viewedFile, message)) {
+    ShowPageAt(PageStart);
+    ShowRedMessage(message);
+    return;
   }
   g_marksShown = true;
   ShowPageAt(PageStart);
