@@ -4,6 +4,7 @@
 
 #include "convert/dictionary.h"
 #include "convert/marker.h"
+#include "platform/base/heap.h"
 
 // kudel-convert --explain's tracer (tools/kudel-convert/spans.h): the same
 // rules as every conversion, byte for byte, and every firing. Until the
@@ -21,6 +22,14 @@ void TraceReplacements(std::string_view dictionaryLines, uint8_t separator, std:
 }
 
 bool ChooseMarkerFor(std::string_view dictionaryLines, uint8_t separator, uint8_t& marker) {
+  // The dictionary lives only as long as the choice: the arena gets its
+  // memory back at once, and the list is left empty (a conversion loads its
+  // own).
+  size_t mark = HeapMark();
   LoadDictionaryBytes(dictionaryLines, separator, {});
-  return ChooseUtf8Marker(marker);
+  bool chosen = ChooseUtf8Marker(marker);
+  HeapRelease(mark);
+  BeginDictionary(separator);
+  EndDictionary();
+  return chosen;
 }

@@ -22,5 +22,5 @@ void TraceReplacements(std::string_view dictionaryLines, uint8_t separator, std:
 // The marker byte (FDh to FFh) that a conversion of a UTF-8 document with
 // this dictionary carries the characters without a Shift-JIS form in; false
 // when the dictionary holds all three. The dictionary is loaded as the
-// conversion loads it (into the arena, after the document).
+// conversion loads it, and given back at once.
 bool ChooseMarkerFor(std::string_view dictionaryLines, uint8_t separator, uint8_t& marker);

@@ -777,6 +777,18 @@ TEST_F(ChangeMarksTest, UnicodeDocumentsKeepTheirMarksInPlace) {
   }
 }
 
+TEST_F(ChangeMarksTest, MarksOnAndOffUseNoMoreMemory) {
+  Convert(SJ("です;だがや\r\n"), "😀ですです\n");
+  std::vector<size_t> marks;
+  std::vector<std::string> steps;
+  for (int i = 0; i < 20; ++i) steps.push_back("c");
+  steps.push_back("q");
+  std::vector<Shot> shots = View("DOC.KDL", steps, [&](size_t) { marks.push_back(HeapMark()); });
+  EXPECT_EQ(Marked(shots[1], 2), (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+  EXPECT_EQ(Marked(shots[19], 2), Marked(shots[1], 2));
+  for (size_t k = 1; k < marks.size(); ++k) EXPECT_EQ(marks[k], marks[0]) << k;
+}
+
 TEST_F(ChangeMarksTest, NoMarksWhereTheFileIsNotTheResult) {
   struct Case {
     const char* what;
