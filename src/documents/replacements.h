@@ -1,5 +1,5 @@
 // The replacements of a conversion, as the conversion makes them: the one
-// place where the viewer's change marks ask the engine's firings.
+// place where the viewer's change marks ask the engine for its firings.
 #pragma once
 
 #include <cstddef>
