@@ -1,5 +1,6 @@
 #include "documents/search.h"
 
+#include <cstring>
 #include <functional>
 
 #include "text/charset.h"
@@ -72,8 +73,54 @@ size_t CharacterSize(const uint8_t* p, size_t n, size_t i) {
 // nothing carried from one byte to the next, so that the processor runs
 // many bytes at once; only where the answer is yes does it walk from the
 // last known start of a character to see whether the byte begins one.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+Bytes16 Splat(uint8_t b) {
+  Bytes16 v;
+  std::memset(&v, b, sizeof v);
+  return v;
+}
+
+// The pattern's starts as 16 copies of each byte, made once per search.
+struct QuickStarts {
+  Bytes16 singles[4];
+  Bytes16 leads[4];
+  Bytes16 trails[4];
+  int singleCount = 0;
+  int pairCount = 0;
+  bool on = false;
+};
+
+QuickStarts MakeQuickStarts(const SearchPattern& pattern) {
+  QuickStarts q;
+  q.on = pattern.quick;
+  q.singleCount = pattern.singleCount;
+  q.pairCount = pattern.pairCount;
+  for (int k = 0; k < q.singleCount; ++k) q.singles[k] = Splat(pattern.singles[k]);
+  for (int k = 0; k < q.pairCount; ++k) {
+    q.leads[k] = Splat(pattern.pairLeads[k]);
+    q.trails[k] = Splat(pattern.pairTrails[k]);
+  }
+  return q;
+}
+
+// Whether any of 16 bytes (and the byte after each) may begin a character
+// that folds to the pattern's first.
+inline bool AnyStart(const QuickStarts& q, const uint8_t* at) {
+  Bytes16 v, w;
+  std::memcpy(&v, at, sizeof v);
+  std::memcpy(&w, at + 1, sizeof w);
+  Bytes16 hit = Splat(0);
+  for (int k = 0; k < q.singleCount; ++k) hit |= reinterpret_cast<Bytes16>(v == q.singles[k]);
+  for (int k = 0; k < q.pairCount; ++k) hit |= reinterpret_cast<Bytes16>((v == q.leads[k]) & (w == q.trails[k]));
+  uint64_t halves[2];
+  std::memcpy(halves, &hit, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
 template <typename Take>
-void ScanRecord(const SearchPattern& pattern, const LineRecord* record, size_t from, size_t before, Take take) {
+void ScanRecord(const SearchPattern& pattern, const QuickStarts& quick, const LineRecord* record, size_t from,
+                size_t before, Take take) {
   const uint8_t* p = Bytes(record);
   size_t n = record->Length;
   if (before > n) before = n;
@@ -81,19 +128,40 @@ void ScanRecord(const SearchPattern& pattern, const LineRecord* record, size_t f
   const uint8_t* trails = pattern.startTrails.data();
   const uint16_t first = pattern.chars[0];
   size_t walked = from;  // the start of a character
-  for (size_t i = from; i < before; ++i) {
+  // One byte: false when take says to stop.
+  auto look = [&](size_t i) {
     uint8_t next = p[i + 1 < n ? i + 1 : i];
     uint8_t kind = kinds[p[i]];
     // Without a branch: a one-byte start, or a lead byte whose second byte fits.
-    if (((kind & kStartSingle) | (kind & trails[next])) == 0) continue;
+    if (((kind & kStartSingle) | (kind & trails[next])) == 0) return true;
     while (walked < i) walked += CharacterSize(p, n, walked);
-    if (walked != i) continue;  // inside a two-byte character
+    if (walked != i) return true;  // inside a two-byte character
     bool two = CharacterSize(p, n, i) == 2;
-    if (!two && !(kind & kStartSingle)) continue;
+    if (!two && !(kind & kStartSingle)) return true;
     uint16_t code = two ? static_cast<uint16_t>(p[i] << 8 | p[i + 1]) : p[i];
     if (FoldCharacter(code, pattern.foldCase) == first) {
       Cursor c{record, i};
-      if (MatchesAt(pattern, c) && !take(i)) return;
+      if (MatchesAt(pattern, c) && !take(i)) return false;
+    }
+    return true;
+  };
+  if (!quick.on) {
+    for (size_t i = from; i < before; ++i) {
+      if (!look(i)) return;
+    }
+    return;
+  }
+  // Sixteen bytes at a time from a copy with zeros behind the text (no
+  // character of a pattern is a zero byte), each byte only where the
+  // sixteen hold a candidate.
+  alignas(16) uint8_t copy[kScreenLineLimit + 32];
+  std::memcpy(copy, p, n);
+  std::memset(copy + n, 0, sizeof copy - n);
+  for (size_t k = from; k < before; k += 16) {
+    if (!AnyStart(quick, copy + k)) continue;
+    size_t stop = k + 16 < before ? k + 16 : before;
+    for (size_t i = k; i < stop; ++i) {
+      if (!look(i)) return;
     }
   }
 }
@@ -134,9 +202,20 @@ bool CompileSearch(std::string_view text, SearchPattern& pattern) {
   auto startWith = [&](uint16_t code) {
     if (code < 0x100) {
       pattern.byteKinds[code] |= kStartSingle;
+      if (pattern.singleCount < 4) {
+        pattern.singles[pattern.singleCount++] = static_cast<uint8_t>(code);
+      } else {
+        pattern.quick = false;
+      }
     } else {
       pattern.byteKinds[code >> 8] |= kStartLead;
       pattern.startTrails[code & 0xFF] = kStartLead;
+      if (pattern.pairCount < 4) {
+        pattern.pairLeads[pattern.pairCount] = static_cast<uint8_t>(code >> 8);
+        pattern.pairTrails[pattern.pairCount++] = static_cast<uint8_t>(code & 0xFF);
+      } else {
+        pattern.quick = false;
+      }
     }
   };
   for (uint32_t code = 0x20; code < 0x10000; ++code) {
@@ -147,17 +226,25 @@ bool CompileSearch(std::string_view text, SearchPattern& pattern) {
     if (FoldCharacter(static_cast<uint16_t>(code), pattern.foldCase) == first) startWith(static_cast<uint16_t>(code));
   }
   // A lead byte without a second byte is a character of its own.
-  if (first < 0x100 && IsLeadByte(static_cast<unsigned char>(first))) pattern.byteKinds[first] |= kStartSingle;
+  if (first < 0x100 && IsLeadByte(static_cast<unsigned char>(first))) {
+    pattern.byteKinds[first] |= kStartSingle;
+    if (pattern.singleCount < 4) {
+      pattern.singles[pattern.singleCount++] = static_cast<uint8_t>(first);
+    } else {
+      pattern.quick = false;
+    }
+  }
   return true;
 }
 
 bool FindForward(const SearchPattern& pattern, TextSpot from, TextSpot& found) {
+  const QuickStarts quick = MakeQuickStarts(pattern);
   const LineRecord* record = from.record;
   size_t offset = from.offset;
   for (;;) {
     if (record == EndMarkerLine) return false;
     bool hit = false;
-    ScanRecord(pattern, record, offset, record->Length, [&](size_t at) {
+    ScanRecord(pattern, quick, record, offset, record->Length, [&](size_t at) {
       found = {record, at};
       hit = true;
       return false;
@@ -170,6 +257,7 @@ bool FindForward(const SearchPattern& pattern, TextSpot from, TextSpot& found) {
 }
 
 bool FindBackward(const SearchPattern& pattern, TextSpot before, TextSpot& found) {
+  const QuickStarts quick = MakeQuickStarts(pattern);
   const LineRecord* record = before.record;
   size_t limit = before.offset;
   // From inside the end's page: from the document's last record on
@@ -181,7 +269,7 @@ bool FindBackward(const SearchPattern& pattern, TextSpot before, TextSpot& found
   }
   for (;;) {
     bool hit = false;
-    ScanRecord(pattern, record, 0, limit, [&](size_t at) {
+    ScanRecord(pattern, quick, record, 0, limit, [&](size_t at) {
       found = {record, at};
       hit = true;
       return true;
@@ -194,6 +282,7 @@ bool FindBackward(const SearchPattern& pattern, TextSpot before, TextSpot& found
 }
 
 void FindMatchesOnPage(const SearchPattern& pattern, const LineRecord* start, std::vector<MarkedPart>& parts) {
+  const QuickStarts quick = MakeQuickStarts(pattern);
   parts.clear();
   // The page's records, and the records before it whose matches may reach
   // into it (a match takes at most two records more than its own).
@@ -205,7 +294,7 @@ void FindMatchesOnPage(const SearchPattern& pattern, const LineRecord* start, st
   for (const LineRecord* record = scan;; record = record->Next) {
     if (record == EndMarkerLine) break;
     if (record == start) onPage = true;
-    ScanRecord(pattern, record, 0, record->Length, [&](size_t at) {
+    ScanRecord(pattern, quick, record, 0, record->Length, [&](size_t at) {
       Cursor c{record, at};
       MatchesAt(pattern, c);
       // The match from its start to the cursor, one part per record.

@@ -22,6 +22,15 @@ struct SearchPattern {
   // the second bytes of those.
   std::array<uint8_t, 256> byteKinds{};
   std::array<uint8_t, 256> startTrails{};
+  // The same as a short list, for the look at 16 bytes at once: the bytes
+  // of one-byte starts and the lead and second bytes of two-byte ones
+  // (quick false when there are more than fit).
+  uint8_t singles[4] = {};
+  uint8_t pairLeads[4] = {};
+  uint8_t pairTrails[4] = {};
+  int singleCount = 0;
+  int pairCount = 0;
+  bool quick = true;
 };
 
 // The code of a character (one byte, or lead << 8 | trail) with full-width
