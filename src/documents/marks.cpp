@@ -124,14 +124,22 @@ bool MatchShownDocument(std::string_view converted, const std::vector<Replacemen
   return !shown.Next() && number == DocumentLineCount;
 }
 
+// The DOS name, in the current directory, of the document's converted
+// file, named as the conversion names it: after the document's host name
+// (report-2024-draft.txt into report-2024-draft.kdl).
+bool ConvertedFileOf(const std::string& document, std::string& dosName) {
+  std::string host;
+  return DosHostNameOf(document, host) && DosNameOfHostEntry("", ConvertedHostName(host, "KDL"), dosName);
+}
+
 }  // namespace
 
 bool FindChangeMarks(std::string_view viewedFile, std::string& message) {
   ClearChangeMarks();
-  std::string converted = ChangeExtension(DocumentName, "KDL");
   std::string source = CutText(DocumentDir + DocumentName);
-  bool isConverted = DocumentName.find("NO NAME") == std::string::npos && DosSameFile(viewedFile, converted) &&
-                     !DosSameFile(source, converted);
+  std::string converted;
+  bool isConverted = DocumentName.find("NO NAME") == std::string::npos && ConvertedFileOf(source, converted) &&
+                     DosSameFile(viewedFile, converted) && !DosSameFile(source, converted);
   if (!isConverted) {
     message = "変換したファイルでにゃあで、印はつけれせん。"_sj;
     return false;

@@ -73,6 +73,13 @@ void DrawFrame() {
   WriteAt(40, 1, kRightsNotice);
 }
 
+std::string StatusLinePath() {
+  if (ViewedPath.empty()) return DocumentDir + RemoveSpaces(DocumentName);
+  // Up to a blank before the file's form, or before the dictionary's name.
+  size_t columns = 63 - (ViewedTextForm.empty() ? 0 : ViewedTextForm.size() + 1);
+  return FitToColumns(ViewedPath, columns);
+}
+
 namespace {
 
 // The column where the form of the viewed file begins (66 without one).
@@ -104,10 +111,9 @@ void DrawStatusRow() {
   SetReverse(kReverseOn);
   WriteAt(1, 24, Blanks(80));
   SetTextColor(kWhite);
-  std::string name = RemoveSpaces(DocumentName);
-  WriteAt(3, 24, DocumentDir);
-  WriteText(name);
-  DrawStatusPosition(3 + static_cast<int>(DocumentDir.size() + name.size()) - 1);
+  std::string path = StatusLinePath();
+  WriteAt(3, 24, path);
+  DrawStatusPosition(3 + static_cast<int>(path.size()) - 1);
   // The form of the file in the viewer, ending two columns before the dictionary.
   if (!ViewedTextForm.empty()) WriteAt(FormColumn(), 24, ViewedTextForm);
   WriteAt(67, 24, DictionaryName);

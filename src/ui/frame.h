@@ -21,6 +21,9 @@ void DrawFrame();
 void DrawStatusLine();
 // The status line alone, without the menu bar; leaves colour 7, reverse off.
 void DrawStatusRow();
+// The path the status line shows from column 3: the file in the viewer
+// (ViewedPath, cut to fit), or else DocumentDir and DocumentName.
+std::string StatusLinePath();
 // The path of the status line alone: DocumentDir and DocumentName from
 // (3, 24) in colour 7 reversed, with blanks behind them up to the
 // dictionary field, so that nothing of a longer earlier path stays. Leaves

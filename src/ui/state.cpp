@@ -15,6 +15,7 @@ int16_t GameDelay = 70;
 int32_t DocumentLineCount = 0;
 std::string ViewedTextForm;
 std::string ViewedPosition;
+std::string ViewedPath;
 
 std::string DocumentDirOf(std::string_view currentDirectory) {
   std::string dir(currentDirectory);

@@ -35,6 +35,9 @@ extern std::string ViewedTextForm;
 // Where the viewer is in its document ("1201-1220/48213 2%"), shown on the
 // status line before the form; empty outside the viewer.
 extern std::string ViewedPosition;
+// While the viewer shows a file: its DOS directory and its host name, as
+// Shift-JIS to be shown, for the status line; empty otherwise.
+extern std::string ViewedPath;
 
 // The document name that means no document is chosen.
 constexpr std::string_view kNoNameMarker = " < NO NAME > ";

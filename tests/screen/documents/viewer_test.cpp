@@ -683,22 +683,27 @@ TEST_F(PagerTest, TheStatusLineShowsWhereThePageIs) {
 }
 
 TEST_F(PagerTest, ALongPathKeepsItsNameAndThePositionGetsShorter) {
-  // A UTF-8 LF document: the form "UTF-8 LF" stands on the status line too.
+  // UTF-8 LF documents: the form "UTF-8 LF" stands on the status line too.
   std::string text;
   for (int i = 1; i <= 2000; ++i) text += "行 " + std::to_string(i) + "\n";
-  dir.Write("DOC.TXT", text);
-  DocumentName = "LONGNAME.TXT";
   struct Case {
-    size_t dirLength;
+    size_t pathLength;     // of the directory and the host name shown
     std::string position;  // "": none
   };
-  const Case cases[] = {{10, "1-22/2000 1%"}, {28, "1-22/2000 1%"}, {32, "1/2000 1%"}, {38, "1%"}, {42, ""}};
+  const Case cases[] = {{22, "1-22/2000 1%"}, {40, "1-22/2000 1%"}, {44, "1/2000 1%"}, {50, "1%"}, {54, ""}};
+  const std::string start = StartDir();
+  char letter = 'a';
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.dirLength);
-    DocumentDir = "A:\\" + std::string(c.dirLength - 4, 'D') + "\\";
-    std::vector<Shot> shots = View("DOC.TXT", {"q"});
+    SCOPED_TRACE(c.pathLength);
+    size_t stem = c.pathLength - start.size() - 4;
+    std::string host = std::string(stem, letter) + ".txt";
+    std::string dos = stem <= 8 ? std::string(stem, static_cast<char>(letter - 0x20)) + ".TXT"
+                                : std::string(6, static_cast<char>(letter - 0x20)) + "~1.TXT";
+    ++letter;
+    dir.Write(host, text);
+    std::vector<Shot> shots = View(dos, {"q"});
     const std::string& status = shots[0].Row(24);
-    EXPECT_NE(status.find(DocumentDir + "LONGNAME.TXT "), std::string::npos) << status;
+    EXPECT_NE(status.find(U8(start) + host + " "), std::string::npos) << status;
     EXPECT_EQ(status.substr(57, 8), "UTF-8 LF") << status;
     if (c.position.empty()) {
       EXPECT_EQ(status.find('%'), std::string::npos) << status;
@@ -706,7 +711,6 @@ TEST_F(PagerTest, ALongPathKeepsItsNameAndThePositionGetsShorter) {
       EXPECT_EQ(status.substr(56 - c.position.size(), c.position.size() + 1), c.position + " ") << status;
     }
   }
-  DocumentName = std::string(kNoNameMarker);
 }
 
 }  // namespace
@@ -777,6 +781,25 @@ TEST_F(ChangeMarksTest, UnicodeDocumentsKeepTheirMarksInPlace) {
   }
 }
 
+TEST_F(ChangeMarksTest, AConvertedFileNamedAfterTheHostName) {
+  // report-2024-draft.kdl gets the alias REPORT~2.KDL: REPORT~1.KDL is the
+  // notes, which are no conversion of the draft.
+  dir.Write("report-2024-aaaa.kdl", "notes\r\n");
+  dir.Write("report-2024-draft.txt", "ab ab\r\n");
+  dir.Write("MY.DIC", "ab;XYZ\r\n");
+  DictionaryName = "MY.DIC";
+  DictionaryDir.clear();
+  DocumentDir = StartDir();
+  DocumentName = "REPORT~1.TXT";
+  ASSERT_TRUE(RunConversion(';', DictionaryName, DocumentName));
+  ASSERT_EQ(ConvertedName, "REPORT~2.KDL");
+  std::vector<Shot> shots = View(ConvertedName, {"c", "q"});
+  EXPECT_EQ(shots[1].Row(2), "XYZ XYZ");
+  EXPECT_EQ(Marked(shots[1], 2), (std::vector<int>{1, 2, 3, 5, 6, 7}));
+  shots = View("REPORT~1.KDL", {"c", "q"});
+  EXPECT_NE(shots[1].Row(12).find("変換したファイルでにゃあで、印はつけれせん。"), std::string::npos) << shots[1].Row(12);
+}
+
 TEST_F(ChangeMarksTest, MarksOnAndOffUseNoMoreMemory) {
   Convert(SJ("です;だがや\r\n"), "😀ですです\n");
   std::vector<size_t> marks;
@@ -833,6 +856,49 @@ TEST_F(PagerTest, EveryOtherKeyStillDoesNothing) {
     EXPECT_EQ(shots[2].rows, shots[1].rows);
     EXPECT_EQ(MenuItem, 1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The status line names the file on screen by its host name: the converted
+// file, not its document; a file of another directory with its directory.
+TEST_F(ViewerTest, TheStatusLineNamesTheFileShown) {
+  dir.Write("report-2024-draft.txt", "draft\r\n");
+  dir.Write("report-2024-draft.kdl", "converted\r\n");
+  dir.Write("docs/議事録 第1回.txt", SJ("一\r\n"));
+  DocumentName = "REPORT~1.TXT";
+  std::string start = U8(StartDir());
+  struct Case {
+    std::string opened;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"REPORT~1.KDL", start + "report-2024-draft.kdl"},
+      {StartDir() + "REPORT~1.TXT", start + "report-2024-draft.txt"},
+      {StartDir() + "DOCS\\" + SJ("議事録~1.TXT"), start + "DOCS\\議事録 第1回.txt"},
+      {"DOCS\\" + SJ("議事録~1.TXT"), "DOCS\\議事録 第1回.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    std::vector<Shot> shots = View(c.opened, {"q"});
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0].Row(24).substr(0, c.shown.size() + 2), "  " + c.shown);
+    EXPECT_TRUE(shots[0].Row(24).ends_with(" NAGOYA.DIC"));
+    EXPECT_TRUE(ViewedPath.empty()) << "named only while shown";
+    EXPECT_EQ(StatusLinePath(), StartDir() + "REPORT~1.TXT");
+  }
+}
+
+// A path too long for the status line is cut before the file's form.
+TEST_F(ViewerTest, ALongPathOnTheStatusLineIsCut) {
+  std::string name(80, 'x');
+  dir.Write(name + ".txt", "long\n");
+  std::vector<Shot> shots = View("XXXXXX~1.TXT", {"q"});
+  const std::string& row = shots[0].Row(24);
+  EXPECT_EQ(row.substr(0, 6), "  " + U8(StartDir()).substr(0, 4));
+  EXPECT_NE(row.find("x… SJIS LF NAGOYA.DIC"), std::string::npos) << row;
 }
 
 }  // namespace
