@@ -5,6 +5,7 @@
 #include "convert/dictionary.h"
 #include "convert/engine.h"
 #include "platform/base/runtime.h"
+#include "platform/screen/present.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ bool ConvertText(DataFile& input, TextFile& output) {
   ConvertHooks hooks;
   hooks.lineRead = ShowLineCountdown;
   hooks.pollKeyboard = true;
+  hooks.beforeQuietWork = FlushScreen;
   hooks.stopLineEnd = output.lineEnd;
   if (ConvertStream(source, sink, hooks) == ConvertResult::ReadError) {
     // The output gets the error line and never a converted file's name:

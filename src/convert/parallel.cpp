@@ -16,7 +16,6 @@
 
 #include "convert/dictionary.h"
 #include "platform/keys/keyboard.h"
-#include "platform/screen/present.h"
 #include "text/leadbyte.h"
 
 namespace {
@@ -377,7 +376,7 @@ ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink
       return ConvertRestSerially(replay, sink, hooks, lines);
     }
     // What is on the screen (the progress note) is drawn before the work.
-    if (hooks.pollKeyboard) FlushScreen();
+    if (hooks.beforeQuietWork) hooks.beforeQuietWork();
     // The pieces on the crew's threads.
     converting->count = cuts.size() - 1;
     converting->data = w->data();

@@ -293,6 +293,8 @@ int32_t LoadDocument(TextFile& file) {
   std::string carry;
   bool storing = true;
   while (!TextAtEnd(file)) {
+    // A long load draws when the terminal asks (a resize, fg).
+    PresentDuringWork();
     ++count;
     carry.clear();
     bool ended = false;

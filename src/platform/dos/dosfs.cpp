@@ -18,7 +18,6 @@
 #include "platform/dos/datadir.h"
 #include "platform/dos/dosnames.h"
 #include "platform/dos/scratch.h"
-#include "platform/screen/present.h"
 #include "text/charset.h"
 
 namespace {
@@ -628,7 +627,6 @@ int DosOpen(std::string_view path, DosOpenMode mode, int& handle) {
 }
 
 int DosRead(int handle, void* buffer, size_t count, size_t& got) {
-  PresentDuringWork();
   got = 0;
   OpenFile* f = FindHandle(handle);
   if (!f) return kErrInvalidHandle;
