@@ -9,11 +9,7 @@ import tempfile
 import time
 import unittest
 
-from kudel_e2e import KUDEL_BIN, KUDEL_DATA, KudelSession, KudelTestCase
-
-
-def in_game(rows):
-    return len(rows) >= 24 and "ＰＩＬＫＯＴＡ" in rows[0]
+from kudel_e2e import KUDEL_BIN, KUDEL_DATA, KudelSession, KudelTestCase, choose_document, in_game, piece_top
 
 
 def process_gone(pid, timeout=5.0):
@@ -202,6 +198,51 @@ class SuspendTest(unittest.TestCase):
         s.wait_for("NAGOYA.DIC")
         self.end()
 
+    def test_sigstop_then_fg_draws_the_screen_again_over_the_shells_lines(self):
+        # SIGSTOP cannot be caught: the terminal stays the program's while the
+        # shell writes its notice and prompt over the screen.
+        s = self.session
+        s.wait_for("を読みゃーせ")
+        pid = self.pid()
+        os.kill(pid, signal.SIGSTOP)
+        self.wait_state(pid, "T")
+        s.wait_for("Stopped")
+        self.shell("fg")
+        rows = s.wait_until(lambda r: any("を読みゃーせ" in x for x in r) and not any("Stopped" in x for x in r),
+                            what="the whole screen drawn again")
+        self.assertFalse(any(x.startswith("$ ") for x in rows), rows)
+        self.assertIn("KUDELJr.", rows[0])
+        # The keys work as before (raw mode again).
+        s.keys("Escape")
+        s.wait_until(in_game, what="the game")
+        s.keys("Escape")
+        s.wait_for("NAGOYA.DIC")
+        self.end()
+
+    def test_a_stop_in_the_middle_of_a_row_keeps_the_rest_of_the_row(self):
+        s = self.session
+        s.wait_for("を読みゃーせ")
+        pid = self.pid()
+        s.keys("Escape")
+        rows = s.wait_until(lambda r: piece_top(r) is not None, what="a falling piece")
+        # Right after a gravity step, so that the next is about a second away.
+        first = piece_top(rows)
+        rows = s.wait_until(lambda r: piece_top(r) != first, what="a gravity step")
+        before = piece_top(rows)
+        seen = rows
+        os.kill(pid, signal.SIGTSTP)
+        self.wait_state(pid, "T")
+        s.wait_for("Stopped")
+        time.sleep(2.0)
+        self.shell("fg")
+        rows = s.wait_until(lambda r: piece_top(r) is not None, what="the game drawn again")
+        self.assertEqual(piece_top(rows), before, "the piece dropped at once after fg:\n%s\nbefore:\n%s" % ("\n".join(rows), "\n".join(seen)))
+        s.wait_until(lambda r: piece_top(r) is not None and piece_top(r) > before, what="the game going on")
+        s.keys("Escape")
+        s.wait_for("NAGOYA.DIC")
+        self.end()
+
+
 
 class ResizeTest(KudelTestCase):
     def test_resize_during_the_game(self):
@@ -226,14 +267,6 @@ def sjis_document(lines):
 
 
 PROSE = ["今日はとても良い天気ですね。", "駅まで自転車で行かなければならない。", "疲れたので、少し休んでください。"]
-
-
-def choose_document(s, name, place=1):
-    """F3 and Return on the entry at the place after "..\\"."""
-    s.wait_for("を読みゃーせ")
-    s.keys("F3")
-    s.wait_for(name)
-    s.keys(*(["Right"] * place), "Enter")
 
 
 class ConversionFaultTest(KudelTestCase):
