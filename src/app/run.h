@@ -7,4 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+// The separator of the key and its replacement on a line of the dictionary
+// that the menu's convert command reads.
+constexpr uint8_t kDictionarySeparator = ';';
+
 bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::string_view documentName);

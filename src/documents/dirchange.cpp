@@ -53,7 +53,7 @@ void ChangeDocumentDir() {
   DocumentDir = CutText(DocumentDir, kDirLimit);
   FileListStale = true;
   DrawStatusPath();
-  MenuItem = -2;
+  MenuItem = RunNext(kCommandFile);
 }
 
 void ShowHelp() {

@@ -9,9 +9,23 @@
 #include "platform/base/clock.h"
 #include "text/pathtext.h"
 
-// Current command number and highlighted menu item: 0 previous page, 1 next
-// page, 2 file, 3 convert, 4 dictionary, 5 drive, 6 help, 7 boss key, 8 end.
-// -N: command N runs next without a menu selection.
+// The commands of the menu, in the order of its items.
+enum MenuCommand : int16_t {
+  kCommandPreviousPage = 0,
+  kCommandNextPage = 1,
+  kCommandFile = 2,
+  kCommandConvert = 3,
+  kCommandDictionary = 4,
+  kCommandDrive = 5,
+  kCommandHelp = 6,
+  kCommandBossKey = 7,
+  kCommandEnd = 8,
+};
+// The MenuItem that has a command run next, without a menu selection.
+constexpr int16_t RunNext(MenuCommand command) { return static_cast<int16_t>(-command); }
+
+// Current command number and highlighted menu item (a MenuCommand), or
+// RunNext of the command that runs next without a menu selection.
 extern int16_t MenuItem;
 // Seconds since midnight at the start of the run.
 extern int32_t StartTime;
