@@ -16,6 +16,7 @@
 #include "text/charset.h"
 #include "text/text.h"
 #include "ui/frame.h"
+#include "ui/keys.h"
 #include "ui/state.h"
 
 ViewerCalls ViewerHooks;
@@ -157,91 +158,91 @@ void BossKey() {
 // Acts on one key; false when the key leaves the viewer.
 bool ActOnKey(uint8_t key) {
   switch (key) {
-    case 0x03:
-    case 0x20:
+    case kKeyNextPage:
+    case kKeySpace:
       NextPage();
       return true;
-    case 0x12:
-    case 0x1A:
+    case kKeyPreviousPage:
+    case kKeyPageBack:
       PreviousPage();
       return true;
-    case 0x0B:
+    case kKeyUp:
     case '8':
       LineUp();
       return true;
-    case 0x0A:
+    case kKeyDown:
     case '2':
       LineDown();
       return true;
-    case 0x14:
-    case 0x1E:
+    case kKeyFirstPage:
+    case kKeyShiftHome:
       ShowPageAt(FirstLine);
       return true;
-    case 0x02:
-    case 0x09: {
+    case kKeyLastPage:
+    case kKeyTab: {
       // The page that begins with the end marker.
       LineRecord* start = LastLine;
       for (int i = 0; i < kPageRows - 1; ++i) start = start->Prev;
       ShowPageAt(start);
       return true;
     }
-    case 0x08:
+    case kKeyLeft:
     case '4':
-      MenuItem = static_cast<int16_t>(MenuItem - 1 < 0 ? 8 : MenuItem - 1);
+      MenuItem = static_cast<int16_t>(MenuItem - 1 < kCommandPreviousPage ? kCommandEnd : MenuItem - 1);
       DrawMenuBar();
       return true;
-    case 0x0C:
+    case kKeyRight:
     case '6':
-      MenuItem = static_cast<int16_t>(MenuItem + 1 > 8 ? 0 : MenuItem + 1);
+      MenuItem = static_cast<int16_t>(MenuItem + 1 > kCommandEnd ? kCommandPreviousPage : MenuItem + 1);
       DrawMenuBar();
       return true;
-    case 0x0D:
+    case kKeyReturn:
       switch (MenuItem) {
-        case 0:
+        case kCommandPreviousPage:
           PreviousPage();
           return true;
-        case 1:
+        case kCommandNextPage:
           NextPage();
           return true;
-        case 4:
+        case kCommandDictionary:
           if (ViewerHooks.chooseDictionary) ViewerHooks.chooseDictionary();
           return true;
-        case 7:
+        case kCommandBossKey:
           BossKey();
           return true;
-        case 8:
+        case kCommandEnd:
           return false;
-        case 2:
-        case 3:
-        case 5:
-        case 6:
-          MenuItem = static_cast<int16_t>(-MenuItem);
+        case kCommandFile:
+        case kCommandConvert:
+        case kCommandDrive:
+        case kCommandHelp:
+          MenuItem = RunNext(static_cast<MenuCommand>(MenuItem));
           return false;
         default:
           return true;
       }
-    case 0x0E:
+    case kKeyDictionary:
       if (ViewerHooks.chooseDictionary) ViewerHooks.chooseDictionary();
       return true;
-    case 0x1B:
-    case 0x10:
+    case kKeyEscape:
+    case kKeyBoss:
       BossKey();
       return true;
-    case 0x06:
-      MenuItem = -2;
+    case kKeyFile:
+      MenuItem = RunNext(kCommandFile);
       return false;
-    case 0x18:
-      MenuItem = -3;
+    case kKeyConvert:
+      MenuItem = RunNext(kCommandConvert);
       return false;
-    case 0x04:
-      MenuItem = -5;
+    case kKeyDrive:
+      MenuItem = RunNext(kCommandDrive);
       return false;
-    case 0x07:
+    case kKeyHelp:
     case '?':
-      MenuItem = -6;
+      MenuItem = RunNext(kCommandHelp);
       return false;
-    case 0x11:
-      MenuItem = 8;
+    case kKeyEnd:
+      MenuItem = kCommandEnd;
       return false;
     default:
       return true;
@@ -381,12 +382,12 @@ void ViewDocument(std::string_view fileName) {
   if (!OpenTextFile(file, fileName, 0)) {
     ShowMessage("文書ファイルがあらせんに。"_sj, kRed);
     DrawMenuItem(MenuItem);
-    MenuItem = 5;
+    MenuItem = kCommandDrive;
     return;
   }
-  MenuItem = 1;
+  MenuItem = kCommandNextPage;
   DrawMenuNeighbours();
-  DrawMenuItem(6);
+  DrawMenuItem(kCommandHelp);
   CursorOff();
   bool utf8 = TextFileEncoding(file) == TextEncoding::Utf8;
   bool lf = TextFileLineEnd(file) == LineEnd::Lf;
