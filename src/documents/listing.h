@@ -14,8 +14,22 @@ constexpr size_t kDisplayNameSize = 13;
 
 // Slot 0 is the no-name entry; slots 1 to FileListCount the listed entries,
 // in the order of the directory search.
-extern std::string FileList[kFileListLimit + 1];
-extern int16_t FileListCount;
+// The listing and whether it must be built again before it is shown (at
+// start, after the drive and path change, after a directory was taken in
+// the selector).
+struct SelectorState {
+  std::string FileList[kFileListLimit + 1];
+  int16_t FileListCount = 0;
+  bool FileListStale = true;
+};
+extern SelectorState Selector;
+// No listing, as at start.
+void ResetSelectorState();
+
+// The fields by their own names, as the program reads and writes them.
+inline std::string (&FileList)[kFileListLimit + 1] = Selector.FileList;
+inline int16_t& FileListCount = Selector.FileListCount;
+inline bool& FileListStale = Selector.FileListStale;
 
 // Lists the text files and subdirectories of a directory (with the pattern
 // "*.*"), at most 100; returns their number.

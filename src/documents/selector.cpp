@@ -15,9 +15,9 @@
 #include "ui/frame.h"
 #include "ui/state.h"
 
-std::string FileList[kFileListLimit + 1];
-int16_t FileListCount = 0;
-bool FileListStale = true;
+SelectorState Selector;
+
+void ResetSelectorState() { Selector = SelectorState{}; }
 
 namespace {
 

@@ -20,9 +20,7 @@
 #include "ui/state.h"
 
 ViewerCalls ViewerHooks;
-LineRecord* FirstLine = nullptr;
-LineRecord* LastLine = nullptr;
-bool FirstLoad = true;
+ViewerState Viewer;
 
 namespace {
 
@@ -43,6 +41,18 @@ constexpr size_t kFallbackSize = kPageRows * RecordSize(kEndMarker.size());
 alignas(16) char g_fallback[kFallbackSize];
 
 size_t FreeForRecords() { return g_blockLeft + HeapMaxAvail(); }
+
+}  // namespace
+
+void ResetViewerState() {
+  Viewer = ViewerState{};
+  g_documentMark = 0;
+  g_documentCut = false;
+  g_block = nullptr;
+  g_blockLeft = 0;
+}
+
+namespace {
 
 LineRecord* AllocateRecord(std::string_view text) {
   size_t size = RecordSize(text.size());
