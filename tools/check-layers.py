@@ -37,15 +37,14 @@ LAYERS = [
 RANK = {layer: i for i, layer in enumerate(LAYERS)}
 
 # Layers that use less than everything below them. The DOS files and the
-# engine draw nothing and wait for nothing: only the screen's own present
-# decides when to draw, and whoever runs a long piece of work (the
-# conversion inside the program, the document load) gives it the chance.
-# The engine still polls the keyboard itself (platform/keys) until that
-# goes behind the hooks its caller gives; then "platform/keys" leaves its
-# line here, and kudel_platform_keys the link line of kudel_convert.
+# engine draw nothing and read no key: only the screen's own present decides
+# when to draw, and whoever runs a long piece of work (the conversion inside
+# the program, the document load) gives it the chance; the engine reads the
+# keyboard through the hooks its caller gives. So the batch tools link only
+# text, base, dos and convert.
 USES = {
     "platform/dos": {"text", "platform/base"},
-    "convert": {"text", "platform/base", "platform/dos", "platform/keys"},
+    "convert": {"text", "platform/base", "platform/dos"},
 }
 
 # The libraries of the layers (src/*/CMakeLists.txt).
