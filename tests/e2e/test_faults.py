@@ -9,7 +9,7 @@ import tempfile
 import time
 import unittest
 
-from kudel_e2e import KUDEL_BIN, KUDEL_DATA, KudelSession, KudelTestCase, choose_document, in_game, piece_top
+from kudel_e2e import KUDEL_BIN, KUDEL_DATA, KudelSession, KudelTestCase, choose_document, columns_of, in_game, piece_top
 
 
 def process_gone(pid, timeout=5.0):
@@ -223,8 +223,15 @@ class SuspendTest(unittest.TestCase):
         s = self.session
         s.wait_for("を読みゃーせ")
         pid = self.pid()
-        s.keys("Escape")
-        rows = s.wait_until(lambda r: piece_top(r) is not None, what="a falling piece")
+        # A piece of the wobbling style turns by itself, which moves its top
+        # row: a new game until the first piece is of another style.
+        for attempt in range(20):
+            s.keys("Escape")
+            rows = s.wait_until(lambda r: piece_top(r) is not None and style_shown(r), what="a falling piece")
+            if style_shown(rows) != "5":
+                break
+            s.keys("Escape")
+            s.wait_for("NAGOYA.DIC")
         # Right after a gravity step, so that the next is about a second away.
         first = piece_top(rows)
         rows = s.wait_until(lambda r: piece_top(r) != first, what="a gravity step")
@@ -242,6 +249,14 @@ class SuspendTest(unittest.TestCase):
         s.wait_for("NAGOYA.DIC")
         self.end()
 
+
+
+def style_shown(rows):
+    """The style of the falling piece, as the game's panel shows it (row 22,
+    columns 17-23)."""
+    if len(rows) < 22:
+        return ""
+    return "".join(ch for c, ch in columns_of(rows[21]) if 16 <= c < 23).strip()
 
 
 class ResizeTest(KudelTestCase):
