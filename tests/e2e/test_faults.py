@@ -8,6 +8,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+import uuid
 
 from kudel_e2e import KUDEL_BIN, KUDEL_DATA, KudelSession, KudelTestCase, choose_document, columns_of, in_game, piece_top
 
@@ -118,7 +119,9 @@ class SuspendTest(unittest.TestCase):
     job control (a program whose shell has none cannot be stopped)."""
 
     def setUp(self):
-        self.server = "kudel-e2e-tstp-%d" % os.getpid()
+        # A server of its own for each test: one that has just been killed
+        # may still hold its name.
+        self.server = "kudel-e2e-tstp-%d-%s" % (os.getpid(), uuid.uuid4().hex[:8])
         self.dir = tempfile.mkdtemp(prefix="kudel-e2e-")
         os.chmod(self.dir, 0o777)
         self.addCleanup(shutil.rmtree, self.dir, True)
