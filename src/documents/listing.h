@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos/files.h"
 
@@ -12,14 +14,23 @@ constexpr int kFileListLimit = 100;
 // directory's name and "\", padded with blanks.
 constexpr size_t kDisplayNameSize = 13;
 
-// Slot 0 is the no-name entry; slots 1 to FileListCount the listed entries,
-// in the order of the directory search.
+// Every listed entry, all pages: its display name, and its host name as
+// Shift-JIS to be shown (a directory's with "\").
+struct ListedEntry {
+  std::string display;
+  std::string hostShown;
+};
+
 // The listing and whether it must be built again before it is shown (at
 // start, after the drive and path change, after a directory was taken in
 // the selector).
 struct SelectorState {
+  // Slot 0 is the no-name entry; slots 1 to FileListCount the listed
+  // entries on screen, in the order of the directory search: a page of at
+  // most 100.
   std::string FileList[kFileListLimit + 1];
   int16_t FileListCount = 0;
+  std::vector<ListedEntry> FileListEntries;
   bool FileListStale = true;
 };
 extern SelectorState Selector;
@@ -29,10 +40,12 @@ void ResetSelectorState();
 // The fields by their own names, as the program reads and writes them.
 inline std::string (&FileList)[kFileListLimit + 1] = Selector.FileList;
 inline int16_t& FileListCount = Selector.FileListCount;
+inline std::vector<ListedEntry>& FileListEntries = Selector.FileListEntries;
 inline bool& FileListStale = Selector.FileListStale;
 
 // Lists the text files and subdirectories of a directory (with the pattern
-// "*.*"), at most 100; returns their number.
+// "*.*") into FileListEntries, and the first 100 of them into the slots;
+// returns the number in the slots.
 int16_t ListDirectory(std::string_view directory, std::string_view pattern);
 // Looks at the first 255 bytes of the open file (of its Shift-JIS form, when
 // it is UTF-8): its first line holds no byte below 09h, none of 10h-1Fh and
@@ -44,3 +57,23 @@ bool LooksLikeText(TextFile& file);
 // move the highlight, Return takes it, ESC gives slot 0. Returns the
 // display name of the slot taken.
 std::string SelectFromList(const std::string (&list)[kFileListLimit + 1], uint8_t count, uint8_t top);
+
+// A listing of more than one page: the page on screen (from 0), their
+// number, the entries in all, and what to do when a slot is highlighted.
+struct ListPaging {
+  int page = 0;
+  int pageCount = 1;
+  int total = 0;
+  std::function<void(int slot)> onHighlight;
+};
+// The page and slot to go on with.
+struct ListPageTurn {
+  int page = 0;
+  int slot = 1;
+};
+// SelectFromList on one page of a listing, from the slot start: the slot
+// taken (0 after ESC), or -1 with turn set when the highlight moved to
+// another page (ROLL UP and ROLL DOWN, or past the page's first or last
+// entry). With one page it is SelectFromList.
+int SelectOnPage(const std::string (&list)[kFileListLimit + 1], int count, int top, int start,
+                 const ListPaging& paging, ListPageTurn& turn);

@@ -52,6 +52,9 @@ struct ApplicationState {
   // or empty for Shift-JIS with CR LF (the program's own form, shown as
   // always).
   std::string ViewedTextForm;
+  // While the viewer shows a file: its DOS directory and its host name, as
+  // Shift-JIS to be shown, for the status line; empty otherwise.
+  std::string ViewedPath;
 };
 extern ApplicationState Application;
 // Everything as before start-up.
@@ -68,6 +71,7 @@ inline std::string& DictionaryDir = Application.DictionaryDir;
 inline int16_t& GameDelay = Application.GameDelay;
 inline int32_t& DocumentLineCount = Application.DocumentLineCount;
 inline std::string& ViewedTextForm = Application.ViewedTextForm;
+inline std::string& ViewedPath = Application.ViewedPath;
 
 
 // Steps a to f of the start-up: time of day, MenuItem, GameDelay,
