@@ -146,9 +146,11 @@ class KudelSession:
             os.chmod(self.dir, 0o777)
         command = (
             "cd %s; stty -a > %s/stty.before; %s %s env %s %s %s; echo $? > %s/status.tmp; "
-            "mv %s/status.tmp %s/status; stty -a > %s/stty.after; exec sleep 100000"
+            "mv %s/status.tmp %s/status; stty -a > %s/stty.tmp; mv %s/stty.tmp %s/stty.after; "
+            "exec sleep 100000"
             % (shquote(self.dir), self.meta, prefix, runner, exports, shquote(KUDEL_BIN),
-               " ".join(shquote(a) for a in args), self.meta, self.meta, self.meta, self.meta)
+               " ".join(shquote(a) for a in args), self.meta, self.meta, self.meta, self.meta, self.meta,
+               self.meta)
         )
         self.tmux("new-session", "-d", "-x", str(width), "-y", str(height), "sh", "-c", command)
         self.tmux("set-option", "-g", "remain-on-exit", "on")
@@ -288,7 +290,8 @@ class KudelSession:
             return int(f.read().strip())
 
     def stty(self):
-        """The terminal settings before and after the program."""
+        """The terminal settings before and after the program (the after file
+        appears whole: it is written under another name first)."""
         after = os.path.join(self.meta, "stty.after")
         deadline = time.time() + 5
         while not os.path.exists(after) and time.time() < deadline:
