@@ -19,7 +19,15 @@ if [ ${#files[@]} -eq 0 ]; then
   mapfile -t files < <(find src tools tests bench -name '*.cpp' -o -name '*.h' | sort)
 fi
 if [ "${1:-}" = --fix ]; then
-  clang-format -i "${files[@]}"
+  # A table with a comment in it can take clang-format a second pass to settle.
+  for pass in 1 2 3; do
+    clang-format -i "${files[@]}"
+    settled=1
+    for f in "${files[@]}"; do
+      clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || { settled=0; break; }
+    done
+    [ "$settled" = 1 ] && break
+  done
   exit 0
 fi
 changed=()
