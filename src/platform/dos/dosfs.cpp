@@ -676,6 +676,11 @@ int DosRead(int handle, void* buffer, size_t count, size_t& got) {
   }
 }
 
+int DosHostDescriptor(int handle) {
+  OpenFile* f = FindHandle(handle);
+  return f ? f->fd : -1;
+}
+
 int DosWrite(int handle, const void* buffer, size_t count) {
   OpenFile* f = FindHandle(handle);
   if (!f) return kErrInvalidHandle;

@@ -85,6 +85,9 @@ enum class DosOpenMode {
 int DosOpen(std::string_view path, DosOpenMode mode, int& handle);
 // Reads up to count bytes; got is 0 at the end of the file.
 int DosRead(int handle, void* buffer, size_t count, size_t& got);
+// The host's file descriptor behind an open handle, or -1 (for reads at a
+// place of their own, pread, that leave the handle's position alone).
+int DosHostDescriptor(int handle);
 // Writes all bytes or fails (101 when the disk is full).
 int DosWrite(int handle, const void* buffer, size_t count);
 int DosClose(int handle);
