@@ -9,6 +9,7 @@ import resource
 import select
 import struct
 import subprocess
+import tempfile
 import termios
 import unittest
 
