@@ -35,15 +35,29 @@ constexpr size_t kLargestRecord = RecordSize(kScreenLineLimit);
 // document.
 constexpr size_t kLoadMargin = 27 * kLargestRecord;
 
-extern LineRecord* FirstLine;
-extern LineRecord* LastLine;
-// The record of the end marker (the first of the 22 that end the chain).
-extern LineRecord* EndMarkerLine;
-// The text lines stored in the chain (fewer than the file's when memory ran
-// short).
-extern int32_t StoredLineCount;
-// No document has been loaded yet, so there is nothing to discard.
-extern bool FirstLoad;
+// The viewer's document: its chain of screen lines.
+struct ViewerState {
+  LineRecord* FirstLine = nullptr;
+  LineRecord* LastLine = nullptr;
+  // The record of the end marker (the first of the 22 that end the chain).
+  LineRecord* EndMarkerLine = nullptr;
+  // The text lines stored in the chain (fewer than the file's when memory ran
+  // short).
+  int32_t StoredLineCount = 0;
+  // No document has been loaded yet, so there is nothing to discard.
+  bool FirstLoad = true;
+};
+extern ViewerState Viewer;
+// No document, as before the first load (the arena is the caller's to
+// give back: the records were cut from it).
+void ResetViewerState();
+
+// The fields by their own names, as the program reads and writes them.
+inline LineRecord*& FirstLine = Viewer.FirstLine;
+inline LineRecord*& LastLine = Viewer.LastLine;
+inline LineRecord*& EndMarkerLine = Viewer.EndMarkerLine;
+inline int32_t& StoredLineCount = Viewer.StoredLineCount;
+inline bool& FirstLoad = Viewer.FirstLoad;
 
 // Reads the open file into the chain (FirstLine to LastLine, then the page
 // of the end marker and 21 empty lines); returns the text lines read, those

@@ -22,14 +22,11 @@
 #include "text/pathtext.h"
 #include "text/text.h"
 #include "ui/frame.h"
+#include "ui/keys.h"
 #include "ui/state.h"
 
 ViewerCalls ViewerHooks;
-LineRecord* FirstLine = nullptr;
-LineRecord* LastLine = nullptr;
-LineRecord* EndMarkerLine = nullptr;
-int32_t StoredLineCount = 0;
-bool FirstLoad = true;
+ViewerState Viewer;
 
 namespace {
 
@@ -50,6 +47,18 @@ constexpr size_t kFallbackSize = kPageRows * RecordSize(kEndMarker.size());
 alignas(16) char g_fallback[kFallbackSize];
 
 size_t FreeForRecords() { return g_blockLeft + HeapMaxAvail(); }
+
+}  // namespace
+
+void ResetViewerState() {
+  Viewer = ViewerState{};
+  g_documentMark = 0;
+  g_documentCut = false;
+  g_block = nullptr;
+  g_blockLeft = 0;
+}
+
+namespace {
 
 LineRecord* AllocateRecord(std::string_view text, bool continues) {
   size_t size = RecordSize(text.size());
@@ -427,35 +436,35 @@ void BossKey() {
 // Acts on one key; false when the key leaves the viewer.
 bool ActOnKey(uint8_t key) {
   switch (key) {
-    case 0x03:
-    case 0x20:
+    case kKeyNextPage:
+    case kKeySpace:
       NextPage();
       return true;
-    case 0x12:
-    case 0x1A:
+    case kKeyPreviousPage:
+    case kKeyPageBack:
       PreviousPage();
       return true;
-    case 0x0B:
+    case kKeyUp:
     case '8':
       LineUp();
       return true;
-    case 0x0A:
+    case kKeyDown:
     case '2':
       LineDown();
       return true;
-    case 0x14:
-    case 0x1E:
+    case kKeyFirstPage:
+    case kKeyShiftHome:
       ShowPageAt(FirstLine);
       return true;
-    case 0x02:
-    case 0x09: {
+    case kKeyLastPage:
+    case kKeyTab: {
       // The page that begins with the end marker.
       LineRecord* start = LastLine;
       for (int i = 0; i < kPageRows - 1; ++i) start = start->Prev;
       ShowPageAt(start);
       return true;
     }
-    case 0x08:
+    case kKeyLeft:
       // End (the HELP key, which sends the code of the left arrow) goes to
       // the last page, as in every pager; the left arrow moves the highlight.
       if (LastKeyCameFrom(Pc98Key::Help)) {
@@ -464,40 +473,40 @@ bool ActOnKey(uint8_t key) {
       }
       [[fallthrough]];
     case '4':
-      MenuItem = static_cast<int16_t>(MenuItem - 1 < 0 ? 8 : MenuItem - 1);
+      MenuItem = static_cast<int16_t>(MenuItem - 1 < kCommandPreviousPage ? kCommandEnd : MenuItem - 1);
       DrawMenuBar();
       return true;
-    case 0x0C:
+    case kKeyRight:
     case '6':
-      MenuItem = static_cast<int16_t>(MenuItem + 1 > 8 ? 0 : MenuItem + 1);
+      MenuItem = static_cast<int16_t>(MenuItem + 1 > kCommandEnd ? kCommandPreviousPage : MenuItem + 1);
       DrawMenuBar();
       return true;
-    case 0x0D:
+    case kKeyReturn:
       switch (MenuItem) {
-        case 0:
+        case kCommandPreviousPage:
           PreviousPage();
           return true;
-        case 1:
+        case kCommandNextPage:
           NextPage();
           return true;
-        case 4:
+        case kCommandDictionary:
           ChooseDictionaryHere();
           return true;
-        case 7:
+        case kCommandBossKey:
           BossKey();
           return true;
-        case 8:
+        case kCommandEnd:
           return false;
-        case 2:
-        case 3:
-        case 5:
-        case 6:
-          MenuItem = static_cast<int16_t>(-MenuItem);
+        case kCommandFile:
+        case kCommandConvert:
+        case kCommandDrive:
+        case kCommandHelp:
+          MenuItem = RunNext(static_cast<MenuCommand>(MenuItem));
           return false;
         default:
           return true;
       }
-    case 0x0E:
+    case kKeyDictionary:
       ChooseDictionaryHere();
       return true;
     case 'G':
@@ -522,25 +531,25 @@ bool ActOnKey(uint8_t key) {
     case 'C':
       ToggleMarks();
       return true;
-    case 0x1B:
-    case 0x10:
+    case kKeyEscape:
+    case kKeyBoss:
       BossKey();
       return true;
-    case 0x06:
-      MenuItem = -2;
+    case kKeyFile:
+      MenuItem = RunNext(kCommandFile);
       return false;
-    case 0x18:
-      MenuItem = -3;
+    case kKeyConvert:
+      MenuItem = RunNext(kCommandConvert);
       return false;
-    case 0x04:
-      MenuItem = -5;
+    case kKeyDrive:
+      MenuItem = RunNext(kCommandDrive);
       return false;
-    case 0x07:
+    case kKeyHelp:
     case '?':
-      MenuItem = -6;
+      MenuItem = RunNext(kCommandHelp);
       return false;
-    case 0x11:
-      MenuItem = 8;
+    case kKeyEnd:
+      MenuItem = kCommandEnd;
       return false;
     default:
       return true;
@@ -605,6 +614,8 @@ int32_t LoadDocument(TextFile& file) {
   std::string carry;
   bool storing = true;
   while (!TextAtEnd(file)) {
+    // A long load draws when the terminal asks (a resize, fg).
+    PresentDuringWork();
     ++count;
     carry.clear();
     bool ended = false;
@@ -703,12 +714,12 @@ void ViewDocument(std::string_view fileName) {
     ShowMessage(DosIsForeignLink(fileName) ? ForeignLinkMessage(fileName) : std::string("文書ファイルがあらせんに。"_sj),
                 kRed);
     DrawMenuItem(MenuItem);
-    MenuItem = 5;
+    MenuItem = kCommandDrive;
     return;
   }
-  MenuItem = 1;
+  MenuItem = kCommandNextPage;
   DrawMenuNeighbours();
-  DrawMenuItem(6);
+  DrawMenuItem(kCommandHelp);
   CursorOff();
   ViewedPath = ViewedPathOf(fileName);
   bool utf8 = TextFileEncoding(file) == TextEncoding::Utf8;

@@ -5,10 +5,9 @@ and on the demo documents."""
 import os
 import re
 import subprocess
-import tempfile
 import unittest
 
-from kudel_e2e import KUDEL_BIN, KUDEL_DATA, to_sjis
+from kudel_e2e import KUDEL_BIN, KUDEL_DATA, TempDirTest, to_sjis
 
 TOOLS = os.path.join(os.path.dirname(KUDEL_BIN), "tools")
 KUDEL_CONVERT = os.path.join(TOOLS, "kudel-convert", "kudel-convert")
@@ -24,24 +23,15 @@ def run(argv, data=b""):
     return subprocess.run(argv, input=data, capture_output=True)
 
 
-class ToolsTest(unittest.TestCase):
+class ToolsTest(TempDirTest):
+    tmp_prefix = "kudel-dict-"
+    shared = True  # the tests also run unprivileged
+
     def setUp(self):
         for tool in (KUDEL_CONVERT, KUDEL_DICT):
             if not os.path.exists(tool):
                 self.fail("no %s" % tool)
-        # Readable and writable by any user: the tests also run unprivileged.
-        self.tmp = tempfile.TemporaryDirectory(prefix="kudel-dict-")
-        os.chmod(self.tmp.name, 0o777)
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def path(self, name, data):
-        p = os.path.join(self.tmp.name, name)
-        with open(p, "wb") as f:
-            f.write(data)
-        os.chmod(p, 0o666)
-        return p
+        super().setUp()
 
 
 class ExplainTest(ToolsTest):

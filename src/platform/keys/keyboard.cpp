@@ -135,6 +135,21 @@ void FlushDecoderIfTimedOut() {
   }
 }
 
+// One wait of the terminal for input, the screen drawn first: until
+// something arrives, or until the key sequence begun times out.
+void WaitForTerminalOnce() {
+  FlushScreen();
+  int timeout = -1;
+  if (KeyDecoderWaiting(g_decoder)) {
+    int64_t left = KeyDecoderTimeoutMicros(g_decoder) - (MonotonicMicros() - g_lastFeed);
+    timeout = left > 0 ? static_cast<int>((left + 999) / 1000) : 0;
+  }
+  WaitForTerminalInput(timeout);
+  FlushDecoderIfTimedOut();
+}
+
+uint64_t g_keyPressWaits = 0;
+
 [[noreturn]] void NoMoreScriptedKeys() {
   std::fputs("kudel: the scripted keyboard has no more keys\n", stderr);
   std::abort();
@@ -174,16 +189,16 @@ uint8_t GetKey() {
       if (!g_keys.empty()) continue;
       NoMoreScriptedKeys();
     }
-    FlushScreen();
-    int timeout = -1;
-    if (KeyDecoderWaiting(g_decoder)) {
-      int64_t left = KeyDecoderTimeoutMicros(g_decoder) - (MonotonicMicros() - g_lastFeed);
-      timeout = left > 0 ? static_cast<int>((left + 999) / 1000) : 0;
-    }
-    WaitForTerminalInput(timeout);
-    FlushDecoderIfTimedOut();
+    WaitForTerminalOnce();
   }
 }
+
+void WaitForKeyPress() {
+  ++g_keyPressWaits;
+  while (g_keys.empty() && TerminalActive()) WaitForTerminalOnce();
+}
+
+uint64_t KeyPressWaits() { return g_keyPressWaits; }
 
 void WaitUntilScreenFits() {
   while (TerminalActive() && !TerminalShowsScreen()) {
@@ -200,12 +215,14 @@ uint8_t PollKeyFromInput() {
     keyboard_detail::pollCountdown = 1;
     g_pollHook();
   }
-  if (g_keys.empty() && TerminalActive()) {
-    int64_t now = MonotonicMicros();
-    if (now - g_lastLook >= kPollMinMicros) {
-      g_lastLook = now;
-      ReadTerminalInputNow();
-      FlushDecoderIfTimedOut();
+  if (g_keys.empty()) {
+    if (TerminalActive()) {
+      int64_t now = MonotonicMicros();
+      if (now - g_lastLook >= kPollMinMicros) {
+        g_lastLook = now;
+        ReadTerminalInputNow();
+        FlushDecoderIfTimedOut();
+      }
     }
     PresentDuringWork();
   }
@@ -335,8 +352,9 @@ bool WaitForKeyUntil(int64_t deadlineMicros) {
     int64_t now = MonotonicMicros();
     if (now >= deadlineMicros) return false;
     if (!TerminalActive()) {
+      // On a test's virtual clock an event may end the sleep early.
       SleepUntilMicros(deadlineMicros);
-      return false;
+      return !g_keys.empty() || MonotonicMicros() < deadlineMicros;
     }
     // A sequence begun waits for its rest only as long as the ESC timeout.
     int64_t until = deadlineMicros;

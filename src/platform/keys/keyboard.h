@@ -67,6 +67,13 @@ bool KeyLookDue();
 // goes into the key buffer as it arrives; a lone ESC after its timeout.
 bool WaitForKeyUntil(int64_t deadlineMicros);
 
+// Waits without using the processor until a key is waiting, and leaves it
+// there for PollKey; the screen is drawn first, and again whenever the
+// terminal asks. Without a terminal it returns at once (tests give their
+// keys from hooks); every call counts as one wait (KeyPressWaits).
+void WaitForKeyPress();
+uint64_t KeyPressWaits();
+
 // Waits without using the processor until the terminal is large enough to
 // show the screen again (the game's passes stop meanwhile). Returns at once
 // when it is.

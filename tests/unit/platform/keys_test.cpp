@@ -210,6 +210,10 @@ TEST_F(FunctionKeyTableTest, TheProgramsTableAndBack) {
       {Pc98Key::Help, "\x08"},    {Pc98Key::ShiftHomeClr, "\x1e"},
   };
   for (const Case& c : cases) EXPECT_EQ(BytesOfKey(c.key), c.bytes) << static_cast<int>(c.key);
+  // SHIFT and a function key sends nothing at all in the program.
+  for (int k = static_cast<int>(Pc98Key::ShiftF1); k <= static_cast<int>(Pc98Key::ShiftF10); ++k) {
+    EXPECT_EQ(BytesOfKey(static_cast<Pc98Key>(k)), "") << "SHIFT+F" << k - static_cast<int>(Pc98Key::ShiftF1) + 1;
+  }
   // Terminal input goes through the installed table.
   FeedTerminalInput("\x1b[15~\x1b[17~");
   EXPECT_EQ(GetKey(), 0x0e);
