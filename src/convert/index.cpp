@@ -89,6 +89,101 @@ uint32_t BuildNode(MatchIndex& index, const std::vector<const DictionaryEntry*>&
   return self;
 }
 
+// The keys of list[lo, hi) as compared keys (their bytes from skip on), the
+// first of equal keys only; false where one is too long.
+bool AddComparedKeys(MatchIndex& index, const std::vector<const DictionaryEntry*>& list, size_t lo, size_t hi,
+                     size_t skip, std::vector<MatchIndex::LongKey>& keys) {
+  keys.clear();
+  size_t entriesBefore = index.longEntries.size();
+  for (size_t k = lo; k < hi; ++k) {
+    std::string_view rest = EntryKey(list[k]).substr(skip);
+    if (rest.size() > sizeof(MatchIndex::LongKey::rest)) {
+      index.longEntries.resize(entriesBefore);
+      keys.clear();
+      return false;
+    }
+    if (k > lo && rest == EntryKey(list[k - 1]).substr(skip)) continue;  // the first of equal keys wins
+    MatchIndex::LongKey entry{};
+    std::memcpy(entry.rest, rest.data(), rest.size());
+    entry.entry = static_cast<uint32_t>(index.longEntries.size());
+    entry.restLength = static_cast<uint8_t>(rest.size());
+    entry.text = AddText(index.shortKeyTexts, list[k]);
+    index.longEntries.push_back(list[k]);
+    keys.push_back(entry);
+  }
+  return true;
+}
+
+// The first eight bytes of a key as they lie in memory, or 0 for a shorter
+// key (no key of eight bytes or more gives 0: its first byte is no control
+// byte).
+uint64_t EightOf(const DictionaryEntry* entry) {
+  std::string_view key = EntryKey(entry);
+  uint64_t v = 0;
+  if (key.size() >= 8) std::memcpy(&v, key.data(), 8);
+  return v;
+}
+
+struct SplitRange {
+  size_t lo, hi;
+  size_t slot;  // in longBeginnings
+};
+
+// The eight-byte beginnings of the keys of the split ranges.
+size_t CountEightBeginnings(const std::vector<const DictionaryEntry*>& list, const std::vector<SplitRange>& splits) {
+  size_t count = 0;
+  for (const SplitRange& r : splits) {
+    uint64_t last = 0;
+    for (size_t k = r.lo; k < r.hi; ++k) {
+      uint64_t eight = EightOf(list[k]);
+      if (eight != 0 && eight != last) ++count;
+      if (eight != 0) last = eight;
+    }
+  }
+  return count;
+}
+
+// A beginning of list[lo, hi) whose keys are too many or too long to be
+// compared at once: its keys of four to seven bytes in the slot, its
+// longer ones by their first eight bytes.
+void SplitBeginning(MatchIndex& index, const std::vector<const DictionaryEntry*>& list, size_t lo, size_t hi,
+                    MatchIndex::LongKeyBeginning& beginning) {
+  std::vector<const DictionaryEntry*> shorter;
+  std::vector<uint64_t> heads8(hi - lo);
+  for (size_t k = lo; k < hi; ++k) {
+    heads8[k - lo] = EightOf(list[k]);
+    if (heads8[k - lo] == 0) shorter.push_back(list[k]);
+  }
+  std::vector<MatchIndex::LongKey> keys;
+  if (shorter.size() > kMostLongKeysCompared) return;  // count 0: the trie decides
+  AddComparedKeys(index, shorter, 0, shorter.size(), 4, keys);
+  beginning.count = MatchIndex::kSplitBeginning | static_cast<uint32_t>(keys.size());
+  beginning.first = static_cast<uint32_t>(index.longKeys.size());
+  index.longKeys.insert(index.longKeys.end(), keys.begin(), keys.end());
+  // The longer keys of each eight-byte beginning stand together.
+  std::vector<MatchIndex::EightBeginning>& table = index.eightBeginnings;
+  size_t mask = table.size() - 1;
+  for (size_t i = lo; i < hi;) {
+    uint64_t head = heads8[i - lo];
+    if (head == 0) {
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < hi && heads8[j - lo] == head) ++j;
+    size_t slot = HashSlot8(head, mask);
+    while (table[slot].eight != 0) slot = (slot + 1) & mask;
+    MatchIndex::EightBeginning& eight = table[slot];
+    eight.eight = head;
+    if (j - i <= kMostLongKeysCompared && AddComparedKeys(index, list, i, j, 8, keys)) {
+      eight.first = static_cast<uint32_t>(index.longKeys.size());
+      eight.count = static_cast<uint32_t>(keys.size());
+      index.longKeys.insert(index.longKeys.end(), keys.begin(), keys.end());
+    }
+    i = j;
+  }
+}
+
 // The filter of four-byte beginnings and the table of three-byte keys,
 // from the list in its order (so the first of equal keys is kept).
 void BuildShortKeyTables(MatchIndex& index, const std::vector<const DictionaryEntry*>& list) {
@@ -114,7 +209,6 @@ void BuildShortKeyTables(MatchIndex& index, const std::vector<const DictionaryEn
     bool cleanThree;  // three bytes, no control byte
   };
   std::vector<KeyHead> heads(list.size());
-  size_t fours = 0;
   size_t threes = 0;
   for (size_t i = 0; i < list.size(); ++i) {
     if (i + 16 < list.size()) __builtin_prefetch(list[i + 16]);
@@ -126,14 +220,24 @@ void BuildShortKeyTables(MatchIndex& index, const std::vector<const DictionaryEn
     h.three = key.size() == 3 ? pack(key, 3) : 0;
     h.cleanFour = key.size() >= 4 && clean(key, 4);
     h.cleanThree = key.size() == 3 && clean(key, 3);
-    fours += h.cleanFour;
     threes += h.cleanThree;
   }
   size_t size = 16;
   while (size < 2 * threes) size *= 2;
   index.threeBytes.assign(size, MatchIndex::ThreeByteKey{0, 0, nullptr});
+  // The keys by their first four bytes: those of each beginning stand
+  // together in the list. The filter has sixteen bits for each beginning
+  // (not each key: the keys of a large dictionary share few beginnings, and
+  // a filter that stays in the closest cache is asked at every character).
+  auto sameBeginning = [&heads](size_t a, size_t b) {
+    return heads[a].size >= 4 && heads[b].size >= 4 && heads[a].four == heads[b].four;
+  };
+  size_t beginnings = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (heads[i].cleanFour && (i == 0 || !sameBeginning(i, i - 1))) ++beginnings;
+  }
   size_t bits = size_t{1} << 16;
-  while (bits < 16 * fours) bits *= 2;
+  while (bits < 16 * beginnings) bits *= 2;
   index.fourFilter.assign(bits / 8, 0);
   index.fourFilterMask = static_cast<uint32_t>(bits - 1);
   index.threeByteStarts.assign(size_t{1} << 16, false);
@@ -149,21 +253,14 @@ void BuildShortKeyTables(MatchIndex& index, const std::vector<const DictionaryEn
       if (index.threeBytes[i].key == 0) index.threeBytes[i] = {v, AddText(index.shortKeyTexts, list[k]), list[k]};
     }
   }
-  // The keys by their first four bytes: those of each beginning stand
-  // together in the list. The table has a slot in two at most in use.
-  auto sameBeginning = [&heads](size_t a, size_t b) {
-    return heads[a].size >= 4 && heads[b].size >= 4 && heads[a].four == heads[b].four;
-  };
-  size_t beginnings = 0;
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (heads[i].cleanFour && (i == 0 || !sameBeginning(i, i - 1))) ++beginnings;
-  }
+  // The table of beginnings has a slot in two at most in use.
   size_t slots = 16;
   while (slots < 2 * beginnings) slots *= 2;
   index.longBeginnings.assign(slots, MatchIndex::LongKeyBeginning{});
   index.longKeys.clear();
   index.longEntries.clear();
   std::vector<MatchIndex::LongKey> keys;
+  std::vector<SplitRange> splits;
   for (size_t i = 0; i < list.size();) {
     if (!heads[i].cleanFour) {
       ++i;
@@ -200,6 +297,7 @@ void BuildShortKeyTables(MatchIndex& index, const std::vector<const DictionaryEn
     }
     if (!compared) {
       index.longEntries.resize(index.longEntries.size() - keys.size());
+      splits.push_back({i, j, slot});
     } else {
       beginning.count = static_cast<uint32_t>(keys.size());
       beginning.firstKey = keys[0];
@@ -215,6 +313,10 @@ void BuildShortKeyTables(MatchIndex& index, const std::vector<const DictionaryEn
     }
     i = j;
   }
+  size_t eights = 16;
+  while (eights < 2 * CountEightBeginnings(list, splits)) eights *= 2;
+  index.eightBeginnings.assign(eights, MatchIndex::EightBeginning{0, 0, 0});
+  for (const SplitRange& r : splits) SplitBeginning(index, list, r.lo, r.hi, index.longBeginnings[r.slot]);
   index.prefetchBeginnings = slots * sizeof(MatchIndex::LongKeyBeginning) > (size_t{256} << 10);
 }
 
@@ -318,6 +420,7 @@ void ReleaseMatchIndex(MatchIndex& index) {
   index.threeByteStarts = {};
   index.fourFilter = {};
   index.longBeginnings = {};
+  index.eightBeginnings = {};
   index.longKeys = {};
   index.longEntries = {};
   index.texts = {};

@@ -332,7 +332,7 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
         const uint8_t* longText = nullptr;
         bool inlined = false;
         if (MayBeginKey(index, FourInMemory(four))) {
-          longMatch = pos + 20 <= end ? FindLongKey(index, buf + pos, longKey, length, longText, inlined)
+          longMatch = pos + 24 <= end ? FindLongKey(index, buf + pos, longKey, length, longText, inlined)
                                       : LongMatch::Undecided;
         }
         if (longMatch != LongMatch::Undecided) {

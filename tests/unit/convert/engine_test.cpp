@@ -61,6 +61,23 @@ WideNode WideNodeCase(const std::string& between) {
   return w;
 }
 
+// More keys of one four-byte beginning than are compared at once, so that
+// they are split by their first eight bytes: keys of four to seven bytes, a
+// group of eight-byte beginnings for each capital (with longer keys in the
+// group of Q), a group with more keys than are compared at once (W) and one
+// with a key too long to be compared (L), keys of bytes FFh, a key with a
+// NUL, and the shorter keys that the beginning itself begins with.
+std::vector<std::string> SplitBeginningKeys() {
+  std::vector<std::string> lines = {"SPLT;0", "SPLTa;1", "SPLTab;2", "SPLTabc;3", "S;s", "SP;sp", "SPLTabcQRS;qrs",
+                                    "SPLTabcQR;qr", "SPLT\xFF\xFF\xFF\xFF;ff", "SPLT\xFF\xFF\xFF\xFF\xFF;fff",
+                                    std::string("SPLTabc\0;zero", 13), "SPLTabcLmnopqrstuvwxyzabcdefghij;long"};
+  for (char g = 'A'; g <= 'Z'; ++g) lines.push_back(std::string("SPLTabc") + g + ";G" + g);
+  for (char a = 'a'; a < 'a' + 6; ++a) {
+    for (char b = 'a'; b < 'a' + 5; ++b) lines.push_back(std::string("SPLTabcW") + a + b + ";w" + a + b);
+  }
+  return lines;
+}
+
 // Text enough on either side for the passes over 64 bytes at a time.
 const std::string kPad(70, 'p');
 
@@ -154,6 +171,25 @@ TEST_F(EngineTest, ConvertsTheCasesOfTheRules) {
       {"control bytes inside long keys among long text", {"ABCDEFGH;1", "ABCD;2"},
        kPad + "A\tBCD\x1B" "EFGH ABC\x01" "DX" + kPad, kPad + "\t\x1B" "1 \x01" "2X" + kPad},
       {"the input ends inside a long key", {"ABCDEFGH;1", "ABCD;2"}, kPad + "ABCDEFG", kPad + "2EFG"},
+      // A beginning split by the first eight bytes of its keys.
+      {"split beginning: a key of its eight-byte group", SplitBeginningKeys(),
+       "SPLTabcQRS SPLTabcQRX SPLTabcQX SPLTabcD" + kTail, "qrs qrX GQX GD" + kTail},
+      {"split beginning: keys of four to seven bytes where no group matches", SplitBeginningKeys(),
+       "SPLTabcz SPLTabX SPLTaX SPLTX SPLX SPX SX" + kTail, "3z 2X 1X 0X spLX spX sX" + kTail},
+      {"split beginning: a group left to the trie", SplitBeginningKeys(),
+       "SPLTabcWab SPLTabcWfe SPLTabcWza SPLTabcWa" + kTail, "wab wfe GWza GWa" + kTail},
+      {"split beginning: a group with a key too long to compare", SplitBeginningKeys(),
+       "SPLTabcLmnopqrstuvwxyzabcdefghij! SPLTabcLmnopqrstuvwxyzabcdefghi!" + kTail,
+       "long! GLmnopqrstuvwxyzabcdefghi!" + kTail},
+      {"split beginning: keys of bytes FFh and a key with a NUL", SplitBeginningKeys(),
+       "SPLT\xFF\xFF\xFF\xFF\xFF SPLT\xFF\xFF\xFF\xFF! SPLT\xFF\xFF\xFF! " + std::string("SPLTabc\0!", 9) + kTail,
+       "fff ff! 0\xFF\xFF\xFF! " + std::string("3\0!", 3) + kTail},
+      {"split beginning: line ends inside the first and the second four bytes", SplitBeginningKeys(),
+       "SPLTa\r\nbcQRS SPLTabcQ\r\nRS SPLTab\r\nX" + kTail, "\r\nqrs \r\nqrs 2\r\nX" + kTail},
+      {"split beginning: the input ends inside its keys", SplitBeginningKeys(), kPad + "SPLTabcQR SPLTabcQ SPLTabcW",
+       kPad + "qr GQ GW"},
+      {"split beginning: the input ends inside a key of the group", SplitBeginningKeys(), kPad + "SPLTabcQRSX SPLTabcWe",
+       kPad + "qrsX GWe"},
       {"the input ends inside a long key after a line end", {"ABCDEFGH;1", "ABCDE;2"}, kPad + "ABCDE\r\nFG",
        kPad + "2\r\nFG"},
   };
