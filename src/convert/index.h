@@ -156,10 +156,9 @@ void ReleaseMatchIndex(MatchIndex& index);
 
 constexpr size_t kTextPadding = 32;
 
-// An entry's replacement appended to a pool of texts: its offset there.
-inline uint32_t AddText(std::vector<uint8_t>& pool, const DictionaryEntry* entry) {
+// A replacement appended to a pool of texts: its offset there.
+inline uint32_t AddText(std::vector<uint8_t>& pool, std::string_view replacement) {
   auto offset = static_cast<uint32_t>(pool.size());
-  std::string_view replacement = EntryReplacement(entry);
   pool.push_back(static_cast<uint8_t>(replacement.size()));
   pool.insert(pool.end(), replacement.begin(), replacement.end());
   return offset;
