@@ -20,51 +20,6 @@ size_t CommonPrefix(std::string_view a, std::string_view b, size_t from) {
   return i;
 }
 
-// The keys and replacements of the list in its order, copied together: the
-// entries lie in the arena in the file's order, so that every visit to them
-// is a visit to memory that is not in the cache, and the build visits each
-// key at every depth of the trie.
-struct KeyList {
-  struct Item {
-    uint32_t start;  // the key's bytes, then the replacement's
-    uint8_t keyLength;
-    uint8_t replacementLength;
-  };
-  const std::vector<const DictionaryEntry*>* entries;
-  std::vector<char> bytes;
-  std::vector<Item> items;
-  size_t size() const { return items.size(); }
-  const DictionaryEntry* operator[](size_t i) const { return (*entries)[i]; }
-  std::string_view Key(size_t i) const { return {bytes.data() + items[i].start, items[i].keyLength}; }
-  std::string_view Replacement(size_t i) const {
-    return {bytes.data() + items[i].start + items[i].keyLength, items[i].replacementLength};
-  }
-};
-
-// The entries that are looked up (not empty, not beginning with a control
-// byte) into looked, and their keys and replacements into keys.
-void CopyKeys(const std::vector<DictionaryEntry*>& entries, std::vector<const DictionaryEntry*>& looked, KeyList& keys) {
-  looked.clear();
-  looked.reserve(entries.size());
-  keys.entries = &looked;
-  keys.items.clear();
-  keys.items.reserve(entries.size());
-  size_t total = 0;
-  for (const DictionaryEntry* e : entries) total += size_t{e->KeyLength} + e->ReplacementLength;
-  keys.bytes.resize(total);
-  size_t at = 0;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (i + 16 < entries.size()) __builtin_prefetch(entries[i + 16]);
-    const DictionaryEntry* e = entries[i];
-    if (e->KeyLength == 0 || IsControlChar(static_cast<uint8_t>(EntryKey(e)[0]))) continue;
-    looked.push_back(e);
-    keys.items.push_back({static_cast<uint32_t>(at), e->KeyLength, e->ReplacementLength});
-    size_t n = size_t{e->KeyLength} + e->ReplacementLength;
-    std::memcpy(keys.bytes.data() + at, EntryKey(e).data(), n);
-    at += n;
-  }
-}
-
 struct BuildGroup {
   uint8_t label;
   size_t lo, hi;
@@ -72,11 +27,11 @@ struct BuildGroup {
 
 // The node for the keys of list[lo, hi), which all share their first depth
 // bytes and are at least that long.
-uint32_t BuildNode(MatchIndex& index, const KeyList& list, size_t lo, size_t hi, size_t depth) {
-  std::string_view first = list.Key(lo);
+uint32_t BuildNode(MatchIndex& index, const std::vector<const DictionaryEntry*>& list, size_t lo, size_t hi, size_t depth) {
+  std::string_view first = EntryKey(list[lo]);
   // The first byte's node has no chain, so that the node of the first two
   // bytes is a node of its own.
-  size_t length = depth == 1 ? 1 : CommonPrefix(first, list.Key(hi - 1), depth);
+  size_t length = depth == 1 ? 1 : CommonPrefix(first, EntryKey(list[hi - 1]), depth);
   auto self = static_cast<uint32_t>(index.nodes.size());
   index.nodes.emplace_back();
   {
@@ -88,19 +43,19 @@ uint32_t BuildNode(MatchIndex& index, const KeyList& list, size_t lo, size_t hi,
   }
   // Keys that end here are the smallest of the range and stand at its end.
   size_t ends = hi;
-  while (ends > lo && list.Key(ends - 1).size() == length) --ends;
+  while (ends > lo && EntryKey(list[ends - 1]).size() == length) --ends;
   if (ends < hi) {
     index.nodes[self].entry = list[ends];
-    index.nodes[self].text = AddText(index.texts, list.Replacement(ends));
+    index.nodes[self].text = AddText(index.texts, list[ends]);
   }
   // The longer keys, grouped by their next byte (descending in the list),
   // on a stack shared by all levels.
   thread_local std::vector<BuildGroup> stack;
   size_t base = stack.size();
   for (size_t i = lo; i < ends;) {
-    auto label = static_cast<uint8_t>(list.Key(i)[length]);
+    auto label = static_cast<uint8_t>(EntryKey(list[i])[length]);
     size_t j = i + 1;
-    while (j < ends && static_cast<uint8_t>(list.Key(j)[length]) == label) ++j;
+    while (j < ends && static_cast<uint8_t>(EntryKey(list[j])[length]) == label) ++j;
     stack.push_back({label, i, j});
     i = j;
   }
@@ -134,110 +89,9 @@ uint32_t BuildNode(MatchIndex& index, const KeyList& list, size_t lo, size_t hi,
   return self;
 }
 
-// The keys at the positions of the list in which, in that order, as
-// compared keys (their bytes from skip on), the first of equal keys only;
-// false where one is too long.
-bool AddComparedKeys(MatchIndex& index, const KeyList& list, const std::vector<size_t>& which, size_t skip,
-                     std::vector<MatchIndex::LongKey>& keys) {
-  keys.clear();
-  size_t entriesBefore = index.longEntries.size();
-  for (size_t n = 0; n < which.size(); ++n) {
-    size_t k = which[n];
-    std::string_view rest = list.Key(k).substr(skip);
-    if (rest.size() > sizeof(MatchIndex::LongKey::rest)) {
-      index.longEntries.resize(entriesBefore);
-      keys.clear();
-      return false;
-    }
-    if (n > 0 && rest == list.Key(which[n - 1]).substr(skip)) continue;  // the first of equal keys wins
-    MatchIndex::LongKey entry{};
-    std::memcpy(entry.rest, rest.data(), rest.size());
-    entry.entry = static_cast<uint32_t>(index.longEntries.size());
-    entry.restLength = static_cast<uint8_t>(rest.size());
-    entry.text = AddText(index.shortKeyTexts, list.Replacement(k));
-    index.longEntries.push_back(list[k]);
-    keys.push_back(entry);
-  }
-  return true;
-}
-
-// The first eight bytes of a key as they lie in memory, or 0 for a shorter
-// key (no key of eight bytes or more gives 0: its first byte is no control
-// byte).
-uint64_t EightOf(std::string_view key) {
-  uint64_t v = 0;
-  if (key.size() >= 8) std::memcpy(&v, key.data(), 8);
-  return v;
-}
-
-struct SplitRange {
-  size_t lo, hi;
-  size_t slot;  // in longBeginnings
-};
-
-// The eight-byte beginnings of the keys of the split ranges.
-size_t CountEightBeginnings(const std::vector<uint64_t>& eightOf, const std::vector<SplitRange>& splits) {
-  size_t count = 0;
-  for (const SplitRange& r : splits) {
-    uint64_t last = 0;
-    for (size_t k = r.lo; k < r.hi; ++k) {
-      uint64_t eight = eightOf[k];
-      if (eight != 0 && eight != last) ++count;
-      if (eight != 0) last = eight;
-    }
-  }
-  return count;
-}
-
-// A beginning of list[lo, hi) whose keys are too many or too long to be
-// compared at once: its keys of four to seven bytes in the slot, its
-// longer ones by their first eight bytes.
-void SplitBeginning(MatchIndex& index, const KeyList& list, const std::vector<uint64_t>& eightOf, size_t lo, size_t hi,
-                    MatchIndex::LongKeyBeginning& beginning) {
-  thread_local std::vector<size_t> shorter;
-  thread_local std::vector<size_t> group;
-  thread_local std::vector<uint64_t> heads8;
-  thread_local std::vector<MatchIndex::LongKey> keys;
-  shorter.clear();
-  heads8.resize(hi - lo);
-  for (size_t k = lo; k < hi; ++k) {
-    heads8[k - lo] = eightOf[k];
-    if (heads8[k - lo] == 0) shorter.push_back(k);
-  }
-  if (shorter.size() > kMostLongKeysCompared) return;  // count 0: the trie decides
-  AddComparedKeys(index, list, shorter, 4, keys);
-  beginning.count = MatchIndex::kSplitBeginning | static_cast<uint32_t>(keys.size());
-  beginning.first = static_cast<uint32_t>(index.longKeys.size());
-  index.longKeys.insert(index.longKeys.end(), keys.begin(), keys.end());
-  // The longer keys of each eight-byte beginning stand together.
-  std::vector<MatchIndex::EightBeginning>& table = index.eightBeginnings;
-  size_t mask = table.size() - 1;
-  for (size_t i = lo; i < hi;) {
-    uint64_t head = heads8[i - lo];
-    if (head == 0) {
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    while (j < hi && heads8[j - lo] == head) ++j;
-    size_t slot = HashSlot8(head, mask);
-    while (table[slot].eight != 0) slot = (slot + 1) & mask;
-    MatchIndex::EightBeginning& eight = table[slot];
-    eight.eight = head;
-    group.clear();
-    for (size_t k = i; k < j && j - i <= kMostLongKeysCompared; ++k) group.push_back(k);
-    if (j - i <= kMostLongKeysCompared && AddComparedKeys(index, list, group, 8, keys)) {
-      eight.first = static_cast<uint32_t>(index.longKeys.size());
-      eight.count = static_cast<uint32_t>(keys.size());
-      index.longKeys.insert(index.longKeys.end(), keys.begin(), keys.end());
-    }
-    i = j;
-  }
-}
-
 // The filter of four-byte beginnings and the table of three-byte keys,
 // from the list in its order (so the first of equal keys is kept).
-void BuildShortKeyTables(MatchIndex& index, const KeyList& list) {
+void BuildShortKeyTables(MatchIndex& index, const std::vector<const DictionaryEntry*>& list) {
   auto clean = [](std::string_view key, size_t n) {
     for (size_t i = 0; i < n; ++i) {
       if (static_cast<uint8_t>(key[i]) < 0x20) return false;
@@ -260,11 +114,10 @@ void BuildShortKeyTables(MatchIndex& index, const KeyList& list) {
     bool cleanThree;  // three bytes, no control byte
   };
   std::vector<KeyHead> heads(list.size());
-  std::vector<uint64_t> eightOf(list.size());
   size_t threes = 0;
   for (size_t i = 0; i < list.size(); ++i) {
-    std::string_view key = list.Key(i);
-    eightOf[i] = EightOf(key);
+    if (i + 16 < list.size()) __builtin_prefetch(list[i + 16]);
+    std::string_view key = EntryKey(list[i]);
     KeyHead& h = heads[i];
     h.size = static_cast<uint8_t>(key.size());
     h.four = 0;
@@ -276,7 +129,7 @@ void BuildShortKeyTables(MatchIndex& index, const KeyList& list) {
   }
   size_t size = 16;
   while (size < 2 * threes) size *= 2;
-  index.threeBytes.assign(size, MatchIndex::ThreeByteKey{0, 0, nullptr});
+  index.threeBytes.assign(size, MatchIndex::ThreeByteKey{0, 0, nullptr, {}});
   // The keys by their first four bytes: those of each beginning stand
   // together in the list. The filter has sixteen bits for each beginning
   // (not each key: the keys of a large dictionary share few beginnings, and
@@ -302,7 +155,18 @@ void BuildShortKeyTables(MatchIndex& index, const KeyList& list) {
       size_t mask = index.threeBytes.size() - 1;
       size_t i = HashSlot(v, mask);
       while (index.threeBytes[i].key != 0 && index.threeBytes[i].key != v) i = (i + 1) & mask;
-      if (index.threeBytes[i].key == 0) index.threeBytes[i] = {v, AddText(index.shortKeyTexts, list.Replacement(k)), list[k]};
+      if (index.threeBytes[i].key == 0) {
+        MatchIndex::ThreeByteKey& three = index.threeBytes[i];
+        std::string_view replacement = EntryReplacement(list[k]);
+        three.key = v;
+        three.text = AddText(index.shortKeyTexts, list[k]);
+        three.entry = list[k];
+        three.inlineText[0] = 0xFF;
+        if (replacement.size() <= MatchIndex::kThreeInlineText) {
+          three.inlineText[0] = static_cast<uint8_t>(replacement.size());
+          std::memcpy(three.inlineText + 1, replacement.data(), replacement.size());
+        }
+      }
     }
   }
   // The table of beginnings has a slot in two at most in use.
@@ -312,7 +176,6 @@ void BuildShortKeyTables(MatchIndex& index, const KeyList& list) {
   index.longKeys.clear();
   index.longEntries.clear();
   std::vector<MatchIndex::LongKey> keys;
-  std::vector<SplitRange> splits;
   for (size_t i = 0; i < list.size();) {
     if (!heads[i].cleanFour) {
       ++i;
@@ -330,29 +193,29 @@ void BuildShortKeyTables(MatchIndex& index, const KeyList& list) {
     MatchIndex::LongKeyBeginning& beginning = index.longBeginnings[slot];
     beginning.four = four;
     keys.clear();
+    if (j + 16 < list.size()) __builtin_prefetch(list[j + 16]);
     bool compared = j - i <= kMostLongKeysCompared;
     for (size_t k = i; k < j && compared; ++k) {
-      std::string_view rest = list.Key(k).substr(4);
+      std::string_view rest = EntryKey(list[k]).substr(4);
       if (rest.size() > sizeof(MatchIndex::LongKey::rest)) {
         compared = false;
         break;
       }
-      if (k > i && rest == list.Key(k - 1).substr(4)) continue;  // the first of equal keys wins
+      if (k > i && rest == EntryKey(list[k - 1]).substr(4)) continue;  // the first of equal keys wins
       MatchIndex::LongKey entry{};
       std::memcpy(entry.rest, rest.data(), rest.size());
       entry.entry = static_cast<uint32_t>(index.longEntries.size());
       entry.restLength = static_cast<uint8_t>(rest.size());
-      entry.text = AddText(index.shortKeyTexts, list.Replacement(k));
+      entry.text = AddText(index.shortKeyTexts, list[k]);
       index.longEntries.push_back(list[k]);
       keys.push_back(entry);
     }
     if (!compared) {
       index.longEntries.resize(index.longEntries.size() - keys.size());
-      splits.push_back({i, j, slot});
     } else {
       beginning.count = static_cast<uint32_t>(keys.size());
       beginning.firstKey = keys[0];
-      std::string_view replacement = list.Replacement(i);  // the first key is never a repeat
+      std::string_view replacement = EntryReplacement(index.longEntries[keys[0].entry]);
       if (replacement.size() <= MatchIndex::kInlineText) {
         beginning.firstText[0] = static_cast<uint8_t>(replacement.size());
         std::memcpy(beginning.firstText + 1, replacement.data(), replacement.size());
@@ -364,10 +227,6 @@ void BuildShortKeyTables(MatchIndex& index, const KeyList& list) {
     }
     i = j;
   }
-  size_t eights = 16;
-  while (eights < 2 * CountEightBeginnings(eightOf, splits)) eights *= 2;
-  index.eightBeginnings.assign(eights, MatchIndex::EightBeginning{0, 0, 0});
-  for (const SplitRange& r : splits) SplitBeginning(index, list, eightOf, r.lo, r.hi, index.longBeginnings[r.slot]);
   index.prefetchBeginnings = slots * sizeof(MatchIndex::LongKeyBeginning) > (size_t{256} << 10);
 }
 
@@ -392,16 +251,20 @@ void BuildMatchIndex(MatchIndex& index, const std::vector<DictionaryEntry*>& ent
   std::fill(std::begin(index.root), std::end(index.root), kNoNode);
   // Keys that begin with a control byte are never looked up, and an empty
   // key has no first byte.
-  std::vector<const DictionaryEntry*> looked;
-  KeyList list;
-  CopyKeys(entries, looked, list);
+  std::vector<const DictionaryEntry*> list;
+  list.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (i + 16 < entries.size()) __builtin_prefetch(entries[i + 16]);
+    const DictionaryEntry* e = entries[i];
+    if (e->KeyLength > 0 && !IsControlChar(static_cast<uint8_t>(EntryKey(e)[0]))) list.push_back(e);
+  }
   // The tables of short and long keys do not depend on the trie: for a
   // large dictionary they are built on a second thread meanwhile.
   // A thread that the system refuses (a process or address-space limit)
   // leaves the work to this one.
   struct ShortKeyWork {
     MatchIndex* index;
-    const KeyList* list;
+    const std::vector<const DictionaryEntry*>* list;
   } work{&index, &list};
   pthread_t shortKeyBuilder;
   auto buildShortKeys = [](void* context) -> void* {
@@ -413,9 +276,9 @@ void BuildMatchIndex(MatchIndex& index, const std::vector<DictionaryEntry*>& ent
                      pthread_create(&shortKeyBuilder, nullptr, buildShortKeys, &work) == 0;
   index.nodes.reserve(list.size() + 16);
   for (size_t i = 0; i < list.size();) {
-    auto b = static_cast<uint8_t>(list.Key(i)[0]);
+    auto b = static_cast<uint8_t>(EntryKey(list[i])[0]);
     size_t j = i + 1;
-    while (j < list.size() && static_cast<uint8_t>(list.Key(j)[0]) == b) ++j;
+    while (j < list.size() && static_cast<uint8_t>(EntryKey(list[j])[0]) == b) ++j;
     index.root[b] = BuildNode(index, list, i, j, 1);
     i = j;
   }
@@ -467,7 +330,6 @@ void ReleaseMatchIndex(MatchIndex& index) {
   index.threeByteStarts = {};
   index.fourFilter = {};
   index.longBeginnings = {};
-  index.eightBeginnings = {};
   index.longKeys = {};
   index.longEntries = {};
   index.texts = {};

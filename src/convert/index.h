@@ -63,10 +63,15 @@ struct MatchIndex {
   std::vector<uint32_t> pairNode;  // the node after the two bytes where pairs says kPairWalk
   // The keys of three bytes without a control byte, with their entries
   // (open addressing).
-  struct ThreeByteKey {
+  // Each holds its replacement too where it fits (its length, then its
+  // bytes; a length of 0xFF where it is in texts), so that a match of a key
+  // of three bytes takes one look at memory.
+  static constexpr size_t kThreeInlineText = 15;
+  struct alignas(32) ThreeByteKey {
     uint32_t key;  // 0 for a free slot
     uint32_t text;
     const DictionaryEntry* entry;
+    uint8_t inlineText[kThreeInlineText + 1];
   };
   std::vector<ThreeByteKey> threeBytes;
   std::vector<bool> threeByteStarts;  // by the first two bytes: a key of three bytes begins with them
@@ -99,20 +104,7 @@ struct MatchIndex {
     LongKey firstKey;
     uint8_t firstText[kInlineText + 1];  // the first key's replacement, or a length of 0xFF where it is in texts
   };
-  // A beginning with too many keys, or too long ones, is split once more:
-  // its count is kSplitBeginning plus that of its keys of four to seven
-  // bytes (in longKeys from first on), and its longer keys are by their
-  // first eight bytes in eightBeginnings, compared as above (count 0 there:
-  // the trie decides). Where the keys of four to seven bytes are too many
-  // too, the count is 0.
-  static constexpr uint32_t kSplitBeginning = 0x80000000;
-  struct EightBeginning {
-    uint64_t eight;  // as in memory; 0 for a free slot
-    uint32_t first;  // its keys in longKeys
-    uint32_t count;
-  };
   std::vector<LongKeyBeginning> longBeginnings;
-  std::vector<EightBeginning> eightBeginnings;
   std::vector<LongKey> longKeys;
   std::vector<const DictionaryEntry*> longEntries;
   bool prefetchBeginnings = false;  // the table is larger than the caches closest to the processor
@@ -156,9 +148,10 @@ void ReleaseMatchIndex(MatchIndex& index);
 
 constexpr size_t kTextPadding = 32;
 
-// A replacement appended to a pool of texts: its offset there.
-inline uint32_t AddText(std::vector<uint8_t>& pool, std::string_view replacement) {
+// An entry's replacement appended to a pool of texts: its offset there.
+inline uint32_t AddText(std::vector<uint8_t>& pool, const DictionaryEntry* entry) {
   auto offset = static_cast<uint32_t>(pool.size());
+  std::string_view replacement = EntryReplacement(entry);
   pool.push_back(static_cast<uint8_t>(replacement.size()));
   pool.insert(pool.end(), replacement.begin(), replacement.end());
   return offset;
@@ -172,9 +165,6 @@ inline uint8_t TestBit(const uint8_t* bytes, uint32_t n) { return bytes[n >> 3] 
 inline void SetBit(std::vector<uint8_t>& bytes, uint32_t n) { bytes[n >> 3] |= kBitOf[n & 7]; }
 
 inline size_t HashSlot(uint32_t v, size_t mask) { return (static_cast<size_t>(v) * 0x9E3779B97F4A7C15ULL >> 29) & mask; }
-inline size_t HashSlot8(uint64_t v, size_t mask) {
-  return static_cast<size_t>(((v ^ (v >> 29)) * 0x9E3779B97F4A7C15ULL) >> 31) & mask;
-}
 
 // The hash of four bytes: the high half of their product with a constant.
 constexpr uint32_t kFourHashFactor = 0x9E3779B1;

@@ -10,7 +10,6 @@
 // decides the rest.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -46,49 +45,8 @@ enum class LongMatch {
   Undecided,  // the trie must decide
 };
 
-// The control bytes among the 16 bytes from at, as bits.
-inline uint32_t ControlBits16(const uint8_t* at) {
-#if defined(__SSE2__)
-  __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(text, _mm_set1_epi8(0x1F)), text)));
-#else
-  uint32_t controls = 0;
-  for (int k = 0; k < 16; ++k) controls |= uint32_t{at[k] < 0x20} << k;
-  return controls;
-#endif
-}
-
-// The first of count keys (first, then others from others[0] on) whose rest
-// equals the text's next bytes from at on, with at[0, 16) in hand;
-// firstControl: where the first control byte among them is (16 where none).
-inline LongMatch CompareRests(const uint8_t* at, uint32_t firstControl, const MatchIndex::LongKey* first,
-                              const MatchIndex::LongKey* others, uint32_t count, uint32_t& which) {
-#if defined(__SSE2__)
-  __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-#endif
-  for (uint32_t k = 0; k < count; ++k) {
-    const MatchIndex::LongKey* key = k == 0 ? first : others + (k - 1);
-#if defined(__SSE2__)
-    auto same = static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_loadu_si128(reinterpret_cast<const __m128i*>(key->rest)))));
-#else
-    uint32_t same = 0;
-    for (int b = 0; b < 16; ++b) same |= uint32_t{at[b] == key->rest[b]} << b;
-#endif
-    auto mismatch = static_cast<uint32_t>(__builtin_ctz(~same | 0x10000));
-    uint32_t restLength = key->restLength;
-    if (mismatch < std::min(restLength, firstControl)) continue;
-    if (mismatch >= restLength && restLength <= firstControl) {
-      which = k;
-      return LongMatch::Found;
-    }
-    return LongMatch::Undecided;
-  }
-  return LongMatch::None;
-}
-
 // The keys of four bytes or more at at[0, 4), which the caller has seen to
-// be no control bytes, with at[4, 24) in hand: the first of them in list
+// be no control bytes, with at[4, 20) in hand: the first of them in list
 // order whose rest equals the text's next bytes. A control byte among those
 // is not passed over here: a key that the text matches up to it is left
 // undecided.
@@ -108,54 +66,42 @@ inline LongMatch FindLongKey(const MatchIndex& index, const uint8_t* at, const M
   }
   const MatchIndex::LongKeyBeginning& beginning = table[slot];
   if (beginning.count == 0) return LongMatch::Undecided;
-  uint32_t controls = ControlBits16(at + 4);
+  // Bit k of same: at[4 + k] equals the key's byte; the first control byte
+  // of the text from at[4] on (16 where none).
+#if defined(__SSE2__)
+  __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4));
+  auto controls = static_cast<uint32_t>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(text, _mm_set1_epi8(0x1F)), text)));
+#else
+  uint32_t controls = 0;
+  for (int k = 0; k < 16; ++k) controls |= uint32_t{at[4 + k] < 0x20} << k;
+#endif
   uint32_t firstControl = static_cast<uint32_t>(__builtin_ctz(controls | 0x10000));
-  uint32_t which = 0;
-  if (beginning.count & MatchIndex::kSplitBeginning) {
-    // The keys of eight bytes or more by their first eight, then those of
-    // four to seven bytes.
-    if (firstControl < 4) return LongMatch::Undecided;
-    const std::vector<MatchIndex::EightBeginning>& eights = index.eightBeginnings;
-    uint64_t eight;
-    std::memcpy(&eight, at, 8);
-    size_t eightMask = eights.size() - 1;
-    size_t e = HashSlot8(eight, eightMask);
-    while (eights[e].eight != eight && eights[e].eight != 0) e = (e + 1) & eightMask;
-    if (eights[e].eight != 0) {
-      if (eights[e].count == 0) return LongMatch::Undecided;
-      const MatchIndex::LongKey* keys = index.longKeys.data() + eights[e].first;
-      uint32_t control8 = static_cast<uint32_t>(__builtin_ctz(ControlBits16(at + 8) | 0x10000));
-      LongMatch m = CompareRests(at + 8, control8, keys, keys + 1, eights[e].count, which);
-      if (m == LongMatch::Undecided) return m;
-      if (m == LongMatch::Found) {
-        found = keys + which;
-        length = 8 + found->restLength;
-        inlined = false;
-        replacement = index.texts.data() + found->text;
-        return m;
-      }
-    }
-    uint32_t count = beginning.count & ~MatchIndex::kSplitBeginning;
-    const MatchIndex::LongKey* keys = index.longKeys.data() + beginning.first;
-    LongMatch m = CompareRests(at + 4, firstControl, keys, keys + 1, count, which);
-    if (m == LongMatch::Found) {
-      found = keys + which;
-      length = 4 + found->restLength;
-      inlined = false;
-      replacement = index.texts.data() + found->text;
-    }
-    return m;
-  }
   const MatchIndex::LongKey* others = index.longKeys.data() + beginning.first;
-  LongMatch m = CompareRests(at + 4, firstControl, &beginning.firstKey, others, beginning.count, which);
-  if (m == LongMatch::Found) {
-    found = which == 0 ? &beginning.firstKey : others + (which - 1);
-    length = 4 + found->restLength;
-    inlined = which == 0 && beginning.firstText[0] != 0xFF;
-    replacement = inlined ? beginning.firstText : index.texts.data() + found->text;
+  for (uint32_t k = 0; k < beginning.count; ++k) {
+    const MatchIndex::LongKey* key = k == 0 ? &beginning.firstKey : others + (k - 1);
+#if defined(__SSE2__)
+    auto same = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_loadu_si128(reinterpret_cast<const __m128i*>(key->rest)))));
+#else
+    uint32_t same = 0;
+    for (int k = 0; k < 16; ++k) same |= uint32_t{at[4 + k] == key->rest[k]} << k;
+#endif
+    auto mismatch = static_cast<uint32_t>(__builtin_ctz(~same | 0x10000));
+    uint32_t restLength = key->restLength;
+    if (mismatch < std::min(restLength, firstControl)) continue;
+    if (mismatch >= restLength && restLength <= firstControl) {
+      found = key;
+      length = 4 + restLength;
+      inlined = k == 0 && beginning.firstText[0] != 0xFF;
+      replacement = inlined ? beginning.firstText : index.texts.data() + key->text;
+      return LongMatch::Found;
+    }
+    return LongMatch::Undecided;
   }
-  return m;
+  return LongMatch::None;
 }
+
 
 enum class WalkEnd {
   Match,     // best is the node of the key, matched up to bestEnd
