@@ -302,6 +302,12 @@ int WriteTextBytes(TextFile& file, std::string_view bytes) {
   return WriteRawText(file, file.encoded);
 }
 
+int WriteTextEncoded(TextFile& file, std::string_view bytes) {
+  if (file.handle < 0) return kErrFileNotOpen;
+  if (!file.writing) return kErrNotOpenForOutput;
+  return WriteRawText(file, bytes);
+}
+
 int WriteTextLine(TextFile& file, std::string_view line) {
   int err = WriteTextBytes(file, line);
   int end = WriteTextBytes(file, TextLineEnd(file));

@@ -96,6 +96,9 @@ std::string_view TextLineEnd(const TextFile& file);
 // 103 when the file is not open, 105 when it is open for reading.
 int WriteTextBytes(TextFile& file, std::string_view bytes);
 int WriteTextLine(TextFile& file, std::string_view line);  // the line, then its line end
+// The same for bytes that are in the file's encoding already (a conversion
+// that encodes its own output): written as they are.
+int WriteTextEncoded(TextFile& file, std::string_view bytes);
 
 struct DataFile {
   int handle = -1;

@@ -15,10 +15,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,7 +30,9 @@
 #include "convert/dictionary.h"
 #include "convert/engine.h"
 #include "convert/errors.h"
+#include "convert/marker.h"
 #include "convert/parallel.h"
+#include "convert/utf8codec.h"
 #include "fuzz_directory.h"
 #include "platform/base/heap.h"
 #include "platform/dos/files.h"
@@ -97,6 +101,51 @@ void TypeEscapeAt(size_t poll) {
   PushKeyBytes(std::string(poll, 'x') + "\x1b");
 }
 
+// The bytes read chunk at a time, and what a conversion writes.
+struct Chunks {
+  std::string_view bytes;
+  size_t next = 0;
+  size_t chunk = 1;
+};
+
+bool ReadChunk(void* context, char* buffer, size_t capacity, size_t& got) {
+  auto& c = *static_cast<Chunks*>(context);
+  got = std::min({capacity, c.chunk, c.bytes.size() - c.next});
+  std::memcpy(buffer, c.bytes.data() + c.next, got);
+  c.next += got;
+  return true;
+}
+
+void AppendBytes(void* context, const char* bytes, size_t count) {
+  static_cast<std::string*>(context)->append(bytes, count);
+}
+
+// The document as UTF-8, each piece decoded, converted and encoded again on
+// its thread, against the text codec around the reference.
+void CheckUtf8InPieces(std::string_view document, size_t chunk, unsigned threads, bool poll) {
+  Utf8Passage passage;
+  bool marked = ChooseUtf8Marker(passage.marker);
+  Utf8Decoder decoder;
+  std::string sjis;
+  DecodeUtf8Piece(decoder, marked ? &passage : nullptr, document, true, sjis);
+  std::string converted = ConvertReference(sjis).output;
+  Utf8Encoder encoder;
+  std::string expected;
+  EncodeUtf8Piece(encoder, marked ? &passage : nullptr, converted, true, expected);
+  SetParallelConversion(threads, 8 + chunk * 3, 0);
+  Chunks chunks{document, 0, chunk};
+  std::string out;
+  ConvertHooks hooks;
+  hooks.keyboard = poll ? &ProgramKeyboard() : nullptr;
+  Utf8Form form{marked, passage.marker};
+  ConvertDocument({ReadChunk, &chunks}, {AppendBytes, &out}, hooks, &form);
+  SetParallelConversion(1, 0, 0);
+  if (out != expected) {
+    std::fprintf(stderr, "fuzz_convert: UTF-8 on %u threads differs (chunk %zu)\n", threads, chunk);
+    Fail("the UTF-8 conversion differs");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -149,6 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "fuzz_convert: the engines differ (chunk %zu)\n", chunk);
     Fail("the engines differ");
   }
+  static const unsigned kThreads[] = {1, 2, 3, 8};
+  CheckUtf8InPieces(document, chunk, kThreads[number % 4], (flags & 8) != 0);
   if (flags & kEscape) {
     size_t poll = (size_t{number} << 4 | flags >> 4) % (document.size() + 2);
     TypeEscapeAt(poll);
