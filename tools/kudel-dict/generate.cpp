@@ -80,7 +80,9 @@ bool AddAdjectiveForms(const Grammar& g, const std::string& stem, const std::str
         error = Unknown(rule);
         return false;
       }
-      if (key.empty() || key == replacement) continue;
+      // Alike on both sides, the entry still keeps the adjective whole
+      // (よろしいですか is no noun with ですか), unless it is the plain form.
+      if (key.empty() || (key == replacement && rule.standard == "{s}い")) continue;
       out.Add(GeneratedEntry{key, replacement, "adjective " + rule.name + " of " + what, place});
     }
   }
