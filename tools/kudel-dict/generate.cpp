@@ -105,9 +105,11 @@ bool AddVerbForms(const Grammar& g, const std::string& word, const ConjugationCl
   }
   static const std::vector<std::string> kNoContext{std::string()};
   const std::vector<std::string>& ctx = contexts.empty() ? kNoContext : contexts;
-  bool substituted = word != dialect;
+  // The forms that the dialect says alike matter where the word is said
+  // with another, and where a word keeps all its forms as guards.
+  bool allForms = word != dialect || !onlyChanged;
   for (const Construction& rule : g.verbRules) {
-    if (rule.wordsOnly && !substituted) continue;
+    if (rule.wordsOnly && !allForms) continue;
     for (const auto& [standard, dialectPattern] : ExpandEnds(rule.standard, rule.dialect, g.ends)) {
       std::string key, replacement;
       if (!FillVerbTemplate(standard, stem, wc, key) || !FillVerbTemplate(dialectPattern, dstem, dc, replacement)) {
