@@ -46,6 +46,27 @@ CLASSES = {
 }
 
 
+# The katakana before the final イ whose adjectives change their sound (see
+# data/nagoya/grammar/adjectives.txt).
+SOUND_CHANGES = "カガサザタダナバマラ"
+
+
+def dialect_verbs():
+    """The standard verbs of the grammar's dialect words (words.txt) that
+    stand alone, without a context."""
+    here = __file__.rsplit("/", 2)[0] if "/" in __file__ else "."
+    verbs = set()
+    try:
+        with open(here + "/data/nagoya/grammar/words.txt", encoding="utf-8") as f:
+            for line in f:
+                field = line.split()
+                if len(field) == 5 and field[0] == "word":
+                    verbs.add(field[1])
+    except OSError:
+        pass
+    return verbs
+
+
 def is_kanji(ch):
     return "\u4e00" <= ch <= "\u9fff" or ch in "々〆"
 
@@ -103,11 +124,28 @@ def main():
         if n >= minimum and (base not in best or n > best[base][0]):
             best[base] = (n, cls, reading)
     rows = sorted((-n, base, cls, reading) for base, (n, cls, reading) in best.items())
+
+    # Compounds that end in a kept word whose forms change (細長い, 長い;
+    # 見捨てる, 捨てる, a dialect word of the grammar) are kept too, however
+    # rare, as words of two readings ("?"): they keep their standard forms, and
+    # so the shorter word cannot fire inside them.
+    changing = {base for _, base, cls, reading in rows
+                if cls == "adj-i" and reading != "?" and len(reading) >= 2 and reading[-2] in SOUND_CHANGES}
+    changing |= dialect_verbs()
+    kept = set(best)
+    for (base, ctype), (cls, reading) in sorted(words.items()):
+        if base in kept:
+            continue
+        if any(base.endswith(c) and base != c for c in changing):
+            rows.append((0, base, cls, "?"))
+            kept.add(base)
     with open(output, "w", encoding="utf-8") as out:
         out.write("# Standard Japanese verbs and adjectives of the generated NAGOYA.DIC, made by\n"
                   "# tools/nagoya-lexicon.py from mecab-ipadic's Verb.csv and Adj.csv, ranked by how\n"
                   "# often they occur in the corpora named in the README's dictionary section.\n"
-                  "# word<TAB>class<TAB>reading (katakana)<TAB>occurrences\n")
+                  "# word<TAB>class<TAB>reading (katakana, \"?\": keeps its standard forms)<TAB>occurrences\n"
+                  "# (0: a compound of a word whose forms change, kept so that the shorter word\n"
+                  "# does not fire inside it)\n")
         for n, base, cls, reading in rows:
             out.write("%s\t%s\t%s\t%d\n" % (base, cls, reading, -n))
     print("%d words of %d kept" % (len(rows), len(words)))

@@ -70,8 +70,8 @@ std::string Unknown(const Construction& rule) { return Where(rule.place) + ": a 
 // Every adjective rule for an adjective; the dialect templates take the
 // dialect word's stem and plain form.
 bool AddAdjectiveForms(const Grammar& g, const std::string& stem, const std::string& plain, const std::string& dstem,
-                       const std::string& dplain, const std::string& what, const SourcePlace& place, Collector& out,
-                       std::string& error) {
+                       const std::string& dplain, bool keepPlain, const std::string& what, const SourcePlace& place,
+                       Collector& out, std::string& error) {
   for (const Construction& rule : g.adjectiveRules) {
     for (const auto& [standard, dialect] : ExpandEnds(rule.standard, rule.dialect, g.ends)) {
       std::string key, replacement;
@@ -82,7 +82,7 @@ bool AddAdjectiveForms(const Grammar& g, const std::string& stem, const std::str
       }
       // Alike on both sides, the entry still keeps the adjective whole
       // (よろしいですか is no noun with ですか), unless it is the plain form.
-      if (key.empty() || (key == replacement && rule.standard == "{s}い")) continue;
+      if (key.empty() || (key == replacement && rule.standard == "{s}い" && !keepPlain)) continue;
       out.Add(GeneratedEntry{key, replacement, "adjective " + rule.name + " of " + what, place});
     }
   }
@@ -180,7 +180,7 @@ bool BuildDictionary(const BuildInputs& inputs, BuildResult& result, std::string
       return false;
     }
     std::string dplain = a.plain.empty() ? MakeAdjectiveDialect(a.dialect, a.dialect, *adjectiveClass, g) : a.plain;
-    if (!AddAdjectiveForms(g, stem, a.word, dstem, dplain, a.word, a.place, made, error)) return false;
+    if (!AddAdjectiveForms(g, stem, a.word, dstem, dplain, false, a.word, a.place, made, error)) return false;
     ++result.words;
   }
 
@@ -208,8 +208,15 @@ bool BuildDictionary(const BuildInputs& inputs, BuildResult& result, std::string
       bool said = false;
       for (const DialectAdjective& a : g.adjectives) said = said || a.word == w.word;
       if (said) continue;
+      // An adjective that ends in another one (細長い, 長い) keeps even its
+      // plain form as it is: the shorter one would fire inside it.
+      bool compound = false;
+      for (const LexiconWord& other : inputs.lexicon) {
+        compound = compound || (other.word != w.word && other.wordClass == w.wordClass && EndsWith(w.word, other.word));
+      }
+      for (const DialectAdjective& a : g.adjectives) compound = compound || (a.word != w.word && EndsWith(w.word, a.word));
       std::string dialect = MakeAdjectiveDialect(w.word, w.reading, *c, g);
-      if (!AddAdjectiveForms(g, stem, w.word, stem, dialect, w.word, w.place, made, error)) return false;
+      if (!AddAdjectiveForms(g, stem, w.word, stem, dialect, compound, w.word, w.place, made, error)) return false;
       ++result.words;
       continue;
     }

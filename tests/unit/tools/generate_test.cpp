@@ -184,6 +184,16 @@ TEST(DialectWords, AllFormsAndTheirGuards) {
   EXPECT_EQ(e.count("いない"), 0u);
 }
 
+// An adjective that ends in one whose sound changes keeps its own forms, the
+// plain one too: 長い must not fire inside 細長い.
+TEST(ConjugationRules, CompoundAdjectivesKeepTheirForms) {
+  std::map<std::string, std::string> e =
+      Build({{"長い", "adj-i", "ナガイ", {"lexicon.tsv", 1}}, {"細長い", "adj-i", "?", {"lexicon.tsv", 2}}});
+  EXPECT_EQ(e["長い"], "なぎゃー");
+  EXPECT_EQ(e["細長い"], "細長い");
+  EXPECT_EQ(e["細長いです。"], "細長いがね。");
+}
+
 TEST(Duplicates, HandWrittenWinsAndIsReported) {
   BuildInputs inputs;
   inputs.grammar = BundledGrammar();
