@@ -29,20 +29,35 @@ bool EndsWith(const std::string& s, const std::string& end) {
 }
 
 // The entries as they are made, first key wins.
+// Two words of the lexicon that make the same key with different
+// replacements (お降りください of 降る and of 降りる) cannot be told apart
+// by the key: the key then keeps the standard form.
 struct Collector {
   std::vector<GeneratedEntry> entries;
+  std::vector<bool> fromLexicon;
   std::unordered_map<std::string, size_t> byKey;
   std::vector<KeyClash> clashes;
+  bool lexicon = false;  // what Add is given now comes from the lexicon
 
   void Add(GeneratedEntry e) {
     auto it = byKey.find(e.key);
     if (it != byKey.end()) {
-      const GeneratedEntry& kept = entries[it->second];
-      if (kept.replacement != e.replacement) clashes.push_back(KeyClash{kept, std::move(e)});
+      GeneratedEntry& kept = entries[it->second];
+      if (kept.replacement == e.replacement) return;
+      if (lexicon && fromLexicon[it->second] && kept.replacement != kept.key) {
+        GeneratedEntry before = kept;
+        kept.replacement = kept.key;
+        kept.rule = "ambiguous (" + before.rule + ", " + e.rule + "): kept as it is";
+        clashes.push_back(KeyClash{kept, std::move(e)});
+        clashes.push_back(KeyClash{kept, std::move(before)});
+        return;
+      }
+      clashes.push_back(KeyClash{kept, std::move(e)});
       return;
     }
     byKey.emplace(e.key, entries.size());
     entries.push_back(std::move(e));
+    fromLexicon.push_back(lexicon);
   }
 };
 
@@ -192,6 +207,7 @@ bool BuildDictionary(const BuildInputs& inputs, BuildResult& result, std::string
   // The words of the lexicon. A word that ends in a dialect word without
   // being it (切り捨てる, 捨てる) keeps every form as it is: those guards keep
   // the dialect word from firing inside it.
+  made.lexicon = true;
   for (const LexiconWord& w : inputs.lexicon) {
     const ConjugationClass* c = FindClass(g, w.wordClass);
     if (!c) {
@@ -286,7 +302,9 @@ std::string FormatBuildReport(const BuildResult& result, bool verbose) {
     << " guards (key equal to its replacement)\n";
   s << "duplicate keys: a hand-written entry wins over a generated one (" << result.handWins.size()
     << " keys); among generated ones the first made wins (dialect words, fixed rules, lexicon; "
-    << result.generatedTwice.size() << " keys made again with another replacement)\n";
+    << result.generatedTwice.size()
+    << " keys made again with another replacement; a key that two words of the lexicon make differently keeps"
+       " its standard form)\n";
   size_t shown = 0;
   for (const KeyClash& c : result.handWins) {
     if (!verbose && shown == 10) {

@@ -2,7 +2,9 @@
 // hand-written entries. The rule for keys that come twice:
 //   - a hand-written entry wins over a generated one with the same key;
 //   - among generated entries the first wins, in this order: the dialect
-//     words of the grammar, the fixed rules, the words of the lexicon.
+//     words of the grammar, the fixed rules, the words of the lexicon;
+//   - but where two words of the lexicon make the same key with different
+//     replacements, the key keeps its standard form (a guard).
 // Every key comes out once, so the dictionary has no duplicates.
 #pragma once
 

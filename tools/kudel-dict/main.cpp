@@ -71,7 +71,8 @@ void PrintUsage(FILE* to) {
                "build: the dictionary from SOURCES/grammar/*.txt, SOURCES/lexicon.tsv and\n"
                "SOURCES/entries.txt, written to OUTPUT (UTF-8, LF). A key made twice: the\n"
                "hand-written entry wins over a generated one; among generated ones the first\n"
-               "made wins (dialect words, then the fixed rules, then the lexicon). The counts\n"
+               "made wins (dialect words, then the fixed rules, then the lexicon), except that\n"
+               "a key two words of the lexicon make differently keeps its standard form. The counts\n"
                "and the keys where hand-written entries win go to standard error.\n"
                "  --check          write nothing: exit 1 when OUTPUT differs from the result\n"
                "  --verbose        list every key made twice\n",

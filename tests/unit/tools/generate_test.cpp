@@ -194,6 +194,16 @@ TEST(ConjugationRules, CompoundAdjectivesKeepTheirForms) {
   EXPECT_EQ(e["細長いです。"], "細長いがね。");
 }
 
+// 降る and 降りる both make お降りください, each with its own te-form: the
+// key cannot tell them apart and keeps the standard form.
+TEST(Duplicates, TwoWordsOfOneKeyLeaveItStandard) {
+  std::map<std::string, std::string> e =
+      Build({{"降る", "godan-ra", "フル", {"lexicon.tsv", 1}}, {"降りる", "ichidan", "オリル", {"lexicon.tsv", 2}}});
+  EXPECT_EQ(e["お降りください"], "お降りください");
+  EXPECT_EQ(e["降っている"], "降っとる");
+  EXPECT_EQ(e["降りている"], "降りとる");
+}
+
 TEST(Duplicates, HandWrittenWinsAndIsReported) {
   BuildInputs inputs;
   inputs.grammar = BundledGrammar();
