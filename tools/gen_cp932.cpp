@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "text/leadbyte.h"
+
 namespace {
 
 struct Forward {
@@ -79,7 +81,7 @@ int main(int argc, char** argv) {
   }
   std::vector<Forward> forward;
   for (unsigned b = 0; b < 0x100; ++b) {
-    bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    bool lead = IsLeadByte(static_cast<uint8_t>(b));
     if (lead) {
       for (unsigned t = 0x40; t <= 0xFC; ++t) {
         if (t == 0x7F) continue;

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "charset.h"
+#include "text/charset.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "dictionary.h"
-#include "dosfs.h"
-#include "engine.h"
-#include "heap.h"
-#include "keyboard.h"
-#include "platform.h"
-#include "run.h"
-#include "state.h"
-#include "text.h"
+#include "app/run.h"
+#include "convert/dictionary.h"
+#include "convert/engine.h"
+#include "platform/base/heap.h"
+#include "platform/dos/dosfs.h"
+#include "platform/keys/keyboard.h"
+#include "platform/platform.h"
+#include "text/text.h"
+#include "ui/state.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "dosfs.h"
-#include "frame.h"
-#include "heap.h"
-#include "keyboard.h"
-#include "platform.h"
-#include "state.h"
-#include "viewer.h"
-#include "vram.h"
+#include "documents/viewer.h"
+#include "platform/base/heap.h"
+#include "platform/dos/dosfs.h"
+#include "platform/keys/keyboard.h"
+#include "platform/platform.h"
+#include "platform/screen/vram.h"
+#include "ui/frame.h"
+#include "ui/state.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "dosfs.h"
-#include "files.h"
+#include "platform/dos/dosfs.h"
+#include "platform/dos/files.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
-#include "delay.h"
-#include "game_loop.h"
-#include "game_state.h"
-#include "keyboard.h"
-#include "platform.h"
-#include "state.h"
+#include "game/game_loop.h"
+#include "game/game_state.h"
+#include "platform/base/clock.h"
+#include "platform/delay.h"
+#include "platform/keys/keyboard.h"
+#include "platform/platform.h"
+#include "ui/state.h"
 
 namespace {
 

@@ -1,12 +1,11 @@
-#include "dictionary.h"
+#include "convert/dictionary.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "errors.h"
-#include "heap.h"
-#include "text.h"
+#include "platform/base/heap.h"
+#include "text/text.h"
 
 DictionaryEntry* EntryList = nullptr;
 size_t EntryCount = 0;
@@ -50,10 +49,6 @@ int CompareKeys(std::string_view a, std::string_view b) {
   if (c != 0) return c;
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
-}
-
-void WriteSkippedToFile(void* context, std::string_view detail) {
-  ReportFileError(6, detail, *static_cast<TextFile*>(context));
 }
 
 }  // namespace
@@ -149,8 +144,7 @@ const std::vector<DictionaryEntry*>& EntriesInOrder() {
   return g_inOrder;
 }
 
-void LoadDictionary(TextFile& dictionary, uint8_t separator, TextFile& output) {
-  SkippedEntrySink sink{WriteSkippedToFile, &output};
+void LoadDictionary(TextFile& dictionary, uint8_t separator, const SkippedEntrySink& sink) {
   BeginDictionary(separator);
   std::string line;
   ReadTextLine(dictionary, line);

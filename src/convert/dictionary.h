@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files.h"
+#include "platform/dos/files.h"
 
 // One entry, allocated from the heap arena with its key and replacement
 // bytes right behind the record (only the bytes used).
@@ -66,9 +66,9 @@ void EndDictionary();
 // block is below the reserve.
 bool AddEntry(std::string_view line, uint8_t separator, const SkippedEntrySink& sink);
 
-// The whole load from an open dictionary text file; skipped entries become
-// error lines of code 6 in the output. The dictionary file stays open.
-void LoadDictionary(TextFile& dictionary, uint8_t separator, TextFile& output);
+// The whole load from an open dictionary text file, skipped entries told to
+// the sink. The dictionary file stays open.
+void LoadDictionary(TextFile& dictionary, uint8_t separator, const SkippedEntrySink& sink);
 // The same from the Shift-JIS bytes of a dictionary file (ShiftJisTextOf),
 // split into lines by the rules of the program's text files (CR LF, CR or
 // LF, Ctrl-Z, at most 255 bytes a line).

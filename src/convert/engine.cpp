@@ -1,4 +1,4 @@
-#include "engine.h"
+#include "convert/engine.h"
 
 #include <pthread.h>
 
@@ -12,15 +12,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "charset.h"
-#include "countdown.h"
-#include "dictionary.h"
-#include "errors.h"
-#include "keyboard.h"
-#include "runtime.h"
-#include "state.h"
-#include "text.h"
-#include "vram.h"
+#include "convert/dictionary.h"
+#include "platform/keys/keyboard.h"
+#include "text/charset.h"
+#include "text/text.h"
 
 namespace {
 
@@ -1202,43 +1197,4 @@ ConvertResult ConvertStreamSerial(const ConvertSource& source, const ConvertSink
     scratch->output = std::move(out.data);
   }
   return result;
-}
-
-namespace {
-
-bool ReadDocument(void* context, char* buffer, size_t capacity, size_t& got) {
-  return ReadDataBlock(*static_cast<DataFile*>(context), buffer, capacity, got) == 0;
-}
-
-struct OutputFile {
-  TextFile* file = nullptr;
-  bool failed = false;
-};
-
-void WriteOutputFile(void* context, const char* bytes, size_t count) {
-  auto& output = *static_cast<OutputFile*>(context);
-  if (!output.failed && WriteTextBytes(*output.file, std::string_view(bytes, count)) != 0) output.failed = true;
-}
-
-void ShowLineCountdown(void*, int32_t lineCount) { ShowLinesRead(lineCount); }
-
-}  // namespace
-
-bool ConvertText(DataFile& input, TextFile& output) {
-  ConvertSource source{ReadDocument, &input};
-  OutputFile written{&output};
-  ConvertSink sink{WriteOutputFile, &written};
-  ConvertHooks hooks;
-  hooks.lineRead = ShowLineCountdown;
-  hooks.pollKeyboard = true;
-  hooks.stopLineEnd = output.lineEnd;
-  if (ConvertStream(source, sink, hooks) == ConvertResult::ReadError) {
-    // The output gets the error line and never a converted file's name:
-    // the program ends with a run-time error, and the next conversion
-    // removes what is left of it.
-    ReportFileError(3, {}, output);
-    CloseTextFile(output);
-    RuntimeError(kErrDiskRead, "the document");
-  }
-  return !written.failed;
 }

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files.h"
+#include "platform/dos/files.h"
 
 // Bytes of the document. read fills up to capacity bytes and sets got (0 at
 // the end of the input); it returns false on a read error.
@@ -79,10 +79,3 @@ std::string_view StopLines(LineEnd lineEnd = LineEnd::CrLf);
 // needed after a load; ReleaseMatchIndex gives its memory back.
 void BuildMatchIndex();
 void ReleaseMatchIndex();
-
-// The engine inside the program: the document into the run's output file,
-// with the countdown of the lines still to do at column 67 of row 12 and
-// ESC to stop. A read error writes the error line of code 3 and ends the
-// program with a run-time error. A write that fails makes the output
-// incomplete: what follows it is dropped, and the result is false.
-bool ConvertText(DataFile& input, TextFile& output);

@@ -1,8 +1,7 @@
-#include "errors.h"
+#include "convert/errors.h"
 
-#include "charset.h"
-#include "frame.h"
-#include "text.h"
+#include "text/charset.h"
+#include "text/text.h"
 
 std::string FileErrorLine(uint8_t code, std::string_view detail, std::string_view lineEnd) {
   std::string message;
@@ -24,10 +23,4 @@ std::string FileErrorLine(uint8_t code, std::string_view detail, std::string_vie
   }
   message = CutText(message);
   return CutText(" #ERROR" + std::to_string(code) + ":" + message);
-}
-
-void ReportFileError(uint8_t code, std::string_view detail, TextFile& file) {
-  if (WriteTextBytes(file, FileErrorLine(code, detail, TextLineEnd(file))) != 0) {
-    ShowMessage("ファイル書き込みエラーです。 "_sj, kRed);
-  }
 }

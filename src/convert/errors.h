@@ -5,14 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "files.h"
+#include "platform/dos/files.h"
 
 // " #ERROR", the code, ":", the code's message and, for every code but 3,
 // the detail and "]" (for code 6 also the line end, CR LF or that of the
 // output file); the message and then the whole line are each cut to 255
 // bytes.
 std::string FileErrorLine(uint8_t code, std::string_view detail, std::string_view lineEnd = "\r\n");
-
-// Writes the error line at the end of the open output file, with no line end
-// of its own (code 6: the file's line end). A failing write shows the red message of a write error.
-void ReportFileError(uint8_t code, std::string_view detail, TextFile& file);

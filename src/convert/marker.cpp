@@ -1,8 +1,8 @@
-#include "marker.h"
+#include "convert/marker.h"
 
 #include <string_view>
 
-#include "dictionary.h"
+#include "convert/dictionary.h"
 
 bool ChooseUtf8Marker(uint8_t& marker) {
   bool used[3] = {false, false, false};

@@ -1,4 +1,4 @@
-#include "parallel.h"
+#include "convert/parallel.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -14,9 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "dictionary.h"
-#include "keyboard.h"
-#include "present.h"
+#include "convert/dictionary.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/present.h"
+#include "text/leadbyte.h"
 
 namespace {
 
@@ -283,7 +284,7 @@ bool MayCutAt(const uint8_t* data, size_t p) {
   uint8_t first = data[p - 2];
   uint8_t second = data[p - 1];
   if (first < 0x20 || second < 0x20) return false;
-  if ((second >= 0x81 && second <= 0x9F) || (second >= 0xE0 && second <= 0xFC)) return false;  // a lead byte
+  if (IsLeadByte(second)) return false;
   if (g_beginsKey[second]) return false;
   unsigned pair = (static_cast<unsigned>(first) << 8) | second;
   return ((g_pairInKey[pair >> 3] >> (pair & 7)) & 1) == 0;

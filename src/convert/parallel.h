@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine.h"
+#include "convert/engine.h"
 
 // Where the pieces may be cut, for the dictionary in EntryList; built with
 // the engine's index and given back with it.

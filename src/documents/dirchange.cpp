@@ -1,20 +1,20 @@
 // The drive and path dialog, and the help document.
-#include "dirchange.h"
+#include "documents/dirchange.h"
 
 #include <algorithm>
 
-#include "charset.h"
-#include "datadir.h"
-#include "dosfs.h"
-#include "fileutil.h"
-#include "frame.h"
-#include "keys.h"
-#include "pathtext.h"
-#include "selector.h"
-#include "state.h"
-#include "text.h"
-#include "viewer.h"
-#include "vram.h"
+#include "documents/selector.h"
+#include "documents/viewer.h"
+#include "platform/dos/datadir.h"
+#include "platform/dos/dosfs.h"
+#include "platform/dos/fileutil.h"
+#include "platform/screen/vram.h"
+#include "text/charset.h"
+#include "text/pathtext.h"
+#include "text/text.h"
+#include "ui/frame.h"
+#include "ui/input.h"
+#include "ui/state.h"
 
 namespace {
 

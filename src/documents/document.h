@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "files.h"
+#include "platform/dos/files.h"
 
 // One screen line of at most 80 bytes. The text is kept compactly: its
 // length, then only the bytes used, in the same block of the arena.

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "files.h"
+#include "platform/dos/files.h"
 
 constexpr int kFileListLimit = 100;
 // Every entry's display name is 13 bytes: a file's 8.3 name, or a

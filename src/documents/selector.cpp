@@ -1,19 +1,19 @@
 // The file selector: a listing of the text files and subdirectories of the
 // document directory in five columns, walked with the cursor keys.
-#include "selector.h"
+#include "documents/selector.h"
 
-#include "charset.h"
-#include "dosfs.h"
-#include "fileutil.h"
-#include "frame.h"
-#include "keyboard.h"
-#include "listing.h"
-#include "pathtext.h"
-#include "present.h"
-#include "state.h"
-#include "text.h"
-#include "viewer.h"
-#include "vram.h"
+#include "documents/listing.h"
+#include "documents/viewer.h"
+#include "platform/dos/dosfs.h"
+#include "platform/dos/fileutil.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/present.h"
+#include "platform/screen/vram.h"
+#include "text/charset.h"
+#include "text/pathtext.h"
+#include "text/text.h"
+#include "ui/frame.h"
+#include "ui/state.h"
 
 std::string FileList[kFileListLimit + 1];
 int16_t FileListCount = 0;

@@ -1,25 +1,24 @@
 // The document viewer: the whole file is read into a chain of screen lines
 // in the heap arena, then paged 22 rows at a time under keyboard control,
 // with the menu bar live on row 25.
-#include "viewer.h"
+#include "documents/viewer.h"
 
 #include <cstring>
 #include <new>
 #include <string>
 
-#include "charset.h"
-#include "dictsearch.h"
-#include "document.h"
-#include "fileutil.h"
-#include "frame.h"
-#include "game.h"
-#include "heap.h"
-#include "keyboard.h"
-#include "present.h"
-#include "state.h"
-#include "text.h"
-#include "vram.h"
+#include "documents/document.h"
+#include "platform/base/heap.h"
+#include "platform/dos/fileutil.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/present.h"
+#include "platform/screen/vram.h"
+#include "text/charset.h"
+#include "text/text.h"
+#include "ui/frame.h"
+#include "ui/state.h"
 
+ViewerCalls ViewerHooks;
 LineRecord* FirstLine = nullptr;
 LineRecord* LastLine = nullptr;
 bool FirstLoad = true;
@@ -145,7 +144,7 @@ void LineUp() { ShowPageAt(Back(PageStart, 1)); }
 void LineDown() { ShowPageAt(PageShowsEnd ? PageStart : PageStart->Next); }
 
 void BossKey() {
-  PlayGame();
+  if (ViewerHooks.playGame) ViewerHooks.playGame();
   DrawFrame();
   DrawStatusLine();
   DrawMenuNeighbours();
@@ -205,7 +204,7 @@ bool ActOnKey(uint8_t key) {
           NextPage();
           return true;
         case 4:
-          ChooseDictionary();
+          if (ViewerHooks.chooseDictionary) ViewerHooks.chooseDictionary();
           return true;
         case 7:
           BossKey();
@@ -222,7 +221,7 @@ bool ActOnKey(uint8_t key) {
           return true;
       }
     case 0x0E:
-      ChooseDictionary();
+      if (ViewerHooks.chooseDictionary) ViewerHooks.chooseDictionary();
       return true;
     case 0x1B:
     case 0x10:

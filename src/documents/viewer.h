@@ -4,5 +4,14 @@
 
 #include <string_view>
 
+// What the viewer's keys open above it: the game behind the boss key, and
+// the dictionary dialog (^N and the menu's dictionary item). The program
+// sets them when it starts (ConnectScreens); a call not set does nothing.
+struct ViewerCalls {
+  void (*playGame)() = nullptr;
+  void (*chooseDictionary)() = nullptr;
+};
+extern ViewerCalls ViewerHooks;
+
 void ViewDocument(std::string_view fileName);
 void DiscardDocument();

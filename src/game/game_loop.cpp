@@ -1,16 +1,16 @@
-#include "game_loop.h"
+#include "game/game_loop.h"
 
 #include <algorithm>
 
-#include "charset.h"
-#include "delay.h"
-#include "frame.h"
-#include "game_rules.h"
-#include "game_screen.h"
-#include "keyboard.h"
-#include "random.h"
-#include "state.h"
-#include "vram.h"
+#include "game/game_rules.h"
+#include "game/game_screen.h"
+#include "platform/base/random.h"
+#include "platform/delay.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/vram.h"
+#include "text/charset.h"
+#include "ui/frame.h"
+#include "ui/state.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "game.h"
-#include "game_state.h"
+#include "game/game.h"
+#include "game/game_state.h"
 
 // New random seed, an empty well, the preview on and the statistics at 0.
 void NewGameState();

@@ -1,10 +1,10 @@
-#include "game_rules.h"
+#include "game/game_rules.h"
 
 #include <algorithm>
 
-#include "charset.h"
-#include "random.h"
-#include "vram.h"
+#include "platform/base/random.h"
+#include "platform/screen/vram.h"
+#include "text/charset.h"
 
 int8_t GameBoard[kWellColumns][kWellRows];
 

@@ -1,14 +1,14 @@
-#include "game_screen.h"
+#include "game/game_screen.h"
 
-#include "charset.h"
-#include "delay.h"
-#include "frame.h"
-#include "game_rules.h"
-#include "game_state.h"
-#include "keyboard.h"
-#include "random.h"
-#include "text.h"
-#include "vram.h"
+#include "game/game_rules.h"
+#include "game/game_state.h"
+#include "platform/base/random.h"
+#include "platform/delay.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/vram.h"
+#include "text/charset.h"
+#include "text/text.h"
+#include "ui/frame.h"
 
 const std::string_view GameMessageTable[kGameMessageCount] = {
     "ウっ！カス野郎が出た！！カスが残っちゃうんだよねー。"_sj,  // 1

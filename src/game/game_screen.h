@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "game_state.h"
+#include "game/game_state.h"
 
 // The 41 texts of the message box: entries 1-7 announce the special styles,
 // 8-37 are the comments, 38-41 the shouts for runs of one to four rows.

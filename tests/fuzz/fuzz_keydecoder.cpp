@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "charset.h"
-#include "keydecoder.h"
+#include "platform/keys/keydecoder.h"
+#include "text/charset.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ void CheckTypedComeFromInput(const std::string& input, const std::vector<KeyEven
   for (size_t k = 0; k < events.size(); ++k) {
     if (events[k].kind != KeyEvent::Kind::Byte) continue;
     int code = events[k].byte;
-    if (IsSjisLead(events[k].byte)) {
+    if (IsLeadByte(events[k].byte)) {
       if (k + 1 >= events.size() || events[k + 1].kind != KeyEvent::Kind::Byte) std::abort();  // a lead alone
       code = code << 8 | events[++k].byte;
     }

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform.h"
-#include "present.h"
-#include "renderer.h"
-#include "vram.h"
+#include "platform/platform.h"
+#include "platform/screen/present.h"
+#include "platform/screen/renderer.h"
+#include "platform/screen/vram.h"
 
 namespace {
 

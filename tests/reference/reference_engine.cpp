@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <deque>
 
-#include "charset.h"
-#include "dictionary.h"
-#include "engine.h"
-#include "keyboard.h"
-#include "text.h"
+#include "convert/dictionary.h"
+#include "convert/engine.h"
+#include "platform/keys/keyboard.h"
+#include "text/charset.h"
+#include "text/text.h"
 
 namespace {
 

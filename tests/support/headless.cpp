@@ -9,15 +9,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "document.h"
-#include "dosfs.h"
-#include "listing.h"
-#include "selector.h"
-#include "environment.h"
-#include "heap.h"
-#include "platform.h"
-#include "random.h"
-#include "state.h"
+#include "app/main_loop.h"
+#include "documents/document.h"
+#include "documents/listing.h"
+#include "documents/selector.h"
+#include "platform/base/heap.h"
+#include "platform/base/random.h"
+#include "platform/dos/dosfs.h"
+#include "platform/dos/environment.h"
+#include "platform/platform.h"
+#include "ui/state.h"
 
 HeadlessTest::HeadlessTest() {
   std::string error;
@@ -42,6 +43,7 @@ HeadlessTest::HeadlessTest() {
   LastLine = nullptr;
   FileListStale = true;
   FileListCount = 0;
+  ConnectScreens();
 }
 
 HeadlessTest::~HeadlessTest() {

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "charset.h"
-#include "clock.h"
-#include "delay.h"
-#include "keyboard.h"
-#include "vram.h"
+#include "platform/base/clock.h"
+#include "platform/delay.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/vram.h"
+#include "text/charset.h"
 
 // Starts the platform headless for one test: blank screen, empty keyboard
 // with the PC-98 default key table, no sleeping, a fixed clock at

@@ -1,7 +1,7 @@
 #include "dictlines.h"
 
-#include "charset.h"
-#include "textcode.h"
+#include "platform/dos/textcode.h"
+#include "text/charset.h"
 
 namespace {
 

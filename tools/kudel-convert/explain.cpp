@@ -8,13 +8,12 @@
 #include <cstring>
 #include <vector>
 
-#include "charset.h"
-#include "marker.h"
-#include "textcode.h"
+#include "convert/marker.h"
+#include "platform/dos/textcode.h"
+#include "text/charset.h"
 
 namespace {
 
-bool IsLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // The input's lines: [begin, end) without the line end, next the first
 // byte of the next line. A line ends at LF, CR LF or a lone CR.
@@ -41,7 +40,7 @@ std::vector<LineSpan> SplitLines(std::string_view s) {
 // The characters of s[from, to) (a two-byte character counts once).
 size_t CharactersBetween(std::string_view s, size_t from, size_t to) {
   size_t count = 0;
-  for (size_t i = from; i < to; ++count) i += IsLead(static_cast<uint8_t>(s[i])) && i + 1 < to ? 2 : 1;
+  for (size_t i = from; i < to; ++count) i += IsLeadByte(static_cast<uint8_t>(s[i])) && i + 1 < to ? 2 : 1;
   return count;
 }
 

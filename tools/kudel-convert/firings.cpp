@@ -1,10 +1,10 @@
 #include "firings.h"
 
+#include "text/leadbyte.h"
+
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFF;
-
-bool IsLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 size_t SlotOf(uint64_t key, size_t mask) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 24) & mask; }
 
@@ -83,7 +83,7 @@ void TraceConversion(const FiringIndex& index, const DictionaryText& text, std::
       ++pos;
       continue;
     }
-    bool lead = IsLead(c);
+    bool lead = IsLeadByte(c);
     uint32_t node = index.Child(0, c);
     if (node == kNone) {
       // The character is copied with its second byte, whatever that is.

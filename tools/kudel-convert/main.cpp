@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "datadir.h"
-#include "dictionary.h"
-#include "engine.h"
-#include "errors.h"
+#include "convert/dictionary.h"
+#include "convert/engine.h"
+#include "convert/errors.h"
+#include "convert/marker.h"
 #include "explain.h"
-#include "heap.h"
-#include "marker.h"
-#include "textcode.h"
+#include "platform/base/heap.h"
+#include "platform/dos/datadir.h"
+#include "platform/dos/textcode.h"
 
 #ifndef KUDEL_DATADIR
 #define KUDEL_DATADIR ""

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <thread>
 
-#include "charset.h"
 #include "explain.h"
-#include "textcode.h"
+#include "platform/dos/textcode.h"
+#include "text/charset.h"
 #include "words.h"
 
 namespace {
 
-bool IsLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 struct LineSpan {
   size_t begin, end;  // without the line end
@@ -44,7 +43,7 @@ void LineInUtf8(std::string_view sjis, std::string& utf8, std::vector<uint32_t>&
     }
     unsigned code = b;
     size_t length = 1;
-    if (IsLead(b) && i + 1 < sjis.size()) {
+    if (IsLeadByte(b) && i + 1 < sjis.size()) {
       code = (unsigned{b} << 8) | static_cast<uint8_t>(sjis[i + 1]);
       length = 2;
     }
@@ -59,7 +58,7 @@ void LineInUtf8(std::string_view sjis, std::string& utf8, std::vector<uint32_t>&
 // At most n characters of line[from, to), from its end (fromEnd) or start.
 std::string_view Characters(std::string_view line, size_t from, size_t to, size_t n, bool fromEnd) {
   std::vector<size_t> starts;
-  for (size_t i = 0; i < line.size(); i += IsLead(static_cast<uint8_t>(line[i])) && i + 1 < line.size() ? 2 : 1) {
+  for (size_t i = 0; i < line.size(); i += IsLeadByte(static_cast<uint8_t>(line[i])) && i + 1 < line.size() ? 2 : 1) {
     if (i >= from && i < to) starts.push_back(i);
   }
   if (starts.size() <= n) return line.substr(from, to - from);

@@ -3,17 +3,16 @@
 #include <cstdio>
 #include <map>
 
-#include "charset.h"
 #include "explain.h"
+#include "text/charset.h"
 
 namespace {
 
-bool IsLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // Where the characters of s begin (a lead byte at the end stands alone).
 std::vector<size_t> CharacterStarts(const std::string& s) {
   std::vector<size_t> starts;
-  for (size_t i = 0; i < s.size(); i += IsLead(static_cast<uint8_t>(s[i])) && i + 1 < s.size() ? 2 : 1) {
+  for (size_t i = 0; i < s.size(); i += IsLeadByte(static_cast<uint8_t>(s[i])) && i + 1 < s.size() ? 2 : 1) {
     starts.push_back(i);
   }
   return starts;
@@ -21,7 +20,7 @@ std::vector<size_t> CharacterStarts(const std::string& s) {
 
 bool EndsInsideCharacter(const std::string& key) {
   std::vector<size_t> starts = CharacterStarts(key);
-  return !starts.empty() && starts.back() == key.size() - 1 && IsLead(static_cast<uint8_t>(key.back()));
+  return !starts.empty() && starts.back() == key.size() - 1 && IsLeadByte(static_cast<uint8_t>(key.back()));
 }
 
 // Whether the replacement holds the key where a character begins.

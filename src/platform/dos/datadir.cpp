@@ -1,4 +1,4 @@
-#include "datadir.h"
+#include "platform/dos/datadir.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

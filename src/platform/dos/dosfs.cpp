@@ -1,4 +1,4 @@
-#include "dosfs.h"
+#include "platform/dos/dosfs.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,12 +14,12 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "charset.h"
-#include "datadir.h"
-#include "dosnames.h"
-#include "present.h"
-#include "runtime.h"
-#include "scratch.h"
+#include "platform/base/runtime.h"
+#include "platform/dos/datadir.h"
+#include "platform/dos/dosnames.h"
+#include "platform/dos/scratch.h"
+#include "platform/screen/present.h"
+#include "text/charset.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ bool EndsInSeparator(std::string_view path) {
   bool last = false;
   for (size_t i = 0; i < path.size(); ++i) {
     last = IsSeparator(path[i]);
-    if (IsSjisLead(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
+    if (IsLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size()) {
       ++i;
       last = false;
     }
@@ -342,7 +342,7 @@ bool ParseDosPath(std::string_view path, DosPathParts& out) {
       continue;
     }
     part += path[i];
-    if (IsSjisLead(b) && i + 1 < path.size()) part += path[++i];
+    if (IsLeadByte(b) && i + 1 < path.size()) part += path[++i];
   }
   if (!part.empty()) take();
   return true;

@@ -1,4 +1,4 @@
-#include "dosnames.h"
+#include "platform/dos/dosnames.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "charset.h"
+#include "text/charset.h"
 
 namespace {
 
@@ -31,13 +31,13 @@ bool IsDosNameByte(unsigned char b) {
 }
 
 bool IsMappedPair(unsigned char lead, unsigned char trail) {
-  return IsSjisLead(lead) && IsSjisTrail(trail) && UnicodeOfCp932((unsigned{lead} << 8) | trail) != 0;
+  return IsLeadByte(lead) && IsSjisTrail(trail) && UnicodeOfCp932((unsigned{lead} << 8) | trail) != 0;
 }
 
 // The bytes of one Shift-JIS character at s[i]: 2 for a lead byte with a
 // byte behind it, 1 otherwise.
 size_t CharLength(std::string_view s, size_t i) {
-  return IsSjisLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+  return IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
 }
 
 // Checks one field (base or extension) of an 8.3 name.
@@ -45,7 +45,7 @@ bool IsValidField(std::string_view field, size_t limit) {
   if (field.empty() || field.size() > limit) return false;
   for (size_t i = 0; i < field.size();) {
     auto b = static_cast<unsigned char>(field[i]);
-    if (IsSjisLead(b)) {
+    if (IsLeadByte(b)) {
       if (i + 1 >= field.size() || !IsMappedPair(b, static_cast<unsigned char>(field[i + 1]))) return false;
       i += 2;
     } else {
@@ -122,7 +122,7 @@ std::string UpperDosName(std::string_view sjis) {
   std::string out(sjis);
   for (size_t i = 0; i < out.size();) {
     auto b = static_cast<unsigned char>(out[i]);
-    if (IsSjisLead(b)) {
+    if (IsLeadByte(b)) {
       i += 2;
       continue;
     }
@@ -156,7 +156,7 @@ bool HostNameOfSjis(std::string_view sjis, std::string& hostName) {
   for (size_t i = 0; i < sjis.size();) {
     auto b = static_cast<unsigned char>(sjis[i]);
     char32_t cp = 0;
-    if (IsSjisLead(b)) {
+    if (IsLeadByte(b)) {
       if (i + 1 >= sjis.size()) return false;
       auto t = static_cast<unsigned char>(sjis[i + 1]);
       if (!IsSjisTrail(t)) return false;
@@ -178,7 +178,7 @@ bool IsCreatableName(std::string_view sjis) {
   if (!HostNameOfSjis(sjis, utf8)) return false;
   for (size_t i = 0; i < sjis.size(); i += CharLength(sjis, i)) {
     auto b = static_cast<unsigned char>(sjis[i]);
-    if (IsSjisLead(b)) continue;
+    if (IsLeadByte(b)) continue;
     if (b < 0x20 || b == 0x7F || (b >= 0x80 && b < 0xA0)) return false;
     switch (b) {
       case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':

@@ -1,11 +1,12 @@
-#include "environment.h"
+#include "platform/dos/environment.h"
 
 #include <sys/stat.h>
 
 #include <cstdlib>
 
-#include "datadir.h"
-#include "dosfs.h"
+#include "platform/dos/datadir.h"
+#include "platform/dos/dosfs.h"
+#include "text/text.h"
 
 namespace {
 
@@ -115,3 +116,30 @@ void ResetEnvironment() {
   ResetDataDirectory();
   InitDosFileSystem();
 }
+
+std::string EnvironmentCopy(const std::vector<uint8_t>& block) {
+  std::string copy;
+  for (size_t i = 0; i < block.size() && copy.size() < kShortStringLimit; ++i) {
+    copy += static_cast<char>(block[i]);
+    // A zero byte right after a string's zero byte ends the environment.
+    if (block[i] == 0 && (i == 0 || block[i - 1] == 0)) break;
+  }
+  return copy;
+}
+
+std::string ReadEnvironment() { return EnvironmentCopy(DosEnvironmentBlock()); }
+
+int SplitEnvironmentCopy(std::string_view copy, std::vector<std::string>& list) {
+  list.clear();
+  size_t start = 0;
+  for (;;) {
+    size_t zero = copy.find('\0', start);
+    // A string that the limit cut off before its zero byte is left out.
+    if (zero == std::string::npos || zero == start) break;
+    list.emplace_back(copy.substr(start, zero - start));
+    start = zero + 1;
+  }
+  return static_cast<int>(list.size());
+}
+
+int SplitEnvironment(std::vector<std::string>& list) { return SplitEnvironmentCopy(ReadEnvironment(), list); }

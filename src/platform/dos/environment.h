@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The block: strings each ended by a zero byte, then a closing zero byte.
@@ -23,3 +24,12 @@ const std::vector<uint8_t>& DosEnvironmentBlock();
 // Both set up the DOS drives again (InitDosFileSystem).
 void SetEnvironmentForTest(const std::string& hostPath, const std::string& dataDirectory);
 void ResetEnvironment();
+
+// The first 255 bytes of the block, up to and with its closing zero byte
+// (what the program reads of it); and its strings, up to the first empty
+// one (a string that the 255 bytes cut off is left out).
+std::string ReadEnvironment();
+int SplitEnvironment(std::vector<std::string>& list);
+// The same over a given block or copy.
+std::string EnvironmentCopy(const std::vector<uint8_t>& block);
+int SplitEnvironmentCopy(std::string_view copy, std::vector<std::string>& list);

@@ -1,10 +1,10 @@
-#include "files.h"
+#include "platform/dos/files.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "dosfs.h"
-#include "runtime.h"
+#include "platform/base/runtime.h"
+#include "platform/dos/dosfs.h"
 
 namespace {
 

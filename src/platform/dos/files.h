@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "textcode.h"
+#include "platform/dos/textcode.h"
 
 struct TextFile {
   int handle = -1;

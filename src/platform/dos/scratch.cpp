@@ -1,4 +1,4 @@
-#include "scratch.h"
+#include "platform/dos/scratch.h"
 
 #include <dirent.h>
 #include <fcntl.h>

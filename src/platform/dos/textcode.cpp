@@ -1,8 +1,8 @@
-#include "textcode.h"
+#include "platform/dos/textcode.h"
 
 #include <vector>
 
-#include "charset.h"
+#include "text/charset.h"
 
 namespace {
 
@@ -241,7 +241,7 @@ void EncodeUtf8Piece(Utf8Encoder& encoder, Utf8Passage* passage, std::string_vie
       }
       AppendReplacementCharacter(utf8);
     }
-    if (IsSjisLead(b)) {
+    if (IsLeadByte(b)) {
       encoder.leadPending = true;
       encoder.lead = b;
       continue;

@@ -1,4 +1,4 @@
-#include "keyboard.h"
+#include "platform/keys/keyboard.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,12 +6,12 @@
 #include <deque>
 #include <string>
 
-#include "charset.h"
-#include "clock.h"
-#include "present.h"
-#include "runtime.h"
-#include "terminal.h"
-#include "vram.h"
+#include "platform/base/clock.h"
+#include "platform/base/runtime.h"
+#include "platform/screen/present.h"
+#include "platform/screen/terminal.h"
+#include "platform/screen/vram.h"
+#include "text/charset.h"
 
 namespace keyboard_detail {
 int keysWaiting = 0;
@@ -225,7 +225,7 @@ std::string ReadConsoleLine() {
       continue;
     }
     if (b < 0x20) continue;
-    if (!starts.empty() && line.size() - starts.back() == 1 && IsSjisLead(static_cast<uint8_t>(line[starts.back()])) &&
+    if (!starts.empty() && line.size() - starts.back() == 1 && IsLeadByte(static_cast<uint8_t>(line[starts.back()])) &&
         IsSjisTrail(b)) {
       line += static_cast<char>(b);  // the second byte of a two-byte character
     } else {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "keydecoder.h"
+#include "platform/keys/keydecoder.h"
 
 // The 386-byte table of the PC-98 function-key service: F1-F10 and
 // SHIFT+F1-F10 in 16-byte entries, then 11 six-byte entries for ROLL UP,

@@ -1,6 +1,6 @@
-#include "keydecoder.h"
+#include "platform/keys/keydecoder.h"
 
-#include "charset.h"
+#include "text/charset.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "glyphs.h"
+#include "platform/screen/glyphs.h"
 
-#include "charset.h"
+#include "text/charset.h"
 
 #include <initializer_list>
 

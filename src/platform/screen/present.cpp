@@ -1,9 +1,9 @@
-#include "present.h"
+#include "platform/screen/present.h"
 
 #include <limits>
 
-#include "clock.h"
-#include "renderer.h"
+#include "platform/base/clock.h"
+#include "platform/screen/renderer.h"
 
 void PresentDuringWork() {
   if (!RendererActive()) return;

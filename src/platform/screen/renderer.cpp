@@ -1,12 +1,12 @@
-#include "renderer.h"
+#include "platform/screen/renderer.h"
 
 #include <string>
 #include <vector>
 
-#include "clock.h"
-#include "glyphs.h"
-#include "terminal.h"
-#include "vram.h"
+#include "platform/base/clock.h"
+#include "platform/screen/glyphs.h"
+#include "platform/screen/terminal.h"
+#include "platform/screen/vram.h"
 
 namespace {
 

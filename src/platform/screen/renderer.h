@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "glyphs.h"
+#include "platform/screen/glyphs.h"
 
 void StartRenderer();
 void StopRenderer();

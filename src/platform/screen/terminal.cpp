@@ -1,4 +1,4 @@
-#include "terminal.h"
+#include "platform/screen/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "clock.h"
-#include "runtime.h"
+#include "platform/base/clock.h"
+#include "platform/base/runtime.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "glyphs.h"
+#include "platform/screen/glyphs.h"
 
 // Where the terminal's input goes: the keyboard, connected at platform start.
 // The terminal hands it every byte it reads. The keyboard's decoder tells the

@@ -1,7 +1,7 @@
-#include "vram.h"
+#include "platform/screen/vram.h"
 
-#include "charset.h"
-#include "glyphs.h"
+#include "platform/screen/glyphs.h"
+#include "text/charset.h"
 
 namespace {
 
@@ -222,7 +222,7 @@ void WriteBytes(std::string_view bytes, bool controls) {
       ApplyControl(b);
       continue;
     }
-    if (g_screen.twoByteOutput && IsSjisLead(b)) {
+    if (g_screen.twoByteOutput && IsLeadByte(b)) {
       PutLead(b);
       if (i + 1 < bytes.size() && IsSjisTrail(static_cast<uint8_t>(bytes[i + 1]))) {
         PutTrail(static_cast<uint8_t>(bytes[++i]));

@@ -24,17 +24,18 @@
 #include <utility>
 #include <vector>
 
-#include "dictionary.h"
-#include "engine.h"
-#include "errors.h"
-#include "files.h"
+#include "app/convertfile.h"
+#include "convert/dictionary.h"
+#include "convert/engine.h"
+#include "convert/errors.h"
+#include "convert/parallel.h"
 #include "fuzz_directory.h"
-#include "heap.h"
-#include "keyboard.h"
-#include "parallel.h"
-#include "platform.h"
+#include "platform/base/heap.h"
+#include "platform/dos/files.h"
+#include "platform/dos/textcode.h"
+#include "platform/keys/keyboard.h"
+#include "platform/platform.h"
 #include "reference_engine.h"
-#include "textcode.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void LoadFromFile(std::string_view dictionary, std::string& errorLines) {
   int back = open(out.c_str(), O_RDONLY | O_CLOEXEC);
   unlink(out.c_str());
   if (!opened || back < 0) Fail("cannot open the dictionary files");
-  LoadDictionary(input, ';', output);
+  LoadRunDictionary(input, ';', output);
   CloseTextFile(input);
   if (CloseTextFile(output) != 0) Fail("cannot write the error lines");
   errorLines.clear();

@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dosnames.h"
+#include "platform/dos/dosnames.h"
 
 namespace {
 

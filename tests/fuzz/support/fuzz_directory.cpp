@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dosfs.h"
+#include "platform/dos/dosfs.h"
 
 namespace {
 

@@ -20,14 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "document.h"
-#include "dosfs.h"
-#include "files.h"
+#include "documents/document.h"
 #include "fuzz_directory.h"
-#include "heap.h"
-#include "platform.h"
-#include "text.h"
-#include "textcode.h"
+#include "platform/base/heap.h"
+#include "platform/dos/dosfs.h"
+#include "platform/dos/files.h"
+#include "platform/dos/textcode.h"
+#include "platform/platform.h"
+#include "text/text.h"
 
 namespace {
 

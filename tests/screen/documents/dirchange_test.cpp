@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "charset.h"
-#include "dirchange.h"
+#include "documents/dirchange.h"
+#include "documents/selector.h"
+#include "documents/viewer.h"
 #include "documents_fixture.h"
-#include "environment.h"
-#include "frame.h"
-#include "selector.h"
-#include "state.h"
-#include "viewer.h"
+#include "platform/dos/environment.h"
+#include "text/charset.h"
+#include "ui/frame.h"
+#include "ui/state.h"
 
 namespace {
 

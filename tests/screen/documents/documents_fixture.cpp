@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "document.h"
-#include "dosfs.h"
-#include "frame.h"
-#include "keys.h"
-#include "selector.h"
-#include "state.h"
+#include "documents/document.h"
+#include "documents/selector.h"
+#include "platform/dos/dosfs.h"
+#include "ui/frame.h"
+#include "ui/keys.h"
+#include "ui/state.h"
 
 Shot TakeShot() {
   Shot shot;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "headless.h"
-#include "vram.h"
+#include "platform/screen/vram.h"
 
 // The screen as it was: rows as UTF-8 with trailing blanks removed, and
 // the cells.

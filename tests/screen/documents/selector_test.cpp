@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "charset.h"
-#include "dirchange.h"
-#include "document.h"
+#include "documents/dirchange.h"
+#include "documents/document.h"
+#include "documents/listing.h"
+#include "documents/selector.h"
+#include "documents/viewer.h"
 #include "documents_fixture.h"
-#include "dosfs.h"
-#include "frame.h"
-#include "listing.h"
-#include "selector.h"
-#include "state.h"
-#include "viewer.h"
+#include "platform/dos/dosfs.h"
+#include "text/charset.h"
+#include "ui/frame.h"
+#include "ui/state.h"
 
 namespace {
 

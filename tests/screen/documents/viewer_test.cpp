@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "charset.h"
-#include "document.h"
+#include "documents/document.h"
+#include "documents/viewer.h"
 #include "documents_fixture.h"
-#include "frame.h"
-#include "heap.h"
-#include "state.h"
-#include "viewer.h"
+#include "platform/base/heap.h"
+#include "text/charset.h"
+#include "ui/frame.h"
+#include "ui/state.h"
 
 namespace {
 

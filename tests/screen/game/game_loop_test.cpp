@@ -7,13 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "delay.h"
-#include "game_loop.h"
-#include "game_rules.h"
-#include "game_screen.h"
+#include "game/game_loop.h"
+#include "game/game_rules.h"
+#include "game/game_screen.h"
 #include "headless.h"
-#include "random.h"
-#include "state.h"
+#include "platform/base/random.h"
+#include "platform/delay.h"
+#include "ui/state.h"
 
 namespace {
 

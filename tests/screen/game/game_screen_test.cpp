@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "delay.h"
-#include "game_rules.h"
-#include "game_screen.h"
-#include "game_state.h"
+#include "game/game_rules.h"
+#include "game/game_screen.h"
+#include "game/game_state.h"
 #include "headless.h"
-#include "random.h"
+#include "platform/base/random.h"
+#include "platform/delay.h"
 
 namespace {
 

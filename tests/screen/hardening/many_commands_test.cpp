@@ -5,12 +5,12 @@
 
 #include <cstdio>
 
+#include "documents/listing.h"
+#include "documents/selector.h"
+#include "documents/viewer.h"
 #include "headless.h"
-#include "heap.h"
-#include "listing.h"
-#include "selector.h"
-#include "state.h"
-#include "viewer.h"
+#include "platform/base/heap.h"
+#include "ui/state.h"
 
 namespace {
 

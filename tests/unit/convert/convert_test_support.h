@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "dictionary.h"
-#include "heap.h"
+#include "convert/dictionary.h"
+#include "platform/base/heap.h"
 
 // The lines joined with CR LF, loaded with the separator ';' and indexed.
 inline void LoadLines(const std::vector<std::string>& lines) {

@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include "convert/dictionary.h"
+#include "convert/errors.h"
 #include "convert_test_support.h"
-#include "dictionary.h"
-#include "errors.h"
 #include "headless.h"
-#include "heap.h"
+#include "platform/base/heap.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "dictsearch.h"
+#include "convert/dictsearch.h"
+#include "platform/dos/environment.h"
 
 namespace {
 
@@ -66,23 +67,6 @@ TEST(GetPathDirs, KeepsTheFirstThirtyPieces) {
   // Within the 255 bytes of the copy: 40 pieces of 4 to 5 bytes and "PATH=".
   ASSERT_LT(path.size(), 250u);
   EXPECT_EQ(PathDirs({path}), expected);
-}
-
-TEST(ReadEnvironment, CopiesAtMost255BytesAndLeavesOutACutString) {
-  std::string first = "A=" + std::string(100, 'a');
-  std::string second = "PATH=A:\\" + std::string(200, 'p');
-  std::string copy = EnvironmentCopy(Block({first, second}));
-  EXPECT_EQ(copy.size(), 255u);
-  Strings strings;
-  EXPECT_EQ(SplitEnvironmentCopy(copy, strings), 1);
-  EXPECT_EQ(strings, Strings{first});
-  // A block that fits is copied with its closing zero byte, and nothing
-  // behind it.
-  std::vector<uint8_t> block = Block({"PATH=A:\\X", "B=1"});
-  block.push_back('Z');
-  EXPECT_EQ(EnvironmentCopy(block), std::string("PATH=A:\\X\0B=1\0\0", 15));
-  EXPECT_EQ(SplitEnvironmentCopy(EnvironmentCopy(block), strings), 2);
-  EXPECT_EQ(strings, (Strings{"PATH=A:\\X", "B=1"}));
 }
 
 TEST(ReadEnvironment, MoreThanThirtyStringsStillFindPath) {

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "charset.h"
+#include "convert/dictionary.h"
+#include "convert/engine.h"
 #include "convert_test_support.h"
-#include "dictionary.h"
-#include "engine.h"
 #include "headless.h"
-#include "keyboard.h"
+#include "platform/keys/keyboard.h"
 #include "reference_engine.h"
+#include "text/charset.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "errors.h"
+#include "convert/errors.h"
 #include "headless.h"
 
 namespace {

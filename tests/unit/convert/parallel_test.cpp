@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "convert/dictionary.h"
+#include "convert/engine.h"
+#include "convert/parallel.h"
 #include "convert_test_support.h"
-#include "dictionary.h"
-#include "engine.h"
 #include "headless.h"
-#include "keyboard.h"
-#include "parallel.h"
+#include "platform/keys/keyboard.h"
 #include "reference_engine.h"
 
 namespace {

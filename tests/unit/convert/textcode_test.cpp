@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "convert/marker.h"
 #include "convert_test_support.h"
 #include "headless.h"
-#include "marker.h"
-#include "textcode.h"
+#include "platform/dos/textcode.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "dosfs.h"
-#include "fileutil.h"
+#include "documents/listing.h"
 #include "headless.h"
-#include "listing.h"
-#include "state.h"
+#include "platform/dos/dosfs.h"
+#include "platform/dos/fileutil.h"
+#include "ui/state.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "charset.h"
-#include "game_screen.h"
+#include "game/game_screen.h"
 #include "headless.h"
+#include "text/charset.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST(GameMessagesTest, NoCharacterIsCutAtTheEndOfARowOfTheMessageBox) {
   for (int entry = 1; entry <= kGameMessageCount; ++entry) {
     std::string_view text = GameMessage(entry);
     for (size_t i = 0; i < text.size();) {
-      bool lead = IsSjisLead(static_cast<unsigned char>(text[i]));
+      bool lead = IsLeadByte(static_cast<unsigned char>(text[i]));
       if (lead) {
         EXPECT_NE(i % 20, 19u) << "entry " << entry << " at byte " << i;
         ASSERT_LT(i + 1, text.size()) << "entry " << entry << " ends in a lead byte";

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "game_rules.h"
+#include "game/game_rules.h"
 #include "headless.h"
-#include "random.h"
+#include "platform/base/random.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "clock.h"
-#include "delay.h"
-#include "keyboard.h"
+#include "platform/base/clock.h"
+#include "platform/delay.h"
+#include "platform/keys/keyboard.h"
 
 namespace {
 

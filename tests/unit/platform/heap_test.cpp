@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "heap.h"
+#include "platform/base/heap.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "headless.h"
-#include "keydecoder.h"
-#include "keyboard.h"
-#include "keys.h"
+#include "platform/keys/keyboard.h"
+#include "platform/keys/keydecoder.h"
+#include "ui/keys.h"
 
 using namespace std::string_literals;
 

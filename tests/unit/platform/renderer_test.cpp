@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "headless.h"
-#include "random.h"
-#include "present.h"
-#include "renderer.h"
-#include "vram.h"
+#include "platform/base/random.h"
+#include "platform/screen/present.h"
+#include "platform/screen/renderer.h"
+#include "platform/screen/vram.h"
 
 using namespace std::string_literals;
 
@@ -105,7 +105,7 @@ void FillWithEverything() {
   std::string all;
   for (int b = 1; b < 0x100; ++b) {
     if (b == 0x07 || b == 0x08 || b == 0x0a || b == 0x0d) continue;
-    if ((b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xfc)) continue;
+    if (IsLeadByte(static_cast<uint8_t>(b))) continue;
     all += static_cast<char>(b);
   }
   WriteText(all);

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "headless.h"
-#include "vram.h"
+#include "platform/screen/vram.h"
 
 using namespace std::string_literals;
 

@@ -43,7 +43,7 @@ std::vector<std::string> CoveredKey() {
 Found CoveredKeyFindings() {
   Found found = {{1, FindingKind::SeparatorLine}, {2, FindingKind::Covered}};
   for (int b = 0x20; b <= 0xFF; ++b) {
-    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) found.insert({static_cast<size_t>(b - 0x20 + 3), FindingKind::CutCharacter});
+    if (IsLeadByte(static_cast<uint8_t>(b))) found.insert({static_cast<size_t>(b - 0x20 + 3), FindingKind::CutCharacter});
   }
   return found;
 }

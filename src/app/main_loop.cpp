@@ -1,0 +1,113 @@
+#include "app/main_loop.h"
+
+#include "app/dictdialog.h"
+#include "app/run.h"
+#include "convert/dictsearch.h"
+#include "documents/dirchange.h"
+#include "documents/selector.h"
+#include "documents/viewer.h"
+#include "game/game.h"
+#include "platform/dos/fileutil.h"
+#include "platform/screen/vram.h"
+#include "text/charset.h"
+#include "text/text.h"
+#include "ui/credits.h"
+#include "ui/frame.h"
+#include "ui/keys.h"
+#include "ui/state.h"
+
+void RunCommand(int16_t command) {
+  switch (command) {
+    case 2:
+      SelectDocument();
+      break;
+    case 3: {
+      std::string path = DocumentDir + DocumentName;
+      if (path.find("NO NAME") != std::string::npos) {
+        ShowMessage("まずファイルを選択しにゃあかんて。"_sj, kRed);
+        break;
+      }
+      DiscardDocument();
+      if (!RunConversion(59, DictionaryName, DocumentName)) {
+        // The user has seen why; no earlier converted file is shown as if
+        // it were the result.
+        DrawMainScreen();
+        break;
+      }
+      DrawFrame();
+      DrawStatusLine();
+      DrawMenuItem(MenuItem);
+      ViewDocument(ChangeExtension(DocumentName, "KDL"));
+      break;
+    }
+    case 4:
+      ChooseDictionary();
+      break;
+    case 5:
+      ChangeDocumentDir();
+      DrawMainScreen();
+      break;
+    case 6:
+      ShowHelp();
+      break;
+    case 7:
+      PlayGame();
+      DrawMainScreen();
+      while (PollKey() != 0) {
+      }
+      break;
+    default:
+      break;  // 0, 1: paging happens only inside the viewer; 8: the end
+  }
+}
+
+void RunMainLoop() {
+  while (MenuItem < 8) {
+    if (MenuItem < 0) {
+      MenuItem = static_cast<int16_t>(-MenuItem);
+    } else {
+      int16_t r = SelectMenuItem(MenuItem);
+      MenuItem = static_cast<int16_t>(r < 0 ? -r : r);
+    }
+    RunCommand(MenuItem);
+  }
+}
+
+void ConnectScreens() {
+  ViewerHooks.playGame = PlayGame;
+  ViewerHooks.chooseDictionary = ChooseDictionary;
+}
+
+void RunKudel(const std::vector<std::string>& arguments) {
+  ConnectScreens();
+  SetBreakChecking(false);
+  SaveFunctionKeys();
+  SetFunctionKeys(AppKeyTable);
+  ShowCredits();
+  InitApplicationState(arguments);
+  InitScreenTexts();
+  DictionaryDir = CutText(FindDictionaryDir(DictionaryDir, DictionaryName), kDirLimit);
+  DrawMainScreen();
+  MoveCursor(11, 22);
+  SetTextColor(kWhite);
+  WriteText("まずは"_sj);
+  SetTextColor(kYellow);
+  SetReverse(kReverseOn);
+  WriteText(" 解  説 "_sj);
+  SetTextColor(kWhite);
+  SetReverse(kReverseOff);
+  WriteText("を読みゃーせ！"_sj);
+  MenuItem = 2;
+  DrawMenuBar();
+  RunMainLoop();
+  SetTextColor(kWhite);
+  SetReverse(kReverseOff);
+  DrawFrame();
+  DrawStatusLine();
+  ShowLogout(StartTime);
+  RestoreFunctionKeys();
+  SetBreakChecking(true);
+  MoveCursor(1, 1);
+  WriteDosStandardOutput("\x1b[m\x1b[2J");
+  WriteDosStandardOutput("\x1b[>1l");
+}

@@ -1,0 +1,127 @@
+#include "app/run.h"
+
+#include <string>
+
+#include "app/convertfile.h"
+#include "app/countdown.h"
+#include "app/fileerror.h"
+#include "convert/dictionary.h"
+#include "convert/engine.h"
+#include "convert/marker.h"
+#include "platform/base/runtime.h"
+#include "platform/dos/dosfs.h"
+#include "platform/dos/fileutil.h"
+#include "platform/screen/vram.h"
+#include "text/charset.h"
+#include "text/text.h"
+#include "ui/frame.h"
+#include "ui/keys.h"
+#include "ui/state.h"
+
+namespace {
+
+// Waits for a key and writes its byte at the cursor, as the red messages of
+// the run do.
+void WaitForKey() {
+  auto key = static_cast<char>(GetKey());
+  WriteText(std::string_view(&key, 1));
+}
+
+// A red message that stays until a key; the cursor on again, as the run
+// leaves it.
+void ShowFailure(std::string_view message) {
+  ShowMessage(message, kRed);
+  WaitForKey();
+  CursorOn();
+}
+
+// A message shown where the progress message stood, as wide as it, so that
+// nothing of the progress stays around it.
+std::string OverProgress(std::string_view message) {
+  std::string text(message);
+  if (text.size() < CountdownMessageSize()) text.resize(CountdownMessageSize(), ' ');
+  return text;
+}
+
+void CloseOrStop(TextFile& file) {
+  int error = CloseTextFile(file);
+  if (error != 0) RuntimeError(error);
+}
+
+}  // namespace
+
+bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::string_view documentName) {
+  std::string dictionary = CutText(dictionaryName, kDirLimit);
+  std::string document = CutText(documentName, kDirLimit);
+  std::string path = CutText(DocumentDir + document);
+  std::string converted = ChangeExtension(document, "KDL");
+  CursorOff();
+  if (DosSameFile(path, converted)) {
+    ShowFailure("元の文書に上書きしてまうで変換できせんがね。"_sj);
+    return false;
+  }
+  // The output goes into a file of this run's own, which takes the place of
+  // an earlier converted file only once it is complete.
+  DosScratch scratch;
+  if (DosCreateScratch("", scratch) != 0) {
+    ShowFailure("ディスク書き込みエラーです。"_sj);
+    return false;
+  }
+  TextFile output;
+  UseTextFileForWriting(output, scratch.handle);
+  bool complete = true;
+  // The converted file takes the document's encoding and line end; a
+  // document that cannot be read leaves them as for Shift-JIS.
+  TextEncoding encoding = TextEncoding::ShiftJis;
+  LineEnd lineEnd = LineEnd::CrLf;
+  if (ProbeTextForm(path, encoding, lineEnd) != 0) {
+    encoding = TextEncoding::ShiftJis;
+    lineEnd = LineEnd::CrLf;
+  }
+  Utf8Passage passage;
+  SetTextOutputForm(output, encoding, lineEnd, &passage);
+  TextFile dictionaryFile;
+  if (!OpenTextFile(dictionaryFile, CutText(DictionaryDir + dictionary), 0)) {
+    ReportFileError(8, dictionary, output);
+    ShowMessage("辞書ファイルがあらせんに。"_sj, kRed);
+    WaitForKey();
+  } else {
+    ShowMessage("今辞書を読んどるとこだぎゃ。"_sj, kGreen);
+    LoadRunDictionary(dictionaryFile, separator, output);
+    CloseOrStop(dictionaryFile);
+    BuildIndex();
+    // Characters without a Shift-JIS form pass as a marker byte that no
+    // entry holds; with none left they become 〓.
+    bool marked = encoding == TextEncoding::Utf8 && ChooseUtf8Marker(passage.marker);
+    ShowCountdownMessage(path);
+    DataFile input;
+    if (!OpenDataFile(input, path)) {
+      // Nothing to convert: the earlier converted file stays, and the
+      // message stays until a key is pressed.
+      ShowMessage(CutText(std::string("入力ファイルなし["_sj) + path + "]"), kRed);
+      WaitForKey();
+      complete = false;
+    } else {
+      if (encoding == TextEncoding::Utf8) DecodeUtf8Data(input, marked ? &passage : nullptr);
+      complete = ConvertText(input, output);
+      ReleaseMatchIndex();
+      int error = CloseDataFile(input);
+      if (error != 0) RuntimeError(error);
+    }
+  }
+  bool written = !output.writeFailed;
+  if (CloseTextFile(output) != 0) written = false;
+  if (!complete || !written) {
+    DosDiscardScratch(scratch);
+    if (!written) ShowFailure(OverProgress("ディスク書き込みエラーです。"_sj));
+    CursorOn();
+    return false;
+  }
+  if (DosReplaceWithScratch(scratch, converted) != 0) {
+    DosDiscardScratch(scratch);
+    ShowFailure(OverProgress(CutText(std::string("前の変換ファイルを置き換えれせんがね。["_sj) + converted + "]")));
+    return false;
+  }
+  CursorOn();
+  return true;
+}

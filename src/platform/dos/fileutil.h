@@ -1,0 +1,22 @@
+// Opening files, testing that a file exists, and changing an extension.
+// None of them shows a message or stops the program: failure is a false
+// result, and the caller says what it means.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/files.h"
+
+// Mode 0: an existing file for reading, read-only access. Mode 1: create the
+// file for writing, or empty it.
+bool OpenTextFile(TextFile& file, std::string_view name, uint8_t mode);
+// An existing file with read-write access, records of one byte. A file that
+// is not read-only but that this user may only read opens too (dosfs.h).
+bool OpenDataFile(DataFile& file, std::string_view name);
+// True when the named file can be opened as OpenDataFile opens it.
+bool FileExists(std::string_view name);
+// Everything up to and including the first "." (or the name and a "."),
+// then the first three bytes of the extension.
+std::string ChangeExtension(std::string_view name, std::string_view extension);
