@@ -61,6 +61,10 @@ t_new8=$(best sh -c "'$convert' -d '$new' --utf8 < '$utf8' > '$out'")
 rm -f "$out"
 l_old=$(letter_ms "$old")
 l_new=$(letter_ms "$new")
+# The load alone (read, sort, index) as the helper times it, in ms.
+load_ms() { "$helper" load "$1" | tail -1 | awk '{ printf "%.1f", $2 * 1000 }'; }
+d_old=$(load_ms "$old")
+d_new=$(load_ms "$new")
 
 echo "dictionaries: $(grep -c . "$here/../data/NAGOYA-1478.DIC.utf8") and $(grep -c . "$here/../../data/NAGOYA.DIC.utf8") entries;" \
   "corpus $(stat -c %s "$doc") bytes; letter $(stat -c %s "$letter") bytes (Shift-JIS)"
@@ -69,3 +73,4 @@ row() { printf '%-56s %10s %10s %8s\n' "$1" "$2" "$3" "$(ratio "$3" "$2")"; }
 row "kudel-convert, 64 MiB Shift-JIS (s)" "$t_old" "$t_new"
 row "kudel-convert, 64 MiB UTF-8 (s)" "$t_old8" "$t_new8"
 row "F4 on the 2 KB letter, dictionary load included (ms)" "$l_old" "$l_new"
+row "the dictionary's load alone: read, sort, index (ms)" "$d_old" "$d_new"
