@@ -249,6 +249,12 @@ TEST(Sources, ErrorsNameTheirLine) {
     EXPECT_FALSE(ReadGrammarText("g.txt", c.text, g, error)) << c.text;
     EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
+  std::vector<LexiconWord> words;
+  std::string lexiconError;
+  EXPECT_FALSE(ReadLexiconText("l.tsv", "# x\n書く\tgodan-ka\tカク\t3\n書く godan-ka\n", words, lexiconError));
+  EXPECT_NE(lexiconError.find("l.tsv:3: a word needs"), std::string::npos) << lexiconError;
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words[0].reading, "カク");
   std::vector<HandEntry> hand;
   std::string error;
   EXPECT_FALSE(ReadHandEntriesText("e.txt", "# why\na;b\n\nc;d\n", hand, error));
