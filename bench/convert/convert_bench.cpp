@@ -124,12 +124,11 @@ int Load(const std::string& path) {
   double read = Seconds(t0);
   auto t1 = std::chrono::steady_clock::now();
   LoadDictionaryBytes(bytes, ';', {});
-  BuildIndex();
   double load = Seconds(t1);
   bytes = std::string();
   long loaded = PeakKiB();
   auto t2 = std::chrono::steady_clock::now();
-  BuildMatchIndex();
+  DictionaryIndex();
   double trie = Seconds(t2);
   std::printf("entries %zu, read %.3f s, load and index %.3f s (peak %ld MiB), trie %.3f s (peak %ld MiB), arena %zu MiB\n",
               EntryCount, read, load, loaded / 1024, trie, PeakKiB() / 1024, HeapPeakUse() >> 20);

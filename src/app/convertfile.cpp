@@ -4,7 +4,9 @@
 #include "app/fileerror.h"
 #include "convert/dictionary.h"
 #include "convert/engine.h"
+#include "convert/parallel.h"
 #include "platform/base/runtime.h"
+#include "platform/keys/keyboard.h"
 
 namespace {
 
@@ -30,13 +32,18 @@ void WriteSkippedToFile(void* context, std::string_view detail) {
 
 }  // namespace
 
+const ConvertKeyboard& ProgramKeyboard() {
+  static const ConvertKeyboard keyboard{PollKey, SkipQuietPolls, PollKeyLooks, PollKeySoon};
+  return keyboard;
+}
+
 bool ConvertText(DataFile& input, TextFile& output) {
   ConvertSource source{ReadDocument, &input};
   OutputFile written{&output};
   ConvertSink sink{WriteOutputFile, &written};
   ConvertHooks hooks;
   hooks.lineRead = ShowLineCountdown;
-  hooks.pollKeyboard = true;
+  hooks.keyboard = &ProgramKeyboard();
   hooks.stopLineEnd = output.lineEnd;
   if (ConvertStream(source, sink, hooks) == ConvertResult::ReadError) {
     // The output gets the error line and never a converted file's name:

@@ -4,11 +4,16 @@
 
 #include <cstdint>
 
+#include "convert/engine.h"
 #include "platform/dos/files.h"
 
 // The whole load from an open dictionary text file; skipped entries become
 // error lines of code 6 in the output. The dictionary file stays open.
 void LoadRunDictionary(TextFile& dictionary, uint8_t separator, TextFile& output);
+
+// The program's keyboard as the engine looks at it (polled before every
+// byte dealt with at the top level).
+const ConvertKeyboard& ProgramKeyboard();
 
 // The engine inside the program: the document into the run's output file,
 // with the countdown of the lines still to do at column 67 of row 12 and

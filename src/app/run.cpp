@@ -89,7 +89,6 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
     ShowMessage("今辞書を読んどるとこだぎゃ。"_sj, kGreen);
     LoadRunDictionary(dictionaryFile, separator, output);
     CloseOrStop(dictionaryFile);
-    BuildIndex();
     // Characters without a Shift-JIS form pass as a marker byte that no
     // entry holds; with none left they become 〓.
     bool marked = encoding == TextEncoding::Utf8 && ChooseUtf8Marker(passage.marker);
@@ -104,7 +103,7 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
     } else {
       if (encoding == TextEncoding::Utf8) DecodeUtf8Data(input, marked ? &passage : nullptr);
       complete = ConvertText(input, output);
-      ReleaseMatchIndex();
+      ReleaseDictionaryIndex();
       int error = CloseDataFile(input);
       if (error != 0) RuntimeError(error);
     }

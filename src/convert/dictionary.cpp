@@ -10,8 +10,6 @@
 DictionaryEntry* EntryList = nullptr;
 size_t EntryCount = 0;
 uint64_t DictionaryGeneration = 0;
-DictionaryEntry* BucketFirst[256] = {};
-DictionaryEntry* BucketLast[256] = {};
 
 namespace {
 
@@ -100,7 +98,7 @@ bool AddEntry(std::string_view line, uint8_t separator, const SkippedEntrySink& 
   return true;
 }
 
-void EndDictionary() {
+void SortEntries(std::vector<DictionaryEntry*>& entries) {
   // The order that inserting each new entry before the first entry whose
   // key is not greater than its own gives: descending keys, and of equal
   // keys the later line first.
@@ -108,7 +106,6 @@ void EndDictionary() {
     uint64_t prefix;
     uint32_t line;
   };
-  std::vector<DictionaryEntry*>& entries = g_load.entries;
   std::vector<Item> items(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) items[i] = {KeyPrefix(EntryKey(entries[i])), static_cast<uint32_t>(i)};
   std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
@@ -119,14 +116,19 @@ void EndDictionary() {
   });
   std::vector<DictionaryEntry*> inOrder(items.size());
   for (size_t i = 0; i < items.size(); ++i) inOrder[i] = entries[items[i].line];
-  items = {};
+  entries = std::move(inOrder);
+}
+
+void EndDictionary() {
+  std::vector<DictionaryEntry*> inOrder = std::move(g_load.entries);
+  SortEntries(inOrder);
   DictionaryEntry* head = nullptr;
   for (size_t i = inOrder.size(); i-- > 0;) {
     inOrder[i]->Next = head;
     head = inOrder[i];
   }
   EntryList = head;
-  EntryCount = entries.size();
+  EntryCount = inOrder.size();
   ++DictionaryGeneration;
   g_load = DictionaryLoad();
   g_inOrder = std::move(inOrder);
@@ -163,8 +165,8 @@ void LoadDictionaryBytes(std::string_view bytes, uint8_t separator, const Skippe
   size_t i = 0;
   bool any = false;
   while (i < bytes.size()) {
-    size_t lineEnd = bytes.find_first_of("\r\n", i);
-    size_t stop = lineEnd == std::string_view::npos ? bytes.size() : lineEnd;
+    size_t stop = i;
+    while (stop < bytes.size() && bytes[stop] != '\r' && bytes[stop] != '\n') ++stop;
     std::string_view line = bytes.substr(i, std::min(stop - i, kShortStringLimit));
     TakeDictionaryLine(line, sink);
     any = true;
@@ -176,18 +178,4 @@ void LoadDictionaryBytes(std::string_view bytes, uint8_t separator, const Skippe
   }
   if (!any) TakeDictionaryLine({}, sink);
   EndDictionary();
-}
-
-void BuildIndex() {
-  std::fill(std::begin(BucketFirst), std::end(BucketFirst), nullptr);
-  std::fill(std::begin(BucketLast), std::end(BucketLast), nullptr);
-  const std::vector<DictionaryEntry*>& entries = EntriesInOrder();
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (i + 16 < entries.size()) __builtin_prefetch(entries[i + 16]);
-    DictionaryEntry* e = entries[i];
-    if (e->KeyLength == 0) continue;  // an empty key belongs to no bucket
-    auto b = static_cast<uint8_t>(EntryKey(e)[0]);
-    if (!BucketFirst[b]) BucketFirst[b] = e;
-    BucketLast[b] = e;
-  }
 }

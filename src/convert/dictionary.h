@@ -1,7 +1,6 @@
 // The dictionary of one conversion run: every entry of the dictionary file
 // in one list, sorted by key in descending byte order (a longer key before
-// its own beginning, and of two equal keys the later line first), and the
-// index of the list by the first byte of the key.
+// its own beginning, and of two equal keys the later line first).
 #pragma once
 
 #include <cstddef>
@@ -32,10 +31,9 @@ extern DictionaryEntry* EntryList;
 extern size_t EntryCount;
 // Counts the loads, so that what is derived from a list knows when it is stale.
 extern uint64_t DictionaryGeneration;
-// Slot b: the first and the last entry of the list whose key begins with b;
-// nullptr when no key does. Filled by BuildIndex.
-extern DictionaryEntry* BucketFirst[256];
-extern DictionaryEntry* BucketLast[256];
+
+// Puts entries given in the order of their lines into the list's order.
+void SortEntries(std::vector<DictionaryEntry*>& entries);
 
 // The entries of EntryList in its order, for the walks over the whole list
 // that need not follow its links one at a time.
@@ -73,5 +71,3 @@ void LoadDictionary(TextFile& dictionary, uint8_t separator, const SkippedEntryS
 // split into lines by the rules of the program's text files (CR LF, CR or
 // LF, Ctrl-Z, at most 255 bytes a line).
 void LoadDictionaryBytes(std::string_view bytes, uint8_t separator, const SkippedEntrySink& sink);
-
-void BuildIndex();

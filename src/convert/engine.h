@@ -11,8 +11,12 @@
 // would go on past it, so a shorter key held before the end still matches,
 // and where none does the bytes after the first are looked at again.
 //
-// The engine finds the first matching entry directly, with a trie over the
-// keys built from EntryList, and reads and writes in blocks.
+// The engine's parts: the match index of a dictionary (index.h), the
+// prefilter that passes over the bytes where no key can begin
+// (prefilter.h), the walk that finds the longest key at a byte (walk.h),
+// and the scan that drives them over the input, counts its lines and looks
+// at the keyboard through the hooks (scan.h). A large input is cut into
+// pieces converted on several threads (parallel.h).
 #pragma once
 
 #include <cstddef>
@@ -20,7 +24,10 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/dictionary.h"
 #include "platform/dos/files.h"
+
+struct MatchIndex;
 
 // Bytes of the document. read fills up to capacity bytes and sets got (0 at
 // the end of the input); it returns false on a read error.
@@ -35,6 +42,20 @@ struct ConvertSink {
   void* context = nullptr;
 };
 
+// The keyboard of the program's own run, as the caller gives it.
+struct ConvertKeyboard {
+  // A waiting key's byte, or 0; never waits.
+  uint8_t (*poll)() = nullptr;
+  // Takes n polls at once where none of them would look at the keys (each
+  // would only give 0); false, with nothing done, where one might.
+  bool (*skipQuiet)(int n) = nullptr;
+  // Whether the next poll looks at the keys (and with them the screen may
+  // be drawn or read).
+  bool (*nextLooks)() = nullptr;
+  // Makes the next poll look at the keys.
+  void (*lookSoon)() = nullptr;
+};
+
 struct ConvertHooks {
   // The number of line ends taken from the input so far (CRs, and LFs that
   // follow no CR; each counted when it is first taken): called when it has
@@ -43,11 +64,15 @@ struct ConvertHooks {
   // before.
   void (*lineRead)(void* context, int32_t lineCount) = nullptr;
   void* context = nullptr;
-  // Read the keyboard (PollKey) before every byte dealt with at the top
-  // level, and stop at ESC.
-  bool pollKeyboard = false;
+  // Polled before every byte dealt with at the top level; ESC stops. None:
+  // the keyboard is not looked at.
+  const ConvertKeyboard* keyboard = nullptr;
   // The line end of the closing lines after ESC (the document's own).
   LineEnd stopLineEnd = LineEnd::CrLf;
+  // Each replacement made: the key's first byte and the byte behind its
+  // last one in the input (control bytes inside included), and its entry.
+  void (*fired)(void* context, uint64_t at, uint64_t end, const DictionaryEntry* entry) = nullptr;
+  void* firedContext = nullptr;
 };
 
 enum class ConvertResult {
@@ -56,26 +81,33 @@ enum class ConvertResult {
   ReadError,  // the input could not be read; what was converted is written
 };
 
-// Converts the whole source into the sink with the dictionary in EntryList
-// (BuildIndex done). Every byte is in the sink when it returns. A large
-// input is converted on several threads (parallel.h); the bytes are the
-// same.
-ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink, const ConvertHooks& hooks);
 // The buffers of one conversion, kept for the next (without them each
 // conversion takes and gives back its own).
 struct ConvertScratch {
   std::vector<uint8_t> input;
   std::vector<char> output;
 };
-// The same on this thread alone, a byte at a time at the top level.
+
+// Converts the whole source into the sink with the index, on this thread, a
+// byte at a time at the top level. Every byte is in the sink when it
+// returns.
+ConvertResult ConvertStreamSerial(const MatchIndex& index, const ConvertSource& source, const ConvertSink& sink,
+                                  const ConvertHooks& hooks, ConvertScratch* scratch = nullptr);
+// The same with the index of the dictionary in EntryList (DictionaryIndex).
 ConvertResult ConvertStreamSerial(const ConvertSource& source, const ConvertSink& sink, const ConvertHooks& hooks,
                                   ConvertScratch* scratch = nullptr);
+// A whole input that is in memory, converted where it lies (no copy into
+// the engine's buffers).
+ConvertResult ConvertBytes(const MatchIndex& index, const uint8_t* bytes, size_t size, const ConvertSink& sink,
+                           ConvertScratch* scratch = nullptr, const ConvertHooks& hooks = ConvertHooks{});
+
 // What a conversion stopped with ESC ends with: a blank, a line end, the
 // line "#ERROR9:変換処理中止" and a line end (CR LF, or the LF of a document
 // whose lines end in LF).
 std::string_view StopLines(LineEnd lineEnd = LineEnd::CrLf);
 
-// The trie that ConvertStream uses, built from EntryList when it is first
-// needed after a load; ReleaseMatchIndex gives its memory back.
-void BuildMatchIndex();
-void ReleaseMatchIndex();
+// The index of the dictionary in EntryList, built when it is first asked
+// for after a load (and on the thread that asks: call it before the threads
+// that read it start); ReleaseDictionaryIndex gives its memory back.
+const MatchIndex& DictionaryIndex();
+void ReleaseDictionaryIndex();

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "convert/dictionary.h"
-#include "platform/keys/keyboard.h"
 #include "platform/screen/present.h"
 #include "text/leadbyte.h"
 
@@ -307,11 +306,6 @@ ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink
   if (threads <= 1) return ConvertStreamSerial(source, sink, hooks, &g_ownScratch);
   Crew& crew = SharedCrew(threads);
   if (crew.threadCount == 0) return ConvertStreamSerial(source, sink, hooks, &g_ownScratch);
-  // The table of cut points is built on the crew while the index is built
-  // and the first window is read.
-  EntriesInOrder();  // made here, read by both
-  StartRound(crew, 1, [](size_t) { BuildCutTable(); });
-  BuildMatchIndex();
   // Two windows: while the pieces of one are converted, the next is read
   // and the outputs of the one before are written.
   Window windows[2];
@@ -324,6 +318,15 @@ ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink
   if (g_scratch.size() < threads) g_scratch.resize(threads);
   int32_t lines = 0;
   Fill(*w, source, g_window);
+  if (w->size == 0) {
+    // An empty input needs neither the index nor the cut table.
+    Replay replay{w->data(), 0, 0, w->failed, nullptr};
+    return ConvertRestSerially(replay, sink, hooks, 0);
+  }
+  // The table of cut points is built on the crew while the index is built.
+  EntriesInOrder();  // made here, read by both
+  StartRound(crew, 1, [](size_t) { BuildCutTable(); });
+  DictionaryIndex();
   WaitForRound(crew);
   bool first = true;
 
@@ -332,10 +335,10 @@ ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink
   auto writeBatch = [&](Batch& batch) {
     for (size_t k = 0; k < batch.count; ++k) {
       Piece& piece = batch.pieces[k];
-      if (hooks.pollKeyboard) {
+      if (hooks.keyboard) {
         // The keyboard between pieces: ESC stops where this piece begins.
-        PollKeySoon();
-        for (uint8_t key; (key = PollKey()) != 0;) {
+        hooks.keyboard->lookSoon();
+        for (uint8_t key; (key = hooks.keyboard->poll()) != 0;) {
           if (key == 0x1B) {
             std::string_view closing = StopLines(hooks.stopLineEnd);
             sink.write(sink.context, closing.data(), closing.size());
@@ -377,7 +380,7 @@ ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink
       return ConvertRestSerially(replay, sink, hooks, lines);
     }
     // What is on the screen (the progress note) is drawn before the work.
-    if (hooks.pollKeyboard) FlushScreen();
+    if (hooks.keyboard) FlushScreen();
     // The pieces on the crew's threads.
     converting->count = cuts.size() - 1;
     converting->data = w->data();

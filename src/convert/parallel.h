@@ -22,6 +22,11 @@
 
 #include "convert/engine.h"
 
+// Converts the whole source into the sink with the dictionary in EntryList.
+// Every byte is in the sink when it returns. A large input is converted on
+// several threads; the bytes are the same as those of ConvertStreamSerial.
+ConvertResult ConvertStream(const ConvertSource& source, const ConvertSink& sink, const ConvertHooks& hooks);
+
 // Where the pieces may be cut, for the dictionary in EntryList; built with
 // the engine's index and given back with it.
 void BuildCutTable();

@@ -111,6 +111,27 @@ class ConvertFaultsTest(unittest.TestCase):
                 self.assertIn(message, r.stderr.decode())
                 self.assertEqual(r.stdout, b"")
 
+    def test_a_dictionary_whose_load_does_not_fit_is_refused_with_a_clear_line(self):
+        # Under a limit of 600 MB the arena takes about 320 MiB. A file of
+        # 200 MiB fits in it, but not with the entries made of it (and once
+        # the program held a Shift-JIS copy beside it: out of memory). The
+        # same with 11 GiB and no limit on a machine of 24 GB: the kernel's
+        # out-of-memory killer. Sparse files, refused before they are read.
+        sparse = self.path("SPARSE.DIC")
+        with open(sparse, "wb") as f:
+            f.truncate(200 << 20)
+        r = subprocess.run([KUDEL_CONVERT, "-d", sparse, "/dev/null"], capture_output=True, timeout=30,
+                           preexec_fn=limited(600000))
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("SPARSE.DIC: too large for the memory available (its load needs 400 MiB", r.stderr.decode())
+        self.assertNotIn("out of memory", r.stderr.decode())
+        # Many short lines: the entries and their index count too.
+        lines = self.path("LINES.DIC", b"a\n" * (8 << 20))
+        r = subprocess.run([KUDEL_CONVERT, "-d", lines, "/dev/null"], capture_output=True, timeout=30,
+                           preexec_fn=limited(600000))
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("LINES.DIC: too large for the memory available", r.stderr.decode())
+
     def test_under_an_address_space_limit_the_conversion_is_the_same(self):
         data = document(["今日はとても良い天気ですね。", "疲れたので、少し休んでください。"] * 1000)
         free = subprocess.run([KUDEL_CONVERT, "-d", BUNDLED], input=data, capture_output=True, check=True).stdout

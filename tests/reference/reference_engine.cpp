@@ -5,6 +5,7 @@
 
 #include "convert/dictionary.h"
 #include "convert/engine.h"
+#include "convert/parallel.h"
 #include "platform/keys/keyboard.h"
 #include "text/charset.h"
 #include "text/text.h"
@@ -48,7 +49,19 @@ void GiveBack(ReferenceState& s, const std::string& held) {
 
 }  // namespace
 
+Buckets BucketsOfList() {
+  Buckets buckets;
+  for (const DictionaryEntry* e = EntryList; e; e = e->Next) {
+    if (e->KeyLength == 0) continue;  // an empty key belongs to no bucket
+    auto b = static_cast<uint8_t>(EntryKey(e)[0]);
+    if (!buckets.first[b]) buckets.first[b] = e;
+    buckets.last[b] = e;
+  }
+  return buckets;
+}
+
 ReferenceResult ConvertReference(std::string_view input, void (*lineRead)(void*, int32_t), void* context) {
+  const Buckets buckets = BucketsOfList();
   ReferenceState s;
   s.input = input;
   s.lineRead = lineRead;
@@ -75,7 +88,7 @@ ReferenceResult ConvertReference(std::string_view input, void (*lineRead)(void*,
       continue;
     }
     if (IsLeadByte(c)) trailPending = true;
-    if (!BucketFirst[c]) {
+    if (!buckets.first[c]) {
       Write(s, c);
       if (trailPending) {
         uint8_t d;
@@ -86,8 +99,8 @@ ReferenceResult ConvertReference(std::string_view input, void (*lineRead)(void*,
       continue;
     }
     // The match attempt at c.
-    const DictionaryEntry* candidate = BucketFirst[c];
-    const DictionaryEntry* last = BucketLast[c];
+    const DictionaryEntry* candidate = buckets.first[c];
+    const DictionaryEntry* last = buckets.last[c];
     std::string heldControls;
     for (;;) {
       std::string held(1, static_cast<char>(c));
@@ -191,7 +204,9 @@ EngineRun ConvertWithEngine(std::string_view input, size_t chunk, void (*lineRea
   ConvertHooks hooks;
   hooks.lineRead = lineRead;
   hooks.context = context;
-  hooks.pollKeyboard = pollKeyboard;
+  // The program's keyboard, as the conversion run gives it.
+  static const ConvertKeyboard keyboard{PollKey, SkipQuietPolls, PollKeyLooks, PollKeySoon};
+  hooks.keyboard = pollKeyboard ? &keyboard : nullptr;
   ConvertResult result = ConvertStream(source, sink, hooks);
   run.stopped = result == ConvertResult::Stopped;
   run.readError = result == ConvertResult::ReadError;

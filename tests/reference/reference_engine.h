@@ -11,13 +11,23 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/dictionary.h"
+
 struct ReferenceResult {
   std::string output;
   bool stopped = false;  // ESC was read
 };
 
-// Converts input with the dictionary in EntryList, BucketFirst and
-// BucketLast. PollKey is called once for every byte dealt with at the top
+// The first and the last entry of the list whose key begins with each byte
+// (nullptr where no key does), as the reference engine looks its candidates
+// up.
+struct Buckets {
+  const DictionaryEntry* first[256] = {};
+  const DictionaryEntry* last[256] = {};
+};
+Buckets BucketsOfList();
+
+// Converts input with the dictionary in EntryList. PollKey is called once for every byte dealt with at the top
 // level; lineRead (if given) is called after each CR read from the input.
 ReferenceResult ConvertReference(std::string_view input, void (*lineRead)(void* context, int32_t lineCount) = nullptr,
                                  void* context = nullptr);

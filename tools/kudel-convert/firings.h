@@ -1,18 +1,19 @@
-// Which entry fired where: a conversion by the program's rules (the longest
-// key that the text's next non-control bytes match, of equal keys the later
-// line, matching only at the first byte of a character, the end of the
-// input a mismatch of every key that goes on past it) that tells every
-// replacement it makes. Its output is the engine's, byte for byte; it is
-// slower, and made for the tools that explain a dictionary.
+// Which entry fired where: the engine's own conversion of a document with
+// a dictionary read line by line (dictlines.h), telling every replacement
+// it makes. The same index, walk and scan as every conversion, so its
+// output is the engine's, byte for byte; made for the tools that explain a
+// dictionary.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dictlines.h"
+#include "convert/index.h"
 
 struct Firing {
   size_t at = 0;   // the key's first byte in the input
@@ -20,19 +21,26 @@ struct Firing {
   uint32_t entry = 0;  // into DictionaryText::entries
 };
 
-// A trie over the keys that can match (not empty, no control byte).
+// The entries of a dictionary text as the engine holds them (in memory of
+// their own, not the program's arena), and the engine's index over them.
 struct FiringIndex {
-  struct Node {
-    int32_t entry = -1;  // the winning entry whose key ends here
-  };
-  std::vector<Node> nodes;  // 0: the root
-  // (node << 8 | byte) + 1 -> child, open addressing; 0 is a free slot.
-  std::vector<uint64_t> slotKeys;
-  std::vector<uint32_t> slotChildren;
-  uint32_t Child(uint32_t node, uint8_t b) const;
+  std::unique_ptr<uint64_t[]> storage;         // the entries, one after another in the order of their lines
+  std::vector<const DictionaryEntry*> byLine;  // entry n of the text (so their addresses ascend)
+  MatchIndex match;
+  // The number of an entry of the text.
+  uint32_t EntryNumber(const DictionaryEntry* entry) const;
+  // Whether every text that goes on after the key (with a byte that is no
+  // control byte) matches a longer key, so that the key itself is reached
+  // only at the end of the text. False for a key that cannot match.
+  bool KeyCovered(std::string_view key) const;
 };
 
-FiringIndex BuildFiringIndex(const DictionaryText& text);
+void BuildFiringIndex(FiringIndex& index, const DictionaryText& text);
+inline FiringIndex BuildFiringIndex(const DictionaryText& text) {
+  FiringIndex index;
+  BuildFiringIndex(index, text);
+  return index;
+}
 
 // Converts input: the output (if given) and every firing in input order.
 void TraceConversion(const FiringIndex& index, const DictionaryText& text, std::string_view input,

@@ -26,6 +26,7 @@
 #include "convert/engine.h"
 #include "convert/errors.h"
 #include "convert/marker.h"
+#include "convert/parallel.h"
 #include "explain.h"
 #include "platform/base/heap.h"
 #include "platform/dos/datadir.h"
@@ -146,6 +147,30 @@ struct FileBytes {
   size_t size = 0;
 };
 
+// The message of a dictionary whose load would need need bytes.
+std::string TooLarge(uint64_t need) {
+  return "too large for the memory available (its load needs " + std::to_string((need + (1 << 20) - 1) >> 20) +
+         " MiB, " + std::to_string(HeapMaxAvail() >> 20) + " MiB free)";
+}
+
+// The bytes the engine's index takes for each entry, at most (the trie, the
+// tables of short and long keys), and for the whole index at least.
+constexpr uint64_t kIndexBytesPerEntry = 160;
+constexpr uint64_t kIndexBytesFixed = uint64_t{2} << 20;
+
+// Whether the load of a file's bytes fits: the bytes themselves, the room
+// their decoding from UTF-8 takes (twice their size), the entries in the
+// arena (the bytes of each line and 16 more) and the index of the entries.
+bool LoadFitsInMemory(std::string_view bytes, bool utf8, std::string& error) {
+  uint64_t lines = 1;
+  for (char c : bytes) lines += static_cast<uint64_t>(c == '\n') + static_cast<uint64_t>(c == '\r');
+  uint64_t size = bytes.size();
+  uint64_t need = size + (utf8 ? 2 * size : 0) + size + 16 * lines + kIndexBytesPerEntry * lines + kIndexBytesFixed;
+  if (need <= HeapMaxAvail()) return true;
+  error = TooLarge(need);
+  return false;
+}
+
 bool ReadDictionaryFile(const std::string& path, FileBytes& bytes, std::string& error) {
   // Without blocking on a FIFO; it is refused below.
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -160,10 +185,12 @@ bool ReadDictionaryFile(const std::string& path, FileBytes& bytes, std::string& 
     return false;
   }
   auto size = static_cast<uint64_t>(st.st_size);
-  // The entries themselves go into the arena: a file larger than it cannot load.
-  if (size > HeapMaxAvail() || size >= SIZE_MAX) {
-    error = "too large for the memory available (" + std::to_string(size >> 20) + " MiB, " +
-            std::to_string(HeapMaxAvail() >> 20) + " MiB free)";
+  // What the load holds counts against the arena's free space, whether it
+  // lies in the arena or not: the file's bytes and the entries made of them
+  // (at most as many bytes again) before the file is read; the rest when
+  // its lines are known (LoadFitsInMemory).
+  if (size >= SIZE_MAX / 4 || 2 * size > HeapMaxAvail()) {
+    error = TooLarge(2 * size);
     close(fd);
     return false;
   }
@@ -436,13 +463,22 @@ int main(int argc, char** argv) {
   // Entries that find too little memory give the same error lines as in
   // the program, at the start of each document's result.
   std::vector<std::string> skipped;
-  std::string dictionaryText = ShiftJisTextOf(std::string_view(dictionaryBytes.data.get(), dictionaryBytes.size));
+  std::string_view fileBytes(dictionaryBytes.data.get(), dictionaryBytes.size);
+  bool utf8Dictionary = DetectTextEncoding(fileBytes, true) == TextEncoding::Utf8;
+  if (!LoadFitsInMemory(fileBytes, utf8Dictionary, error)) Fail(Visible(dictionaryPath) + ": " + error);
+  // A Shift-JIS file is loaded from its own bytes; a UTF-8 one from its
+  // Shift-JIS form, made before its bytes are given back.
+  std::string decoded;
+  if (utf8Dictionary) {
+    decoded = ShiftJisTextOf(fileBytes);
+    dictionaryBytes = FileBytes();
+    fileBytes = decoded;
+  }
+  LoadDictionaryBytes(fileBytes, ';', {SkippedToList, &skipped});
+  uint8_t highBytes = HighBytesIn(fileBytes);
+  if (explain) return ExplainFiles(fileBytes, dictionaryPath, files, utf8, sjis, g_program);
+  decoded = std::string();
   dictionaryBytes = FileBytes();
-  LoadDictionaryBytes(dictionaryText, ';', {SkippedToList, &skipped});
-  BuildIndex();
-  if (explain) return ExplainFiles(dictionaryText, dictionaryPath, files, utf8, sjis, g_program);
-  dictionaryText = std::string();
-  BuildMatchIndex();
   // A dictionary that did not fit converts with the entries that did (their
   // error lines at the start of each result, as in the program), but the run
   // has failed.
@@ -455,10 +491,17 @@ int main(int argc, char** argv) {
 
   // As in the program: without a free marker byte, characters without a
   // Shift-JIS form become 〓.
+  // The marker is chosen when the first UTF-8 document comes.
   Utf8Passage passage;
-  bool marked = ChooseUtf8Marker(passage.marker);
-  if (utf8 && !marked) {
-    Fail(Visible(dictionaryPath) + ": the dictionary uses the bytes FDh, FEh and FFh, which --utf8 needs");
+  bool marked = false;
+  bool markerChosen = false;
+  auto chooseMarker = [&] {
+    if (!markerChosen) marked = ChooseUtf8Marker(passage.marker, highBytes);
+    markerChosen = true;
+  };
+  if (utf8) {
+    chooseMarker();
+    if (!marked) Fail(Visible(dictionaryPath) + ": the dictionary uses the bytes FDh, FEh and FFh, which --utf8 needs");
   }
 
   bool terminal = isatty(STDERR_FILENO);
@@ -499,6 +542,7 @@ int main(int argc, char** argv) {
       WriteAll(skippedLines.data(), skippedLines.size());
       result = ConvertResult::ReadError;
     } else if (encoding == TextEncoding::Utf8) {
+      chooseMarker();
       if (!marked) std::fprintf(stderr, "%s: %s: the dictionary uses FDh, FEh and FFh: characters without a Shift-JIS form become 〓\n", g_program, Visible(name).c_str());
       Utf8Input u8in;
       u8in.raw = std::move(in);

@@ -38,30 +38,6 @@ std::string Hex(uint8_t b) {
   return text;
 }
 
-// The nodes of the trie below which every text matches a longer key, found
-// from the leaves up: a node whose every possible next byte (20h-FFh) leads
-// to a key's end or to such a node.
-std::vector<bool> CoveredNodes(const FiringIndex& index) {
-  size_t count = index.nodes.size();
-  std::vector<std::vector<std::pair<uint8_t, uint32_t>>> children(count);
-  for (size_t i = 0; i < index.slotKeys.size(); ++i) {
-    if (index.slotKeys[i] == 0) continue;
-    uint64_t key = index.slotKeys[i] - 1;
-    children[key >> 8].emplace_back(static_cast<uint8_t>(key & 0xFF), index.slotChildren[i]);
-  }
-  std::vector<bool> covered(count, false);
-  // Children are made after their parents: from the last node back.
-  for (size_t n = count; n-- > 1;) {
-    if (children[n].size() < 0x100 - 0x20) continue;
-    bool all = true;
-    for (auto [b, child] : children[n]) {
-      if (b >= 0x20 && index.nodes[child].entry < 0 && !covered[child]) all = false;
-    }
-    covered[n] = all;
-  }
-  return covered;
-}
-
 }  // namespace
 
 std::string QuoteText(const std::string& sjis) { return "\"" + ShowControls(Utf8FromSjis(sjis)) + "\""; }
@@ -73,7 +49,6 @@ std::vector<Finding> FindFormatProblems(const DictionaryText& text, const Firing
   // The lines of each key, in order: all but the last lose.
   std::map<std::string, std::vector<size_t>> linesOfKey;
   for (size_t n = 0; n < text.entries.size(); ++n) linesOfKey[text.entries[n].key].push_back(n);
-  std::vector<bool> covered = CoveredNodes(index);
   if (text.separatorLine) {
     findings.push_back({1, FindingKind::SeparatorLine,
                         "the first line, of one byte, sets the separator " +
@@ -107,9 +82,7 @@ std::vector<Finding> FindFormatProblems(const DictionaryText& text, const Firing
                                         " holds a control byte: it never matches (control bytes of the text are "
                                         "passed over, never compared)");
     } else {
-      uint32_t node = 0;
-      for (char ch : e.key) node = index.Child(node, static_cast<uint8_t>(ch));
-      if (covered[node]) {
+      if (index.KeyCovered(e.key)) {
         add(FindingKind::Covered, "the key " + QuoteText(e.key) +
                                       " is reached only at the end of the text: longer keys cover every byte that "
                                       "can follow it");

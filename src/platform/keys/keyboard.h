@@ -44,6 +44,16 @@ inline uint8_t PollKey() {
 }
 // The next PollKey looks at the terminal (called after every sleep).
 inline void PollKeySoon() { keyboard_detail::pollCountdown = 1; }
+// Whether the next PollKey looks at the keys (and with them the screen may
+// be drawn or read): the poll that does more than count down.
+inline bool PollKeyLooks() { return keyboard_detail::keysWaiting != 0 || keyboard_detail::pollCountdown <= 1; }
+// n polls at once where none of them would look (each would only count
+// down and give 0); false, and nothing done, otherwise.
+inline bool SkipQuietPolls(int n) {
+  if (keyboard_detail::keysWaiting != 0 || keyboard_detail::pollCountdown <= n) return false;
+  keyboard_detail::pollCountdown -= n;
+  return true;
+}
 // Whether a look at the keyboard has to be made now: a key is waiting, or a
 // test's poll hook wants to see every look.
 bool KeyLookDue();

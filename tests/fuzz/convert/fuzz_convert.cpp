@@ -135,7 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     LoadDictionaryBytes(dictionary, ';', {CollectSkipped, &skipped});
   }
-  BuildIndex();
   ReferenceResult expected = ConvertReference(document);
   EngineRun polled = ConvertWithEngine(document, chunk);
   EngineRun batch = ConvertWithEngine(document, 1 << 16, nullptr, nullptr, SIZE_MAX, false);
@@ -161,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Fail("ESC stops the engine elsewhere than the reference");
     }
   }
-  ReleaseMatchIndex();
+  ReleaseDictionaryIndex();
   HeapRelease(mark);
   return 0;
 }

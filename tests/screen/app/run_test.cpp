@@ -414,7 +414,6 @@ TEST_F(RunTest, WritesWhatTheBatchConverterWrites) {
   Run();
   size_t mark = HeapMark();
   LoadDictionaryBytes(dictionary, ';', {});
-  BuildIndex();
   EXPECT_EQ(dir.Read("FOO.KDL"), ConvertWithEngine(document, 1 << 16, nullptr, nullptr, SIZE_MAX, false).output);
   HeapRelease(mark);
 }

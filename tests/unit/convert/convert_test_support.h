@@ -9,12 +9,11 @@
 #include "convert/dictionary.h"
 #include "platform/base/heap.h"
 
-// The lines joined with CR LF, loaded with the separator ';' and indexed.
+// The lines joined with CR LF, loaded with the separator ';'.
 inline void LoadLines(const std::vector<std::string>& lines) {
   std::string file;
   for (const std::string& line : lines) file += line + "\r\n";
   LoadDictionaryBytes(file, ';', {});
-  BuildIndex();
 }
 
 // The stored entries as key and replacement, in list order.

@@ -4,11 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "convert_test_support.h"
 #include "convert/dictionary.h"
 #include "convert/errors.h"
-#include "convert_test_support.h"
 #include "headless.h"
 #include "platform/base/heap.h"
+#include "reference_engine.h"
 
 namespace {
 
@@ -98,20 +99,23 @@ TEST_F(DictionaryTest, SortedOrderEqualsOneByOneInsertion) {
   EXPECT_EQ(ListedEntries(), inserted);
 }
 
-TEST_F(DictionaryTest, IndexHoldsTheFirstAndLastEntryOfEachFirstByte) {
+// The reference engine's buckets of the list.
+TEST_F(DictionaryTest, BucketsHoldTheFirstAndLastEntryOfEachFirstByte) {
   LoadLines({"B;1", "AB;2", "A;3", "ABC;4", "\x82\xA0;5", ";6"});
-  EXPECT_EQ(EntryKey(BucketFirst[uint8_t{'A'}]), "ABC");
-  EXPECT_EQ(EntryKey(BucketLast[uint8_t{'A'}]), "A");
-  EXPECT_EQ(BucketFirst[uint8_t{'B'}], BucketLast[uint8_t{'B'}]);
-  EXPECT_EQ(EntryReplacement(BucketFirst[uint8_t{'B'}]), "1");
-  EXPECT_EQ(EntryKey(BucketFirst[0x82]), "\x82\xA0");
-  EXPECT_EQ(BucketFirst[uint8_t{'C'}], nullptr);
-  EXPECT_EQ(BucketLast[uint8_t{'C'}], nullptr);
-  EXPECT_EQ(BucketFirst[0], nullptr);
-  // A later load starts from an empty list and index.
+  Buckets b = BucketsOfList();
+  EXPECT_EQ(EntryKey(b.first[uint8_t{'A'}]), "ABC");
+  EXPECT_EQ(EntryKey(b.last[uint8_t{'A'}]), "A");
+  EXPECT_EQ(b.first[uint8_t{'B'}], b.last[uint8_t{'B'}]);
+  EXPECT_EQ(EntryReplacement(b.first[uint8_t{'B'}]), "1");
+  EXPECT_EQ(EntryKey(b.first[0x82]), "\x82\xA0");
+  EXPECT_EQ(b.first[uint8_t{'C'}], nullptr);
+  EXPECT_EQ(b.last[uint8_t{'C'}], nullptr);
+  EXPECT_EQ(b.first[0], nullptr);
+  // A later load starts from an empty list.
   LoadLines({"C;7"});
-  EXPECT_EQ(BucketFirst[uint8_t{'A'}], nullptr);
-  EXPECT_EQ(EntryKey(BucketFirst[uint8_t{'C'}]), "C");
+  b = BucketsOfList();
+  EXPECT_EQ(b.first[uint8_t{'A'}], nullptr);
+  EXPECT_EQ(EntryKey(b.first[uint8_t{'C'}]), "C");
 }
 
 std::vector<std::string>* g_reported = nullptr;

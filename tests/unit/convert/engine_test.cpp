@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +35,34 @@ std::vector<std::string> ManyKeysOfOneBeginning() {
   }
   return lines;
 }
+
+// Thirty keys of five bytes that share their first four, each its own
+// replacement: the node after the four has an edge into each of the four
+// 64-byte ranges of its bitmap, and more keys than are compared at once, so
+// that the trie decides. The text holds each key and a byte without one.
+struct WideNode {
+  std::vector<std::string> dictionary;
+  std::string input;
+  std::string expected;
+};
+WideNode WideNodeCase(const std::string& between) {
+  const std::string lasts = std::string("!#09?@AMZ_`az~") + "\x80\x81\x9F\xA0\xA5\xB0\xBF\xC0\xCF\xDF\xE0\xEF\xF0\xFC\xFD\xFF";
+  WideNode w;
+  for (char last : lasts) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "<%02X>", static_cast<uint8_t>(last));
+    w.dictionary.push_back(std::string("WIDE") + last + ";" + hex);
+    w.input += "WID" + between + "E" + last + " ";
+    w.expected += between + hex + " ";
+  }
+  w.dictionary.push_back("WIDE;e");
+  w.input += "WIDE\x7F WIDE" + between + "\x42";
+  w.expected += "e\x7F e" + between + "\x42";  // the line end behind the key stays behind it
+  return w;
+}
+
+// Text enough on either side for the passes over 64 bytes at a time.
+const std::string kPad(70, 'p');
 
 class EngineTest : public testing::Test {
  protected:
@@ -106,6 +135,27 @@ TEST_F(EngineTest, ConvertsTheCasesOfTheRules) {
        "\x82\xA0\x82\xA2\x82\xA4\x82\xA0\x82\xA2" + kTail, "xy" + kTail},
       {"more keys with the same four bytes than are compared at once", ManyKeysOfOneBeginning(),
        "ABCDqq ABCDpz ABCDq" + kTail, "qq pz ABCDq" + kTail},
+      // The trie's edge cases.
+      {"a node with edges in each range of its bitmap", WideNodeCase("").dictionary, WideNodeCase("").input + kTail,
+       WideNodeCase("").expected + kTail},
+      {"the same with a line end inside every key", WideNodeCase("\r\n").dictionary, WideNodeCase("\r\n").input,
+       WideNodeCase("\r\n").expected},
+      {"the same with an LF inside every key, among long text", WideNodeCase("\n").dictionary,
+       kPad + WideNodeCase("\n").input + kPad, kPad + WideNodeCase("\n").expected + kPad},
+      {"keys that begin one another, through a chain", {"ABCDEFGH;1", "ABCDEF;2", "ABCD;3", "AB;4"},
+       "ABCDEFG ABCDE ABC ABCDEFGH" + kTail, "2G 3E 4C 1" + kTail},
+      {"a two-byte key across a line end", {"\x82\xA0\x82\xA2;x"}, kPad + "\x82\xA0\r\n\x82\xA2" + kPad,
+       kPad + "\r\nx" + kPad},
+      {"a second byte that is a key's first byte begins no match",
+       {"\x82\xA0;x", "\x41;y"}, kPad + "\x81\x82\xA0\x83\x41\x82\xA0" + kPad,
+       kPad + "\x81\x82\xA0\x83\x41x" + kPad},
+      {"the same in runs of lead bytes", {"\x82\xA0;x"}, kPad + "\x82\x82\x82\xA0\x82\x82\xA0" + kPad,
+       kPad + "\x82\x82x\x82\x82\xA0" + kPad},
+      {"control bytes inside long keys among long text", {"ABCDEFGH;1", "ABCD;2"},
+       kPad + "A\tBCD\x1B" "EFGH ABC\x01" "DX" + kPad, kPad + "\t\x1B" "1 \x01" "2X" + kPad},
+      {"the input ends inside a long key", {"ABCDEFGH;1", "ABCD;2"}, kPad + "ABCDEFG", kPad + "2EFG"},
+      {"the input ends inside a long key after a line end", {"ABCDEFGH;1", "ABCDE;2"}, kPad + "ABCDE\r\nFG",
+       kPad + "2\r\nFG"},
   };
   for (const EngineCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -37,7 +37,7 @@ int32_t LineEnds(const std::string& input) {
 TEST_F(ParallelTest, CutsOnlyWhereNoConversionCanReachAcross) {
   HeapScope scope;
   LoadLines({"ab;x", "c;y", "\x82\xa0\x82\xa2;z"});  // あい
-  BuildMatchIndex();
+  DictionaryIndex();
   BuildCutTable();
   struct Case {
     std::string bytes;  // the cut is after them

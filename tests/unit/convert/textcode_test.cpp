@@ -56,6 +56,43 @@ TEST(Utf8Passage, MarkerIsAByteThatNoEntryUses) {
   EXPECT_FALSE(ChooseUtf8Marker(marker));
 }
 
+// The bytes of the file say at once where none of the three is used; where
+// some are, the entries decide (a byte in the separator line or past the
+// 255th byte of a line is in no entry).
+TEST(Utf8Passage, MarkerFromTheFilesBytesIsTheOneTheEntriesGive) {
+  HeadlessTest platform;
+  HeapScope heap;
+  struct Case {
+    const char* name;
+    std::string file;
+    bool found;
+    uint8_t marker;
+  };
+  const std::string longLine = "A;" + std::string(253, 'x') + "\xFF\xFE";
+  const Case cases[] = {
+      {"none of the three", "A;B\r\nC;D\r\n", true, 0xFF},
+      {"FFh in a key", "A\xFF;B\r\n", true, 0xFE},
+      {"all three, one past the end of its line", "A\xFD;B\r\n" + longLine + "\r\n", true, 0xFF},
+      {"the separator FFh", "\xFF\r\nA\xFF" "B\r\n", true, 0xFF},
+      {"all three in entries", "A\xFF;B\xFD\r\nC;\xFE\r\n", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadDictionaryBytes(c.file, ';', {});
+    uint8_t fromEntries = 0;
+    uint8_t fromFile = 0;
+    bool found = ChooseUtf8Marker(fromEntries);
+    EXPECT_EQ(ChooseUtf8Marker(fromFile, HighBytesIn(c.file)), found);
+    EXPECT_EQ(found, c.found);
+    if (found) {
+      EXPECT_EQ(fromEntries, c.marker);
+      EXPECT_EQ(fromFile, c.marker);
+    }
+  }
+  EXPECT_EQ(HighBytesIn(std::string(10000, 'a') + "\xFE" + std::string(5000, 'b') + "\xFD"), 3);
+  EXPECT_EQ(HighBytesIn(""), 0);
+}
+
 TEST(Utf8Passage, ShiftJisThatIsNoCharacterBecomesTheReplacementCharacter) {
   Utf8Passage passage;
   Utf8Encoder encoder;

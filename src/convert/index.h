@@ -1,0 +1,198 @@
+// The match index: what the engine knows of a dictionary's keys, built once
+// from the list of entries in its order and then only read (by the
+// prefilter, the walk and the scan, on any number of threads at once).
+//
+// A value: whoever converts holds one for the dictionary it converts with
+// and passes it on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "convert/dictionary.h"
+
+// The trie over the keys. A node stands for a key beginning; its chain holds
+// the bytes that every longer key through it shares after the edge that
+// leads to it, so a run of keys that do not branch costs one node. Edges are
+// kept in ascending byte order; a node with many of them also has a bitmap
+// of its edge bytes, which finds the edge by counting bits.
+struct TrieNode {
+  const DictionaryEntry* entry = nullptr;  // the first entry, in list order, whose key ends here
+  uint32_t text = 0;                       // its replacement in texts
+  uint32_t firstEdge = 0;
+  uint32_t chainOffset = 0;
+  uint32_t bitmap = 0;  // index + 1 into bitmaps, or 0
+  uint16_t edgeCount = 0;
+  uint8_t chainLength = 0;
+};
+
+struct EdgeBitmap {
+  uint64_t bits[4];
+  uint16_t before[4];  // edges in the words before each word
+};
+
+constexpr uint32_t kNoNode = 0xFFFFFFFF;
+constexpr uint16_t kBitmapFrom = 7;  // edges from which a node gets a bitmap
+
+// What the first two non-control bytes of an attempt decide, for the
+// common case that the byte after the first one is no control byte.
+enum : uint8_t {
+  kPairNoMatch = 0,      // no key goes on with this byte: no match
+  kPairSingleMatch = 1,  // the same, but the one-byte key matches
+  kPairWalk = 2,         // a longer key may match: walk the trie
+};
+
+// The rows of the prefilter's quiet table: 0 needs a look, 1 quiet,
+// kQuietUnlessFour quiet unless the filter says that the four bytes from the
+// character may begin a key (the pair begins longer keys but no key of one,
+// two or three bytes).
+constexpr uint8_t kQuietUnlessFour = 2;
+
+// Beginnings with more keys than this are left to the trie.
+constexpr size_t kMostLongKeysCompared = 24;
+
+struct MatchIndex {
+  uint32_t root[256];  // the node of each first byte, or kNoNode
+  std::vector<TrieNode> nodes;
+  std::vector<uint8_t> labels;
+  std::vector<uint32_t> targets;
+  std::vector<uint8_t> chains;
+  std::vector<EdgeBitmap> bitmaps;
+  std::vector<uint8_t> pairs;      // 256 x 256 decisions, kPair...
+  std::vector<uint32_t> pairNode;  // the node after the two bytes where pairs says kPairWalk
+  // The keys of three bytes without a control byte, with their entries
+  // (open addressing).
+  struct ThreeByteKey {
+    uint32_t key;  // 0 for a free slot
+    uint32_t text;
+    const DictionaryEntry* entry;
+  };
+  std::vector<ThreeByteKey> threeBytes;
+  std::vector<bool> threeByteStarts;  // by the first two bytes: a key of three bytes begins with them
+  // A filter of the first four bytes of the keys of four or more bytes
+  // without a control byte among them: a bit for each value of their hash.
+  std::vector<uint8_t> fourFilter;
+  uint32_t fourFilterMask = 0;  // the number of its bits - 1
+  // The keys of four bytes or more by their first four bytes (without a
+  // control byte), so that most attempts are settled by comparing the rest
+  // of a few keys with the text at once: for each such beginning (open
+  // addressing) its keys in list order, the first of equal keys only.
+  // count 0: too many keys, or a key too long, to be compared so; the trie
+  // decides. The first key stands in the slot itself, so that with a large
+  // dictionary, where most beginnings have one key, one look at memory
+  // finds it; the others are in longKeys from first on.
+  struct LongKey {
+    uint8_t rest[16];  // the bytes after the first four, zero behind them
+    uint32_t entry;    // into longEntries
+    uint32_t text;     // the replacement, in texts
+    uint8_t restLength;
+  };
+  // A slot is one cache line, and holds the first key's replacement too
+  // where it fits (its length, then its bytes), so that the most common
+  // match, the only key of its beginning, takes one look at memory.
+  static constexpr size_t kInlineText = 23;
+  struct alignas(64) LongKeyBeginning {
+    uint32_t four;  // as in memory; 0 for a free slot
+    uint32_t first;
+    uint32_t count;
+    LongKey firstKey;
+    uint8_t firstText[kInlineText + 1];  // the first key's replacement, or a length of 0xFF where it is in texts
+  };
+  std::vector<LongKeyBeginning> longBeginnings;
+  std::vector<LongKey> longKeys;
+  std::vector<const DictionaryEntry*> longEntries;
+  bool prefetchBeginnings = false;  // the table is larger than the caches closest to the processor
+  // The replacements of the entries that the tables above lead to, each as
+  // its length and its bytes, so that a match writes its replacement from
+  // memory near the tables, never from the entries themselves (which lie
+  // in the order of the file); kTextPadding bytes behind the last.
+  std::vector<uint8_t> texts;
+  std::vector<uint8_t> shortKeyTexts;  // those of the short and long key tables while they are built
+  // The prefilter's tables (prefilter.h). For passing over the characters
+  // that cannot change the output: the bytes of a character at each first
+  // byte (2 for a lead byte, else 1), and for each first byte a row of the
+  // second bytes after which the character needs no closer look
+  // (quiet[row * 256 + b] = 1). Row 0 is quiet everywhere. rowOf is for the
+  // batch run, rowOfPolled for the run that polls the keyboard and counts
+  // the CRs; twoPolls says where both bytes of a passed character are
+  // polled.
+  uint8_t charLength[256];
+  uint16_t rowOf[256];
+  uint16_t rowOfPolled[256];
+  bool twoPolls[256];
+  std::vector<uint8_t> quiet;
+  bool singleByteKeys = false;  // some key begins with a byte that is no lead byte
+  uint8_t leadWithKeys[256];     // 1 for a lead byte that begins a key
+  // Bits by the first two bytes of a character (as they lie in memory), for
+  // a non-control second byte: pairMay where some key begins with them,
+  // pairShort where a key of at most three bytes may match from them (the
+  // one-byte key of the first byte included); shortKeys when any does.
+  std::vector<uint8_t> pairMay;
+  std::vector<uint8_t> pairShort;
+  bool shortKeys = false;
+  bool built = false;
+};
+
+// The index of the entries in list order (EntriesInOrder, or a list sorted
+// by SortEntries). Keys that are empty or begin with a control byte are
+// never looked up and are left out.
+void BuildMatchIndex(MatchIndex& index, const std::vector<DictionaryEntry*>& entries);
+// Gives the index's memory back.
+void ReleaseMatchIndex(MatchIndex& index);
+
+constexpr size_t kTextPadding = 32;
+
+// An entry's replacement appended to a pool of texts: its offset there.
+inline uint32_t AddText(std::vector<uint8_t>& pool, const DictionaryEntry* entry) {
+  auto offset = static_cast<uint32_t>(pool.size());
+  std::string_view replacement = EntryReplacement(entry);
+  pool.push_back(static_cast<uint8_t>(replacement.size()));
+  pool.insert(pool.end(), replacement.begin(), replacement.end());
+  return offset;
+}
+
+// Sets of bits are kept in bytes and tested through a table of the eight
+// bits, so that a test needs no shift by a count in a register (which
+// without newer instructions ties every shift to one register).
+constexpr uint8_t kBitOf[8] = {1, 2, 4, 8, 16, 32, 64, 128};
+inline uint8_t TestBit(const uint8_t* bytes, uint32_t n) { return bytes[n >> 3] & kBitOf[n & 7]; }
+inline void SetBit(std::vector<uint8_t>& bytes, uint32_t n) { bytes[n >> 3] |= kBitOf[n & 7]; }
+
+inline size_t HashSlot(uint32_t v, size_t mask) { return (static_cast<size_t>(v) * 0x9E3779B97F4A7C15ULL >> 29) & mask; }
+
+// The hash of four bytes: the high half of their product with a constant.
+constexpr uint32_t kFourHashFactor = 0x9E3779B1;
+inline uint32_t FilterBit(const MatchIndex& index, uint32_t four) {
+  return static_cast<uint32_t>((uint64_t{four} * kFourHashFactor) >> 32) & index.fourFilterMask;
+}
+
+// Zero when no key of four bytes or more begins with the four bytes (as they
+// lie in memory).
+inline uint8_t MayBeginKey(const MatchIndex& index, uint32_t fourInMemory) {
+  return TestBit(index.fourFilter.data(), FilterBit(index, fourInMemory));
+}
+
+// Bits set in a word (the processor's own count is not assumed).
+inline uint32_t CountBits(uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555ULL);
+  v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<uint32_t>((v * 0x0101010101010101ULL) >> 56);
+}
+
+// The child of a node by the edge byte b, or kNoNode.
+inline uint32_t FindChild(const MatchIndex& index, const TrieNode& node, uint8_t b) {
+  if (node.bitmap) {
+    const EdgeBitmap& map = index.bitmaps[node.bitmap - 1];
+    uint64_t word = map.bits[b >> 6];
+    uint64_t bit = uint64_t{1} << (b & 63);
+    if (!(word & bit)) return kNoNode;
+    return index.targets[node.firstEdge + map.before[b >> 6] + CountBits(word & (bit - 1))];
+  }
+  const uint8_t* labels = index.labels.data() + node.firstEdge;
+  for (uint16_t i = 0; i < node.edgeCount; ++i) {
+    if (labels[i] == b) return index.targets[node.firstEdge + i];
+  }
+  return kNoNode;
+}

@@ -1,0 +1,188 @@
+// The prefilter: which bytes of the text the scan may pass over as they are,
+// without a match attempt.
+//
+// Its contract: it never passes over a byte where a key may begin. A byte it
+// passes over is a control byte, the second byte of a character, or the
+// first byte of a character at which, given the bytes that follow it, no
+// key of the dictionary can match; and a character it passes over whose
+// first byte begins a key is passed over whole only where the same is true
+// of its second byte as a place where a match attempt would go on. Where it
+// cannot tell (a control byte close behind, the end of the bytes in hand),
+// it asks for a closer look. It may ask for a closer look at bytes that need
+// none: the scan's match attempt then settles them.
+//
+// It looks at 64 bytes at a time: which are lead bytes, which begin
+// characters (from the lead bytes, given that the first byte begins one),
+// and, for the characters that may begin a key, the tables of the index
+// (pairMay, pairShort, the filter of four-byte beginnings).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "convert/index.h"
+#include "text/text.h"
+
+// Builds the prefilter's tables of an index whose trie, pair decisions and
+// short-key tables are built (BuildMatchIndex calls it).
+void BuildPrefilter(MatchIndex& index);
+
+// The second bytes of the characters in 64 bytes that begin with a
+// character, given which bytes are lead bytes: a lead byte that begins a
+// character makes the next byte its second byte, whatever it is. (Runs of
+// lead bytes alternate; the sum carries each run that starts on an odd bit
+// so that the pattern flips for it.)
+inline uint64_t SecondBytes(uint64_t lead) {
+  const uint64_t even = 0x5555555555555555ULL;
+  uint64_t followsLead = lead << 1;
+  uint64_t oddStarts = lead & ~even & ~followsLead;
+  uint64_t evenRuns = oddStarts + lead;
+  return (even ^ (evenRuns << 1)) & followsLead;
+}
+
+// buf[p] ends a line: a CR, or an LF that does not follow a CR (before: the
+// byte before buf[0]).
+inline bool EndsLine(const uint8_t* buf, size_t p, uint8_t before) {
+  uint8_t c = buf[p];
+  return c == '\r' || (c == '\n' && (p > 0 ? buf[p - 1] : before) != '\r');
+}
+
+inline int LowestBit(uint64_t v) { return __builtin_ctzll(v); }
+
+// Which of 64 bytes are lead bytes, control bytes and line ends, as bits: a
+// line end is a CR, or an LF that does not follow a CR (prevCr: the byte
+// before the block is a CR).
+inline void LeadAndControlBytes(const uint8_t* block, bool prevCr, uint64_t& leads, uint64_t& controls,
+                                uint64_t& ends) {
+  uint64_t crs = 0;
+  uint64_t lfs = 0;
+#if defined(__SSE2__)
+  leads = 0;
+  controls = 0;
+  const __m128i cr = _mm_set1_epi8(0x0D);
+  const __m128i lf = _mm_set1_epi8(0x0A);
+  const __m128i flip = _mm_set1_epi8(0x20);
+  const __m128i shift = _mm_set1_epi8(0x5F);  // 81h..9Fh and E0h..FCh become 00h..3Bh
+  const __m128i leadTop = _mm_set1_epi8(0x3B);
+  const __m128i controlTop = _mm_set1_epi8(0x1F);
+  for (int k = 0; k < 4; ++k) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
+    __m128i t = _mm_add_epi8(_mm_xor_si128(x, flip), shift);
+    auto l = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, leadTop), t)));
+    auto c = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, controlTop), x)));
+    auto r = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, cr)));
+    auto n = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)));
+    leads |= uint64_t{l} << (16 * k);
+    controls |= uint64_t{c} << (16 * k);
+    crs |= uint64_t{r} << (16 * k);
+    lfs |= uint64_t{n} << (16 * k);
+  }
+#else
+  leads = 0;
+  controls = 0;
+  for (int i = 0; i < 64; ++i) {
+    leads |= uint64_t{IsLeadByte(block[i]) ? 1u : 0u} << i;
+    controls |= uint64_t{block[i] < 0x20 ? 1u : 0u} << i;
+    crs |= uint64_t{block[i] == 0x0D ? 1u : 0u} << i;
+    lfs |= uint64_t{block[i] == 0x0A ? 1u : 0u} << i;
+  }
+#endif
+  ends = crs | (lfs & ~((crs << 1) | uint64_t{prevCr}));
+}
+
+inline uint8_t PairBit(const std::vector<uint8_t>& bits, uint16_t pairInMemory) { return TestBit(bits.data(), pairInMemory); }
+
+// What a look at 64 bytes finds in them (bit i for block[i]); the 3 bytes
+// behind them are read too.
+struct BlockView {
+  uint64_t starts = 0;     // the bytes that begin a character, if block[0] does
+  uint64_t leads = 0;      // lead bytes
+  uint64_t crs = 0;        // line ends (CRs, and LFs that follow no CR)
+  uint64_t attention = 0;  // the characters that need a closer look
+  uint64_t twice = 0;      // polled: lead bytes with keys, whose second byte is polled too
+};
+
+// The characters that may begin a key: those of two bytes, and the single
+// bytes too where some key begins with one. Where a control byte follows
+// within three bytes, and where it does not (clean), which the filter of
+// four-byte beginnings decides.
+struct BlockCharacters {
+  uint64_t look;
+  uint64_t nextControl;   // a control byte right behind the first byte
+  uint64_t laterControl;  // one two or three bytes on
+  uint64_t clean;
+};
+
+inline BlockCharacters FindBlockCharacters(const MatchIndex& index, const uint8_t* block, const BlockView& view,
+                                           uint64_t controls) {
+  BlockCharacters c;
+  c.look = view.starts & (index.singleByteKeys ? ~controls : view.leads);
+  // (For the last characters, the bytes behind the block.)
+  uint64_t behind = uint64_t{block[64] < 0x20} | uint64_t{block[65] < 0x20} << 1 | uint64_t{block[66] < 0x20} << 2;
+  c.nextControl = (controls >> 1) | (behind << 63);
+  c.laterControl = (controls >> 2) | (behind << 62) | (controls >> 3) | (behind << 61);
+  c.clean = c.look & ~(c.nextControl | c.laterControl);
+  return c;
+}
+
+// The characters with a control byte close behind: with one right behind,
+// wherever a key begins with the first byte (a match attempt passes over
+// control bytes), and polled, at every lead byte; with one two or three
+// bytes on, wherever a key begins with the pair.
+template <bool kHooks>
+inline uint64_t AttentionNearControls(const MatchIndex& index, const uint8_t* block, const BlockCharacters& c,
+                                      uint64_t leads) {
+  uint64_t attention = 0;
+  for (uint64_t m = c.look & c.nextControl; m; m &= m - 1) {
+    int i = LowestBit(m);
+    bool hasKeys = index.root[block[i]] != kNoNode;
+    attention |= uint64_t{hasKeys || (kHooks && ((leads >> i) & 1))} << i;
+  }
+  for (uint64_t m = c.look & c.laterControl & ~c.nextControl; m; m &= m - 1) {
+    int i = LowestBit(m);
+    uint16_t pair;
+    std::memcpy(&pair, block + i, 2);
+    attention |= uint64_t{PairBit(index.pairMay, pair) != 0} << i;
+  }
+  return attention;
+}
+
+// The 64 bytes from block (and the 3 behind them), which begin with a
+// character; prevCr: the byte before them is a CR. With kHooks (the run that
+// polls the keyboard), also the lead bytes with keys (twice).
+template <bool kHooks>
+inline void ViewBlock(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view) {
+  uint64_t controls = 0;
+  LeadAndControlBytes(block, prevCr, view.leads, controls, view.crs);
+  view.starts = ~SecondBytes(view.leads);
+  BlockCharacters c = FindBlockCharacters(index, block, view, controls);
+  // A clean character needs a closer look where the filter says that a key
+  // may begin with its four bytes, or a short key with its two. (The bit of
+  // each character is its lowest bit in m, kept or not.)
+  // Polled, the lead bytes with keys are found in the same loop. (The
+  // filter is asked for every character that may begin a key, but heeded
+  // only for the clean ones.)
+  uint64_t attention = 0;
+  uint64_t twice = 0;
+  for (uint64_t m = kHooks ? c.look : c.clean; m; m &= m - 1) {
+    uint64_t bitOfCharacter = m & (~m + 1);
+    const uint8_t* at = block + LowestBit(m);
+    uint32_t four;
+    std::memcpy(&four, at, 4);
+    unsigned bit = MayBeginKey(index, four);
+    if (index.shortKeys) bit |= PairBit(index.pairShort, static_cast<uint16_t>(four));
+    attention |= bitOfCharacter & (uint64_t{0} - (bit != 0));
+    if constexpr (kHooks) twice |= bitOfCharacter & (uint64_t{0} - index.leadWithKeys[at[0]]);
+  }
+  if constexpr (kHooks) {
+    attention &= c.clean;
+    view.twice = twice;
+  }
+  view.attention = attention | AttentionNearControls<kHooks>(index, block, c, view.leads);
+}
+

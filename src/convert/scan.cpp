@@ -1,0 +1,426 @@
+#include "convert/scan.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "convert/prefilter.h"
+#include "convert/walk.h"
+#include "text/text.h"
+
+namespace {
+
+void FlushOutput(OutputBuffer& out) {
+  if (out.used) out.sink->write(out.sink->context, out.data.data(), out.used);
+  out.used = 0;
+}
+
+void PutBytes(OutputBuffer& out, const void* bytes, size_t count) {
+  if (count > out.data.size() - out.used) {
+    FlushOutput(out);
+    if (count > out.data.size()) {
+      out.sink->write(out.sink->context, static_cast<const char*>(bytes), count);
+      return;
+    }
+  }
+  std::memcpy(out.data.data() + out.used, bytes, count);
+  out.used += count;
+}
+
+// A replacement from the index's texts (its length, then its bytes; the
+// texts end in padding, so that a short one is copied 32 bytes at once).
+inline void PutText(OutputBuffer& out, const uint8_t* text) {
+  size_t count = text[0];
+  if (count < kTextPadding && out.data.size() - out.used >= kTextPadding) {
+    std::memcpy(out.data.data() + out.used, text + 1, kTextPadding);
+    out.used += count;
+    return;
+  }
+  PutBytes(out, text + 1, count);
+}
+
+// The same from a slot of the long keys' table, which holds fewer bytes.
+inline void PutInlineText(OutputBuffer& out, const uint8_t* text) {
+  size_t count = text[0];
+  if (out.data.size() - out.used >= MatchIndex::kInlineText) {
+    std::memcpy(out.data.data() + out.used, text + 1, MatchIndex::kInlineText);
+    out.used += count;
+    return;
+  }
+  PutBytes(out, text + 1, count);
+}
+
+enum class Fill { More, End, Error };
+
+// Reads more input behind bytes[end), keeping bytes[keep, end), which move
+// to the front of the storage.
+Fill ReadMore(InputBuffer& in, size_t keep) {
+  if (keep > 0) {
+    in.before = in.storage[keep - 1];
+    std::memmove(in.storage.data(), in.storage.data() + keep, in.end - keep);
+    in.end -= keep;
+    in.base += keep;
+  }
+  if (in.atEnd) return Fill::End;
+  if (in.end == in.storage.size()) in.storage.resize(in.storage.size() * 2);
+  in.bytes = in.storage.data();
+  size_t got = 0;
+  if (!in.source->read(in.source->context, reinterpret_cast<char*>(in.storage.data()) + in.end, in.storage.size() - in.end,
+                       got)) {
+    in.failed = true;
+    in.atEnd = true;
+    return Fill::Error;
+  }
+  if (got == 0) {
+    in.atEnd = true;
+    return Fill::End;
+  }
+  in.end += got;
+  return Fill::More;
+}
+
+// The scan of the whole input. With hooks (kHooks), every CR taken for the
+// first time is counted, every replacement is told to the fired hook, and
+// with a keyboard every top-level byte polls it.
+template <bool kHooks>
+ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks) {
+  const uint32_t* root = index.root;
+  const uint8_t* pairs = index.pairs.data();
+  const uint8_t* buf = in.bytes;
+  size_t end = in.end;
+  size_t pos = 0;
+  size_t copyFrom = 0;   // buf[copyFrom, pos) is to be copied to the output unchanged
+  uint64_t high = 0;     // input bytes before this have been taken already
+  int32_t lineCount = 0;
+  bool trailPending = false;
+
+  auto flushCopy = [&](size_t upTo) {
+    if (upTo > copyFrom) PutBytes(out, buf + copyFrom, upTo - copyFrom);
+    copyFrom = upTo;
+  };
+  // More input, keeping the bytes from keep on; false at the end.
+  // The characters of the last 64 bytes looked at (see below).
+  size_t blockAt = SIZE_MAX;
+  uint64_t blockStarts = 0;
+  uint64_t blockLeads = 0;
+  uint64_t blockAttention = 0;
+  uint64_t blockTwice = 0;
+  uint64_t blockCrs = 0;
+  auto more = [&](size_t keep) {
+    blockAt = SIZE_MAX;
+    if (in.atEnd) return false;  // nothing moves: the bytes may be the caller's
+    flushCopy(keep);
+    Fill f = ReadMore(in, keep);
+    buf = in.bytes;
+    pos -= keep;
+    copyFrom -= keep;
+    end = in.end;
+    return f == Fill::More;
+  };
+  // The count is handed on when the keyboard is next looked at (and at the
+  // end), not at every CR: nothing can see it in between.
+  bool countChanged = false;
+  auto countLine = [&]() {
+    ++lineCount;
+    countChanged = true;
+  };
+  auto showCount = [&]() {
+    if (countChanged && hooks.lineRead) hooks.lineRead(hooks.context, lineCount);
+    countChanged = false;
+  };
+  const ConvertKeyboard* keyboard = hooks.keyboard;
+  auto poll = [&]() {
+    if (countChanged && keyboard->nextLooks()) showCount();
+    return keyboard->poll();
+  };
+  auto countLines = [&](size_t from, size_t to) {
+    uint64_t start = std::max<uint64_t>(high, in.base + from);
+    for (uint64_t a = start; a < in.base + to; ++a) {
+      if (EndsLine(buf, a - in.base, in.before)) countLine();
+    }
+    high = std::max<uint64_t>(high, in.base + to);
+  };
+  auto finish = [&](ConvertResult result) {
+    if constexpr (kHooks) showCount();
+    FlushOutput(out);
+    return in.failed ? ConvertResult::ReadError : result;
+  };
+  // A replacement of buf[at, to).
+  auto report = [&](size_t at, size_t to, const DictionaryEntry* entry) {
+    if (hooks.fired) hooks.fired(hooks.firedContext, in.base + at, in.base + to, entry);
+  };
+  // ESC with buf[at] in hand: it and the rest are not written.
+  auto stopAt = [&](size_t at) {
+    flushCopy(at);
+    std::string_view closing = StopLines(hooks.stopLineEnd);
+    PutBytes(out, closing.data(), closing.size());
+    return finish(ConvertResult::Stopped);
+  };
+
+  const uint8_t* charLength = index.charLength;
+  const uint8_t* texts = index.texts.data();
+  const uint8_t* quiet = index.quiet.data();
+  for (;;) {
+    // The bytes that only go to the output as they are, 64 at a look: the
+    // characters are found from the lead bytes, and only the characters
+    // whose first byte has keys are looked at more closely.
+    if (!trailPending && (!kHooks || keyboard)) {
+      size_t escAt = SIZE_MAX;
+      while (pos + 67 <= end) {
+        // The block's characters, found again only where pos is not the
+        // beginning of one of the characters found before.
+        if (!(pos >= blockAt && pos < blockAt + 64 && ((blockStarts >> (pos - blockAt)) & 1))) {
+          BlockView view;
+          ViewBlock<kHooks>(index, buf + pos, (pos > 0 ? buf[pos - 1] : in.before) == '\r', view);
+          // The beginnings of long keys that the characters to be looked at
+          // will ask for, on their way into the cache (with a large
+          // dictionary they are rarely there).
+          if (index.prefetchBeginnings) {
+            for (uint64_t m = view.attention; m; m &= m - 1) {
+              uint32_t four;
+              std::memcpy(&four, buf + pos + LowestBit(m), 4);
+              const auto* slot = &index.longBeginnings[HashSlot(four, index.longBeginnings.size() - 1)];
+              __builtin_prefetch(slot);
+            }
+          }
+          blockAt = pos;
+          blockCrs = view.crs;
+          blockStarts = view.starts;
+          blockLeads = view.leads;
+          blockAttention = view.attention;
+          blockTwice = view.twice;
+        }
+        uint64_t starts = blockStarts & (~uint64_t{0} << (pos - blockAt));
+        uint64_t leads = blockLeads;
+        uint64_t twice = blockTwice;
+        uint64_t attention = blockAttention & starts;
+        size_t stop = attention ? static_cast<size_t>(LowestBit(attention)) : 64;
+        // A character that begins at bit 63 ends with the next block's first byte.
+        bool straddles = stop == 64 && ((starts & leads) >> 63);
+        if constexpr (kHooks) {
+          // One poll for each byte dealt with at the top level: the first
+          // byte of each character, and the second byte after a lead byte
+          // with keys.
+          uint64_t below = stop == 64 ? ~uint64_t{0} : (uint64_t{1} << stop) - 1;
+          uint64_t polled = (starts | ((starts & twice) << 1)) & below;
+          bool lastTwice = straddles && (twice >> 63);
+          // The CRs among them that are taken for the first time: each is
+          // counted before its poll.
+          uint64_t firstNew = high > in.base + blockAt ? high - (in.base + blockAt) : 0;
+          uint64_t crs = firstNew >= 64 ? 0 : blockCrs & starts & below & (~uint64_t{0} << firstNew);
+          if (keyboard->skipQuiet(static_cast<int>(CountBits(polled)) + (lastTwice ? 1 : 0))) {
+            if (crs) {
+              lineCount += static_cast<int32_t>(CountBits(crs));
+              countChanged = true;
+            }
+          } else {
+            for (uint64_t m = polled; m; m &= m - 1) {
+              if (crs & m & (~m + 1)) countLine();
+              if (poll() == 0x1B) {
+                escAt = blockAt + static_cast<size_t>(LowestBit(m));
+                break;
+              }
+            }
+            if (escAt == SIZE_MAX && lastTwice && poll() == 0x1B) escAt = blockAt + 64;
+            if (escAt != SIZE_MAX) break;
+          }
+        }
+        pos = blockAt + stop + (straddles ? 1 : 0);
+        if (stop < 64) break;
+      }
+      if (escAt != SIZE_MAX) return stopAt(escAt);
+    }
+    // Near the end of the bytes in hand, two bytes at a look.
+    if (pos + 67 > end) {
+    if constexpr (kHooks) {
+      if (keyboard) {
+        size_t escAt = SIZE_MAX;
+        const uint16_t* rowOf = index.rowOfPolled;
+        while (!trailPending && pos + 1 < end) {
+          uint8_t c = buf[pos];
+          if (quiet[(static_cast<unsigned>(rowOf[c]) << 8) | buf[pos + 1]] != 1) break;
+          if (EndsLine(buf, pos, in.before) && in.base + pos >= high) countLine();
+          if (poll() == 0x1B) {
+            escAt = pos;
+            break;
+          }
+          if (index.twoPolls[c] && poll() == 0x1B) {
+            escAt = pos + 1;
+            break;
+          }
+          pos += charLength[c];
+        }
+        if (escAt != SIZE_MAX) return stopAt(escAt);
+      }
+    } else {
+      if (!trailPending) {
+        const uint16_t* rowOf = index.rowOf;
+        while (pos + 1 < end) {
+          uint8_t c = buf[pos];
+          if (quiet[(static_cast<unsigned>(rowOf[c]) << 8) | buf[pos + 1]] != 1) break;
+          pos += charLength[c];
+        }
+      }
+    }
+    }
+    if (pos == end && !more(pos)) {
+      flushCopy(pos);
+      return finish(ConvertResult::Complete);
+    }
+    uint8_t c = buf[pos];
+    if constexpr (kHooks) {
+      if (EndsLine(buf, pos, in.before) && in.base + pos >= high) countLine();
+      if (keyboard && poll() == 0x1B) return stopAt(pos);
+    }
+    if (c < 0x20) {
+      ++pos;
+      continue;
+    }
+    if (trailPending) {
+      trailPending = false;
+      ++pos;
+      continue;
+    }
+    bool lead = IsLeadByte(c);
+    if (root[c] == kNoNode) {
+      ++pos;
+      if (lead) {
+        // The second byte of the character, whatever it is.
+        if (pos == end && !more(pos)) {
+          flushCopy(pos);
+          return finish(ConvertResult::Complete);
+        }
+        if constexpr (kHooks) {
+          if (EndsLine(buf, pos, in.before) && in.base + pos >= high) countLine();
+        }
+        ++pos;
+      }
+      continue;
+    }
+    // A match attempt at c. Most are settled by the byte after it.
+    if (pos + 1 < end && buf[pos + 1] >= 0x20) {
+      uint8_t pair = pairs[(static_cast<unsigned>(c) << 8) | buf[pos + 1]];
+      if (pair == kPairNoMatch) {
+        if constexpr (kHooks) {
+          trailPending = lead;
+          ++pos;
+        } else {
+          pos += lead ? 2 : 1;  // the second byte is copied as it is
+        }
+        continue;
+      }
+      if (pair == kPairSingleMatch) {
+        flushCopy(pos);
+        const TrieNode& node = index.nodes[root[c]];
+        if constexpr (kHooks) report(pos, pos + 1, node.entry);
+        PutText(out, texts + node.text);
+        copyFrom = ++pos;
+        trailPending = false;
+        continue;
+      }
+      // Most walks end by the fourth byte: unless the filter says that the
+      // four bytes may begin a key, the longest key of at most three bytes
+      // wins.
+      if (pos + 3 < end && buf[pos + 2] >= 0x20 && buf[pos + 3] >= 0x20) {
+        uint32_t four = (static_cast<uint32_t>(c) << 24) | (static_cast<uint32_t>(buf[pos + 1]) << 16) |
+                        (static_cast<uint32_t>(buf[pos + 2]) << 8) | buf[pos + 3];
+        // Where it may, the keys of four bytes or more are compared with
+        // the text, and the shorter ones are left only where none matches.
+        LongMatch longMatch = LongMatch::None;
+        const MatchIndex::LongKey* longKey = nullptr;
+        size_t length = 0;
+        const uint8_t* longText = nullptr;
+        bool inlined = false;
+        if (MayBeginKey(index, FourInMemory(four))) {
+          longMatch = pos + 20 <= end ? FindLongKey(index, buf + pos, longKey, length, longText, inlined)
+                                      : LongMatch::Undecided;
+        }
+        if (longMatch != LongMatch::Undecided) {
+          // The replacement, and (for the hooks) the entry.
+          const uint8_t* text = nullptr;
+          const DictionaryEntry* best = nullptr;
+          size_t bestEnd = 0;
+          if (longKey) {
+            text = longText;
+            if constexpr (kHooks) best = index.longEntries[longKey->entry];
+            bestEnd = pos + length;
+          } else if (const MatchIndex::ThreeByteKey* three = FindThreeByteKey(index, four >> 8)) {
+            text = texts + three->text;
+            best = three->entry;
+            bestEnd = pos + 3;
+          } else {
+            const TrieNode& second = index.nodes[index.pairNode[four >> 16]];
+            const TrieNode& first = index.nodes[root[c]];
+            if (second.chainLength == 0 && second.entry) {  // a key of the two bytes
+              text = texts + second.text;
+              best = second.entry;
+              bestEnd = pos + 2;
+            } else if (first.entry) {
+              text = texts + first.text;
+              best = first.entry;
+              bestEnd = pos + 1;
+            }
+          }
+          if (text) {
+            flushCopy(pos);
+            if constexpr (kHooks) report(pos, bestEnd, best);
+            if (inlined) {
+              PutInlineText(out, text);
+            } else {
+              PutText(out, text);
+            }
+            pos = copyFrom = bestEnd;
+            trailPending = false;
+          } else if constexpr (kHooks) {
+            trailPending = lead;
+            ++pos;
+          } else {
+            pos += lead ? 2 : 1;
+          }
+          continue;
+        }
+      }
+    }
+    Walk walk;
+    for (;;) {
+      walk = WalkTrie(index, buf, pos, end, in.atEnd);
+      if (walk.end != WalkEnd::NeedMore) break;
+      if (!more(pos)) {
+        if (in.failed) {
+          flushCopy(pos);
+          return finish(ConvertResult::ReadError);
+        }
+      }
+    }
+    if constexpr (kHooks) countLines(pos + 1, walk.extent);
+    if (walk.end == WalkEnd::Match) {
+      flushCopy(pos);
+      for (size_t i = pos + 1; i < walk.bestEnd; ++i) {
+        if (buf[i] < 0x20) PutBytes(out, buf + i, 1);
+      }
+      if constexpr (kHooks) report(pos, walk.bestEnd, walk.best->entry);
+      PutText(out, texts + walk.best->text);
+      pos = copyFrom = walk.bestEnd;
+      trailPending = false;
+    } else {
+      trailPending = lead;
+      ++pos;
+      if constexpr (!kHooks) {
+        if (lead && pos < end && buf[pos] >= 0x20) {
+          trailPending = false;  // the second byte is copied as it is
+          ++pos;
+        }
+      }
+    }
+  }
+}
+
+
+}  // namespace
+
+void ReadFirstBytes(InputBuffer& in) { ReadMore(in, 0); }
+
+ConvertResult ScanInput(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, const ConvertHooks& hooks) {
+  bool hooked = hooks.lineRead || hooks.keyboard || hooks.fired;
+  return hooked ? Scan<true>(index, in, out, hooks) : Scan<false>(index, in, out, hooks);
+}
