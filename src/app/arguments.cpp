@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include <string_view>
 
 #include "platform/dos/dosfs.h"
@@ -68,10 +70,23 @@ bool HostDictionary(const std::string& argument, std::string& dosPath, std::stri
     error = argument + ": not a regular file";
     return false;
   }
-  if (!DosPathOfHost(file, dosPath)) {
+  // Its directory as given (a link stays where it is), on a drive of its
+  // own when its DOS path does not fit in 64 bytes.
+  size_t cut = file.rfind('/');
+  std::string given = cut == std::string::npos ? std::string(".") : file.substr(0, cut == 0 ? 1 : cut);
+  std::string dir;
+  if (char* real = realpath(given.c_str(), nullptr)) {
+    dir = real;
+    std::free(real);
+  }
+  std::string dosDir;
+  std::string dosName;
+  if (dir.empty() || !DosDirectoryOfHost(dir, dosDir) ||
+      !DosNameOfHostEntry(dosDir, cut == std::string::npos ? file : file.substr(cut + 1), dosName)) {
     error = argument + ": the file layer cannot name it as a DOS path";
     return false;
   }
+  dosPath = dosDir + dosName;
   return CheckDosPath(argument, dosPath, error);
 }
 

@@ -2,11 +2,11 @@
 // game behind the boss key.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/arguments.h"
+#include "app/command_line.h"
 #include "app/main_loop.h"
 #include "platform/dos/dosfs.h"
 #include "platform/platform.h"
@@ -16,26 +16,36 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: kudel [DICTIONARY] [/S=N]\n"
+    "       kudel -o FILE | --open FILE [DICTIONARY] [/S=N]\n"
     "       kudel -h | --help | -V | --version\n"
     "\n"
     "KUDEL converts Japanese documents into Nagoya dialect, shows documents page\n"
     "by page, and hides a falling-block game behind the boss key. Documents and\n"
     "dictionaries are Shift-JIS or UTF-8 text (UTF-8: a byte order mark, or valid\n"
     "UTF-8 with non-ASCII characters in the first 64 KiB) with CR LF, CR or LF\n"
-    "line ends; the converted file (NAME.KDL in the current directory) keeps the\n"
-    "document's encoding and line ends. For pipes and many files at once, use\n"
-    "kudel-convert (kudel-convert --help).\n"
+    "line ends; the converted file (the document's name with the extension kdl,\n"
+    "in the case of the name: notes.txt gives notes.kdl, MEMO.TXT MEMO.KDL; in the\n"
+    "current directory) keeps the document's encoding and line ends. For pipes\n"
+    "and many files at once, use kudel-convert (kudel-convert --help).\n"
     "\n"
     "  DICTIONARY  the dictionary file (default NAGOYA.DIC; \".DIC\" is added to a\n"
     "              name without a dot). A bare name is looked for in the current\n"
     "              directory, then along PATH, then in the installed data; a path\n"
-    "              (~/dics/mine.dic, ../x/NAGOYA.DIC) names the file itself\n"
+    "              (~/dics/mine.dic, ../x/NAGOYA.DIC) names the file itself. A\n"
+    "              file in which no line holds the separator (;) is refused: to\n"
+    "              read a document, use --open\n"
+    "  -o, --open FILE  starts with FILE chosen and shown in the viewer; its\n"
+    "              directory is the document directory (F3 lists it)\n"
     "  /S=N        slows the game down: every pass of the game waits N / 76\n"
     "              (rounded down) passes more, so 0 to 75 (the default is 70)\n"
     "              change nothing, 76 doubles the time a piece takes per row,\n"
     "              152 triples it; a value that is not a number counts as 65535\n"
     "  -h, --help     this text\n"
     "  -V, --version  the version\n"
+    "  --             ends the options (a dictionary whose name begins with -)\n"
+    "\n"
+    "A directory whose DOS path would pass 64 bytes gets a drive letter of its own\n"
+    "(E:, F:, ...); F7 takes a DOS path or a host path (~ is the home directory).\n"
     "\n"
     "Needs a terminal of at least 80 x 24 (80 x 25 shows the title bar too).\n"
     "F10 or ^Q, then Return, ends it.\n";
@@ -43,25 +53,29 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> hostArguments;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-V") == 0) {
-      std::fputs("kudel 1.41 (KUDEL Jr. with PILKOTA Jr. 1.19)\n", stdout);
-      return 0;
-    }
-    hostArguments.emplace_back(argv[i]);
+  CommandLine line;
+  std::string error;
+  if (!ParseCommandLineOptions(std::vector<std::string>(argv + 1, argv + argc), line, error)) {
+    std::fprintf(stderr, "kudel: %s\n", error.c_str());
+    return 2;
   }
-  // The dictionary named on the command line is found through the file
-  // layer before the screen is taken, so that a name that cannot be held
-  // is told on standard error.
+  if (line.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (line.version) {
+    std::fputs("kudel 1.41 (KUDEL Jr. with PILKOTA Jr. 1.19)\n", stdout);
+    return 0;
+  }
+  // The dictionary named on the command line and the document to open are
+  // found through the file layer before the screen is taken, so that what
+  // cannot be used is told on standard error.
   InitDosFileSystem();
   std::vector<std::string> arguments;
-  std::string error;
-  if (!PrepareArguments(hostArguments, arguments, error)) {
+  std::string openPath;
+  if (!PrepareArguments(line.hostArguments, arguments, error) ||
+      !CheckDictionaryArgument(line.hostArguments, arguments, error) ||
+      (!line.openHost.empty() && !PrepareOpenDocument(line.openHost, openPath, error))) {
     std::fprintf(stderr, "kudel: %s\n", error.c_str());
     return 2;
   }
@@ -69,7 +83,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kudel: %s\n", error.c_str());
     return 1;
   }
-  RunKudel(arguments);
+  // The drives are set up again with the platform: the dictionary's and the
+  // document's DOS paths are taken once more, in the same order, so that a
+  // directory too deep for DOS paths gets the same drive of its own.
+  if (!PrepareArguments(line.hostArguments, arguments, error)) arguments.clear();
+  if (!line.openHost.empty() && !PrepareOpenDocument(line.openHost, openPath, error)) openPath.clear();
+  RunKudel(arguments, openPath);
   RendererStats stats = GetRendererStats();
   StopPlatform();
   // KUDEL_STATS=1: how much was drawn, for measurements.

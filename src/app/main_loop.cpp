@@ -10,6 +10,7 @@
 #include "platform/dos/fileutil.h"
 #include "platform/screen/vram.h"
 #include "text/charset.h"
+#include "text/pathtext.h"
 #include "text/text.h"
 #include "ui/credits.h"
 #include "ui/frame.h"
@@ -37,7 +38,7 @@ void RunCommand(int16_t command) {
       DrawFrame();
       DrawStatusLine();
       DrawMenuItem(MenuItem);
-      ViewDocument(ChangeExtension(DocumentName, "KDL"));
+      ViewDocument(ConvertedName);
       break;
     }
     case 4:
@@ -78,13 +79,18 @@ void ConnectScreens() {
   ViewerHooks.chooseDictionary = ChooseDictionary;
 }
 
-void RunKudel(const std::vector<std::string>& arguments) {
+void RunKudel(const std::vector<std::string>& arguments, std::string_view openDocument) {
   ConnectScreens();
   SetBreakChecking(false);
   SaveFunctionKeys();
   SetFunctionKeys(AppKeyTable);
   ShowCredits();
   InitApplicationState(arguments);
+  if (!openDocument.empty()) {
+    size_t dirSize = LastSeparatorEnd(openDocument);
+    DocumentDir = CutText(openDocument.substr(0, dirSize), kDirLimit);
+    DocumentName = CutText(openDocument.substr(dirSize), kFileNameLimit);
+  }
   InitScreenTexts();
   DictionaryDir = CutText(FindDictionaryDir(DictionaryDir, DictionaryName), kDirLimit);
   DrawMainScreen();
@@ -99,6 +105,10 @@ void RunKudel(const std::vector<std::string>& arguments) {
   WriteText("を読みゃーせ！"_sj);
   MenuItem = 2;
   DrawMenuBar();
+  if (!openDocument.empty()) {
+    ViewDocument(DocumentDir + DocumentName);
+    DrawStatusPath();
+  }
   RunMainLoop();
   SetTextColor(kWhite);
   SetReverse(kReverseOff);

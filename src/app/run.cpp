@@ -10,6 +10,7 @@
 #include "convert/marker.h"
 #include "platform/base/runtime.h"
 #include "platform/dos/dosfs.h"
+#include "platform/dos/dosnames.h"
 #include "platform/dos/fileutil.h"
 #include "platform/screen/vram.h"
 #include "text/charset.h"
@@ -43,6 +44,18 @@ std::string OverProgress(std::string_view message) {
   return text;
 }
 
+// The host name of a document's converted file: the document's own host
+// name with the extension changed, so that the result is never written
+// through another file's alias (REPORT~1.KDL may be report-2024-notes.kdl).
+// A document that is not there (its run writes only error lines) gives
+// the DOS name as written.
+std::string ConvertedFileHostName(const std::string& documentPath, const std::string& dosName) {
+  std::string host;
+  if (DosHostNameOf(documentPath, host)) return ConvertedHostName(host, "KDL");
+  if (!HostNameOfSjis(dosName, host)) host.clear();
+  return host;
+}
+
 void CloseOrStop(TextFile& file) {
   int error = CloseTextFile(file);
   if (error != 0) RuntimeError(error);
@@ -50,13 +63,19 @@ void CloseOrStop(TextFile& file) {
 
 }  // namespace
 
+std::string ConvertedName;
+
 bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::string_view documentName) {
   std::string dictionary = CutText(dictionaryName, kDirLimit);
   std::string document = CutText(documentName, kDirLimit);
   std::string path = CutText(DocumentDir + document);
   std::string converted = ChangeExtension(document, "KDL");
+  std::string convertedHost = ConvertedFileHostName(path, converted);
+  // The earlier converted file, by the DOS name it has now.
+  std::string earlier;
+  if (DosNameOfHostEntry("", convertedHost, earlier)) converted = earlier;
   CursorOff();
-  if (DosSameFile(path, converted)) {
+  if (!earlier.empty() && DosSameFile(path, earlier)) {
     ShowFailure("元の文書に上書きしてまうで変換できせんがね。"_sj);
     return false;
   }
@@ -116,11 +135,12 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
     CursorOn();
     return false;
   }
-  if (DosReplaceWithScratch(scratch, converted) != 0) {
+  if (DosReplaceHostFileWithScratch(scratch, convertedHost) != 0) {
     DosDiscardScratch(scratch);
     ShowFailure(OverProgress(CutText(std::string("前の変換ファイルを置き換えれせんがね。["_sj) + converted + "]")));
     return false;
   }
+  if (!DosNameOfHostEntry("", convertedHost, ConvertedName)) ConvertedName = converted;
   CursorOn();
   return true;
 }

@@ -5,6 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+// The DOS name, in the current directory, of the file that the last
+// successful run wrote: named after the document's host name
+// (report-2024-draft.txt into report-2024-draft.kdl), so its DOS name may
+// be an alias.
+extern std::string ConvertedName;
 
 bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::string_view documentName);

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos/files.h"
 
@@ -12,13 +14,22 @@ constexpr int kFileListLimit = 100;
 // directory's name and "\", padded with blanks.
 constexpr size_t kDisplayNameSize = 13;
 
-// Slot 0 is the no-name entry; slots 1 to FileListCount the listed entries,
-// in the order of the directory search.
+// Slot 0 is the no-name entry; slots 1 to FileListCount the listed entries
+// on screen, in the order of the directory search: a page of at most 100.
 extern std::string FileList[kFileListLimit + 1];
 extern int16_t FileListCount;
 
+// Every listed entry, all pages: its display name, and its host name as
+// Shift-JIS to be shown (a directory's with "\").
+struct ListedEntry {
+  std::string display;
+  std::string hostShown;
+};
+extern std::vector<ListedEntry> FileListEntries;
+
 // Lists the text files and subdirectories of a directory (with the pattern
-// "*.*"), at most 100; returns their number.
+// "*.*") into FileListEntries, and the first 100 of them into the slots;
+// returns the number in the slots.
 int16_t ListDirectory(std::string_view directory, std::string_view pattern);
 // Looks at the first 255 bytes of the open file (of its Shift-JIS form, when
 // it is UTF-8): its first line holds no byte below 09h, none of 10h-1Fh and
@@ -30,3 +41,23 @@ bool LooksLikeText(TextFile& file);
 // move the highlight, Return takes it, ESC gives slot 0. Returns the
 // display name of the slot taken.
 std::string SelectFromList(const std::string (&list)[kFileListLimit + 1], uint8_t count, uint8_t top);
+
+// A listing of more than one page: the page on screen (from 0), their
+// number, the entries in all, and what to do when a slot is highlighted.
+struct ListPaging {
+  int page = 0;
+  int pageCount = 1;
+  int total = 0;
+  std::function<void(int slot)> onHighlight;
+};
+// The page and slot to go on with.
+struct ListPageTurn {
+  int page = 0;
+  int slot = 1;
+};
+// SelectFromList on one page of a listing, from the slot start: the slot
+// taken (0 after ESC), or -1 with turn set when the highlight moved to
+// another page (ROLL UP and ROLL DOWN, or past the page's first or last
+// entry). With one page it is SelectFromList.
+int SelectOnPage(const std::string (&list)[kFileListLimit + 1], int count, int top, int start,
+                 const ListPaging& paging, ListPageTurn& turn);

@@ -9,11 +9,13 @@
 
 #include "documents/document.h"
 #include "platform/base/heap.h"
+#include "platform/dos/dosfs.h"
 #include "platform/dos/fileutil.h"
 #include "platform/keys/keyboard.h"
 #include "platform/screen/present.h"
 #include "platform/screen/vram.h"
 #include "text/charset.h"
+#include "text/pathtext.h"
 #include "text/text.h"
 #include "ui/frame.h"
 #include "ui/state.h"
@@ -248,6 +250,18 @@ bool ActOnKey(uint8_t key) {
   }
 }
 
+// What the status line names while a file is shown: its DOS directory (a
+// bare name is in the current one) and its host name, so that the
+// converted file is told from its document and an alias from its file.
+std::string ViewedPathOf(std::string_view fileName) {
+  size_t dirSize = LastSeparatorEnd(fileName);
+  std::string dir(fileName.substr(0, dirSize));
+  if (dir.empty()) dir = DocumentDirOf(DosCurrentDirectory());
+  std::string host;
+  if (!DosHostNameOf(fileName, host)) return dir + std::string(fileName.substr(dirSize));
+  return dir + SjisShownFromUtf8(host);
+}
+
 }  // namespace
 
 size_t ScreenLineLength(std::string_view text) {
@@ -386,6 +400,7 @@ void ViewDocument(std::string_view fileName) {
   DrawMenuNeighbours();
   DrawMenuItem(6);
   CursorOff();
+  ViewedPath = ViewedPathOf(fileName);
   bool utf8 = TextFileEncoding(file) == TextEncoding::Utf8;
   bool lf = TextFileLineEnd(file) == LineEnd::Lf;
   ViewedTextForm = utf8 || lf ? std::string(utf8 ? "UTF-8" : "SJIS") + (lf ? " LF" : " CRLF") : std::string();
@@ -401,5 +416,6 @@ void ViewDocument(std::string_view fileName) {
     if (!ActOnKey(key)) break;
     key = UpperKey(GetKey());
   }
+  ViewedPath.clear();
   DrawMenuBar();
 }

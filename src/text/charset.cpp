@@ -93,3 +93,25 @@ std::string Utf8FromSjis(std::string_view sjis) {
   }
   return out;
 }
+
+std::string SjisShownFromUtf8(std::string_view utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t cp = DecodeUtf8(utf8, i);
+    // A control character of a name is shown, never acted on.
+    if (cp < 0x20 || cp == 0x7F) {
+      out += '?';
+      continue;
+    }
+    int code = Cp932FromUnicode(cp);
+    if (code < 0) {
+      out += "\x81\xac";  // 〓
+    } else if (code > 0xFF) {
+      out += static_cast<char>(code >> 8);
+      out += static_cast<char>(code & 0xFF);
+    } else {
+      out += static_cast<char>(code);
+    }
+  }
+  return out;
+}

@@ -154,6 +154,10 @@ int WidthOfCp932(unsigned code);
 // characters without one (and malformed bytes) are dropped, and *dropped (if
 // given) counts them.
 std::string SjisFromUtf8(std::string_view utf8, size_t* dropped = nullptr);
+// UTF-8 (a host file name) as Shift-JIS to be shown: a character without a
+// Shift-JIS form, and a malformed byte, is shown as 〓, a control character
+// (a line end in a name) as "?".
+std::string SjisShownFromUtf8(std::string_view utf8);
 // Shift-JIS to UTF-8 by CP932 (the PC-98 rows 85h-86h are in glyphs.h); a
 // byte that does not form a CP932 character becomes U+FFFD.
 std::string Utf8FromSjis(std::string_view sjis);

@@ -120,3 +120,16 @@ std::string RepeatStr(uint8_t count, std::string_view text) {
   for (uint8_t i = 0; i < count && out.size() < kShortStringLimit; ++i) out += unit;
   return CutText(out);
 }
+
+std::string FitToColumns(std::string_view text, size_t columns) {
+  if (text.size() <= columns) return std::string(text);
+  if (columns < 2) return std::string(columns, ' ');
+  size_t end = 0;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = IsLeadByte(static_cast<uint8_t>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    if (i + n > columns - 2) break;
+    i += n;
+    end = i;
+  }
+  return std::string(text.substr(0, end)) + "\x81\x63" + std::string(columns - 2 - end, ' ');  // …
+}

@@ -20,6 +20,10 @@ std::string CutText(std::string_view text, size_t limit = kShortStringLimit);
 
 std::string Blanks(uint8_t count);
 std::string RemoveSpaces(std::string_view text);
+// A Shift-JIS text (as many columns as bytes) cut to a number of columns,
+// never inside a two-byte character; a text that is cut ends in "…" and
+// blanks fill what is left.
+std::string FitToColumns(std::string_view text, size_t columns);
 std::string TrimLeft(std::string_view text);
 // left := the bytes before the first c, right := the bytes after it (c in
 // neither); without c, left := the whole text and right := empty.

@@ -73,13 +73,19 @@ void DrawFrame() {
   WriteAt(40, 1, kRightsNotice);
 }
 
+std::string StatusLinePath() {
+  if (ViewedPath.empty()) return DocumentDir + RemoveSpaces(DocumentName);
+  // Up to a blank before the file's form, or before the dictionary's name.
+  size_t columns = 63 - (ViewedTextForm.empty() ? 0 : ViewedTextForm.size() + 1);
+  return FitToColumns(ViewedPath, columns);
+}
+
 void DrawStatusLine() {
   SetTextColor(kCyan);
   SetReverse(kReverseOn);
   WriteAt(1, 24, Blanks(80));
   SetTextColor(kWhite);
-  WriteAt(3, 24, DocumentDir);
-  WriteText(RemoveSpaces(DocumentName));
+  WriteAt(3, 24, StatusLinePath());
   // The form of the file in the viewer, ending two columns before the dictionary.
   if (!ViewedTextForm.empty()) WriteAt(static_cast<int>(66 - ViewedTextForm.size()), 24, ViewedTextForm);
   WriteAt(67, 24, DictionaryName);

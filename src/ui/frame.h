@@ -19,6 +19,9 @@ constexpr uint8_t kReverseOff = 0;
 void InitScreenTexts();
 void DrawFrame();
 void DrawStatusLine();
+// The path the status line shows from column 3: the file in the viewer
+// (ViewedPath, cut to fit), or else DocumentDir and DocumentName.
+std::string StatusLinePath();
 // The path of the status line alone: DocumentDir and DocumentName from
 // (3, 24) in colour 7 reversed, with blanks behind them up to the
 // dictionary field, so that nothing of a longer earlier path stays. Leaves

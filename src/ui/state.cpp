@@ -14,6 +14,7 @@ std::string DictionaryDir;
 int16_t GameDelay = 70;
 int32_t DocumentLineCount = 0;
 std::string ViewedTextForm;
+std::string ViewedPath;
 
 std::string DocumentDirOf(std::string_view currentDirectory) {
   std::string dir(currentDirectory);

@@ -32,6 +32,9 @@ extern int32_t DocumentLineCount;
 // line before the dictionary's name: "UTF-8 LF", "UTF-8 CRLF", "SJIS LF", or
 // empty for Shift-JIS with CR LF (the program's own form, shown as always).
 extern std::string ViewedTextForm;
+// While the viewer shows a file: its DOS directory and its host name, as
+// Shift-JIS to be shown, for the status line; empty otherwise.
+extern std::string ViewedPath;
 
 // The document name that means no document is chosen.
 constexpr std::string_view kNoNameMarker = " < NO NAME > ";

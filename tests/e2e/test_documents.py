@@ -150,7 +150,9 @@ class DriveDialogTest(KudelTestCase):
         s.keys("Escape")
         rows = s.wait_for("A.TXT")
         self.assertEqual(rows[2][17:22], "A.TXT")
-        self.assertEqual(rows[23][:30], status[:30])
+        # The same directory; the status line names the highlighted entry.
+        directory = status.split("<NONAME>")[0]
+        self.assertEqual(rows[23][:len(directory) + 3], directory + "..\\")
 
 
 class HelpTest(KudelTestCase):

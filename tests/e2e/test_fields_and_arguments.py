@@ -207,10 +207,10 @@ class CountdownTest(KudelTestCase):
 
 
 class SelectorPathTest(KudelTestCase):
-    def test_a_directory_too_deep_keeps_the_earlier_document(self):
+    def test_a_directory_too_deep_gets_a_drive_of_its_own(self):
         files = {"EARLIER.TXT": document(["前の文書です。"])}
         deep = "D"
-        s = self.start(files=files)
+        s = self.start(files=files, as_nobody=True)
         # The DOS path of the pane's directory, then directories until the
         # next one no longer fits in 64 bytes.
         s.wait_main_menu()
@@ -224,24 +224,40 @@ class SelectorPathTest(KudelTestCase):
             levels.append(deep)
             os.makedirs(os.path.join(s.dir, deep))
         os.makedirs(os.path.join(s.dir, deep, "DEEPNAME"))
+        with open(os.path.join(s.dir, deep, "DEEPNAME", "INSIDE.TXT"), "wb") as f:
+            f.write(document(["奥の文書です。"]))
+        if s.as_other:
+            for root, dirs, names in os.walk(s.dir):
+                for n in dirs + names:
+                    os.chown(os.path.join(root, n), 65534, 65534)
         s.keys("F3")
-        s.wait_for("EARLIER.TXT")
-        s.keys("Right", "Right", "Enter")
-        s.wait_for("前の文書です。")
-        s.keys("q", "F3")
         s.wait_for("EARLIER.TXT")
         s.keys("Right", "Enter")  # D\
         for level in range(len(levels) + 1):
             s.wait_until(lambda r: r[2].startswith(" ..\\             D") and "EARLIER" not in r[2],
                          what="level %d" % level)
             s.keys("Right", "Enter")
-        rows = s.wait_for("パス名が64バイトを超えるで、入れやせん。")
-        self.assertEqual(status(rows)[0].split("NAGOYA")[0].rstrip(), start_dir + "EARLIER.TXT")
-        # F4 converts the earlier document; no hidden ".KDL" is made.
+        # DEEPNAME would pass 64 bytes: it is the root of drive E:.
+        rows = s.wait_for("INSIDE.TXT")
+        self.assertTrue(status(rows)[0].startswith("E:\\"), status(rows)[0])
+        self.assertNotIn("パス名が64バイト", "".join(rows))
+        s.keys("Right", "Enter")
+        s.wait_for("奥の文書です。")
+        self.assertTrue(status(s.screen())[0].startswith("E:\\INSIDE.TXT"))
         s.keys("F4")
-        wait_file(s, "EARLIER.KDL")
-        self.assertFalse(os.path.exists(os.path.join(s.dir, ".KDL")))
-        self.assertEqual(s.quit(("q",)), 0)
+        wait_file(s, "INSIDE.KDL")
+        s.keys("q")
+        # The next F3 lists the deep directory again, not the start directory.
+        s.keys("F3")
+        rows = s.wait_for("INSIDE.TXT")
+        self.assertTrue(status(rows)[0].startswith("E:\\"))
+        # ..\ at its root leads back up.
+        s.keys("Enter")
+        rows = s.wait_for("DEEPNAME\\")
+        self.assertFalse(status(rows)[0].startswith("E:\\"))
+        s.keys("Escape")
+        self.assertEqual(s.quit(), 0)
+        self.assertEqual(sorted(os.listdir(s.dir)), ["D", "EARLIER.TXT", "INSIDE.KDL"])
 
     def test_a_failed_open_leaves_nothing_of_a_longer_name(self):
         s = self.start(files={"A.TXT": document(["すぐ消える。"])})

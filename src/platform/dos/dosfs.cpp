@@ -27,6 +27,7 @@ constexpr int kDriveCount = 26;
 constexpr int kDriveA = 0;
 constexpr int kDriveC = 2;
 constexpr int kDriveD = 3;
+constexpr int kFirstSubstitutedDrive = 4;  // E:
 // The longest directory the program keeps, with its closing "\".
 constexpr size_t kDosDirectoryLimit = 64;
 constexpr int kFirstHandle = 5;  // 0-4 are the standard handles on MS-DOS
@@ -37,6 +38,8 @@ constexpr size_t kCachedDirectories = 256;
 
 struct Drive {
   bool ready = false;
+  // Given to a directory whose DOS path does not fit (DosSubstituteDrive).
+  bool substituted = false;
   std::string root;  // host directory, without a closing "/" (except "/")
   // The current directory below the root: host names and DOS names.
   std::vector<std::string> currentHost;
@@ -350,6 +353,14 @@ bool ParseDosPath(std::string_view path, DosPathParts& out) {
 
 bool SameDosName(const std::string& a, const std::string& b) { return UpperDosName(a) == UpperDosName(b); }
 
+// True when a DOS name reaches a host entry only as the entry's alias: the
+// entry's own name, with its ASCII letters in any case, is another.
+bool IsAliasOf(std::string_view dosName, const std::string& hostName) {
+  std::string sjis;
+  if (!SjisOfHostName(hostName, sjis)) return true;
+  return UpperDosName(sjis) != UpperDosName(dosName);
+}
+
 // The host parts below the drive root of the first count parts of a DOS
 // path. Parts that exist are found by their DOS names; with mustExist false
 // the others are taken as written. Returns 0, or 3 when a part is missing or
@@ -397,6 +408,9 @@ struct Target {
   struct stat st = {};
   int drive = 0;
   std::vector<std::string> dirParts;  // host parts of dir below the drive root
+  // The name given is the entry's alias, not its own name: the entry may be
+  // read and chosen by it, never emptied, replaced or deleted.
+  bool viaAlias = false;
 };
 
 std::string HostOf(const Target& t) { return JoinHost(t.dir, {t.name}); }
@@ -441,6 +455,7 @@ int ResolveTarget(std::string_view path, Target& t) {
     return 0;
   }
   t.kind = KindOf(HostOf(t), t.st);
+  t.viaAlias = IsAliasOf(t.dosName, t.name);
   return 0;
 }
 
@@ -522,6 +537,8 @@ void SetUpCurrentDirectory() {
   }
   Drive& c = fs.drives[kDriveC];
   c.ready = true;
+  // A drive of its own, as those of DosSubstituteDrive.
+  c.substituted = true;
   c.root = real;
   fs.currentDrive = kDriveC;
 }
@@ -551,6 +568,23 @@ uint8_t DosAttributeOf(std::string_view hostName, unsigned mode) {
 bool StartsWith(const std::vector<std::string>& parts, const std::vector<std::string>& prefix) {
   return parts.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), parts.begin());
 }
+
+// The host directory of a DOS directory ("" is the current one).
+int ResolveHostDir(std::string_view dosDir, std::string& dir) {
+  FileSystem& fs = Fs();
+  if (dosDir.empty()) {
+    dir = JoinHost(fs.drives[fs.currentDrive].root, fs.drives[fs.currentDrive].currentHost);
+    return 0;
+  }
+  Target t;
+  std::string withSeparator(dosDir);
+  if (!IsSeparator(withSeparator.back())) withSeparator += '\\';
+  if (int err = ResolveTarget(withSeparator, t)) return err;
+  dir = t.dir;
+  return 0;
+}
+
+bool HostDirOfDos(std::string_view dosDir, std::string& dir) { return ResolveHostDir(dosDir, dir) == 0; }
 
 }  // namespace
 
@@ -602,6 +636,8 @@ int DosOpen(std::string_view path, DosOpenMode mode, int& handle) {
     }
     case EntryKind::File: {
       if (mode != DosOpenMode::Read && IsReadOnly(t.st)) return kErrAccessDenied;
+      // Creating a name that is another file's alias would empty that file.
+      if (mode == DosOpenMode::Create && t.viaAlias) return kErrAccessDenied;
       std::string host = HostOf(t);
       if (fs.beforeOpen) fs.beforeOpen(host);
       errno = 0;
@@ -693,7 +729,7 @@ int DosDelete(std::string_view path) {
     case EntryKind::System: return kErrAccessDenied;
     case EntryKind::File: break;
   }
-  if (IsReadOnly(t.st)) return kErrAccessDenied;
+  if (IsReadOnly(t.st) || t.viaAlias) return kErrAccessDenied;
   int rc = unlink(HostOf(t).c_str());
   int e = errno;
   ForgetDirMap(t.dir);
@@ -710,6 +746,8 @@ int DosRename(std::string_view from, std::string_view to) {
     case EntryKind::System: return kErrAccessDenied;
     case EntryKind::File: break;
   }
+  // A file named by its alias keeps its own name.
+  if (source.viaAlias) return kErrAccessDenied;
   Target target;
   if (int err = ResolveTarget(to, target)) return err;
   if (target.drive != source.drive) return kErrNotSameDevice;
@@ -770,10 +808,9 @@ int DosCreateScratch(std::string_view dosDir, DosScratch& scratch) {
   return 0;
 }
 
-int DosReplaceWithScratch(DosScratch& scratch, std::string_view dosTarget) {
+// Puts the scratch file in place of a resolved target.
+static int ReplaceTargetWithScratch(DosScratch& scratch, const Target& target) {
   if (scratch.lock < 0) return kErrInvalidHandle;
-  Target target;
-  if (int err = ResolveTarget(dosTarget, target)) return err;
   if (target.kind == EntryKind::Directory || target.kind == EntryKind::System) return kErrAccessDenied;
   if (target.name.empty() || HasWildcards(target.dosName)) return kErrPathNotFound;
   std::string dst = HostOf(target);
@@ -794,6 +831,28 @@ int DosReplaceWithScratch(DosScratch& scratch, std::string_view dosTarget) {
   return 0;
 }
 
+int DosReplaceWithScratch(DosScratch& scratch, std::string_view dosTarget) {
+  if (scratch.lock < 0) return kErrInvalidHandle;
+  Target target;
+  if (int err = ResolveTarget(dosTarget, target)) return err;
+  // Another file's alias names that file, not the result.
+  if (target.kind == EntryKind::File && target.viaAlias) return kErrAccessDenied;
+  return ReplaceTargetWithScratch(scratch, target);
+}
+
+int DosReplaceHostFileWithScratch(DosScratch& scratch, std::string_view hostName) {
+  if (scratch.lock < 0) return kErrInvalidHandle;
+  if (hostName.empty() || hostName == "." || hostName == ".." || hostName.find('/') != std::string_view::npos ||
+      hostName.find('\0') != std::string_view::npos) {
+    return kErrPathNotFound;
+  }
+  Target target;
+  target.dir = scratch.hostDir;
+  target.name = std::string(hostName);
+  target.kind = KindOf(HostOf(target), target.st);
+  return ReplaceTargetWithScratch(scratch, target);
+}
+
 void DosDiscardScratch(DosScratch& scratch) {
   if (scratch.lock >= 0) {
     ScratchHostFile file{scratch.hostPath, scratch.lock};
@@ -809,6 +868,25 @@ bool DosSameFile(std::string_view a, std::string_view b) {
   if (ResolveTarget(a, ta) != 0 || ResolveTarget(b, tb) != 0) return false;
   if (ta.kind != EntryKind::File || tb.kind != EntryKind::File) return false;
   return ta.st.st_dev == tb.st.st_dev && ta.st.st_ino == tb.st.st_ino;
+}
+
+bool DosHostNameOf(std::string_view dosPath, std::string& hostName) {
+  Target t;
+  if (ResolveTarget(dosPath, t) != 0 || t.name.empty() || HasWildcards(t.dosName)) return false;
+  if (t.kind != EntryKind::File && t.kind != EntryKind::Directory) return false;
+  hostName = t.name;
+  return true;
+}
+
+bool DosNameOfHostEntry(std::string_view dosDir, std::string_view hostName, std::string& dosName) {
+  std::string dir;
+  if (!HostDirOfDos(dosDir, dir)) return false;
+  const DirMap* map = GetDirMap(dir);
+  if (!map) return false;
+  auto it = map->byHost.find(std::string(hostName));
+  if (it == map->byHost.end()) return false;
+  dosName = map->entries[it->second].dos;
+  return true;
 }
 
 int DosFindFirst(std::string_view pattern, uint8_t attributeMask, DosSearch& search) {
@@ -840,7 +918,7 @@ int DosFindFirst(std::string_view pattern, uint8_t attributeMask, DosSearch& sea
   };
   if (!hostParts.empty() && wanted(kAttrDirectory)) {
     for (const char* dots : {".", ".."}) {
-      if (MatchDosPattern(name, dots)) search.entries.push_back({dots, kAttrDirectory, 0});
+      if (MatchDosPattern(name, dots)) search.entries.push_back({dots, kAttrDirectory, 0, dots});
     }
   }
   int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -851,7 +929,7 @@ int DosFindFirst(std::string_view pattern, uint8_t attributeMask, DosSearch& sea
     if (fstatat(dfd, e.host.c_str(), &st, 0) != 0) continue;  // gone, or a link gone broken
     uint8_t attribute = DosAttributeOf(e.host, st.st_mode);
     if ((attribute & kAttrSystem) || !wanted(attribute)) continue;
-    search.entries.push_back({e.dos, attribute, S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0});
+    search.entries.push_back({e.dos, attribute, S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0, e.host});
   }
   close(dfd);
   return DosFindNext(search);
@@ -904,6 +982,65 @@ bool DosPathOfHost(std::string_view hostPath, std::string& dosPath) {
   if (!DosPartsOf(drive.root, below, first, dosParts)) return false;
   dosPath = DosPathString(best, dosParts);
   return true;
+}
+
+bool DosSubstituteDrive(std::string_view hostDir, std::string& dosRoot) {
+  std::string real;
+  struct stat st;
+  if (!RealPath(std::string(hostDir), real) || stat(real.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  FileSystem& fs = Fs();
+  int found = -1;
+  int free = -1;
+  for (int i = kFirstSubstitutedDrive; i < kDriveCount && found < 0; ++i) {
+    const Drive& d = fs.drives[i];
+    if (d.ready && d.substituted && d.root == real) found = i;
+    if (!d.ready && free < 0) free = i;
+  }
+  if (found < 0) {
+    if (free < 0) return false;
+    found = free;
+    Drive& d = fs.drives[found];
+    d = Drive();
+    d.ready = true;
+    d.substituted = true;
+    d.root = real;
+  }
+  dosRoot = DosPathString(found, {});
+  return true;
+}
+
+bool DosDirectoryOfHost(std::string_view hostDir, std::string& dosDir) {
+  struct stat st;
+  if (stat(std::string(hostDir).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  std::string dos;
+  if (DosPathOfHost(hostDir, dos)) {
+    if (dos.back() != '\\') dos += '\\';
+    if (dos.size() <= kDosDirectoryLimit) {
+      dosDir = dos;
+      return true;
+    }
+  }
+  return DosSubstituteDrive(hostDir, dosDir);
+}
+
+// The drive whose root a DOS path names when that drive was given to a
+// directory of its own; nullptr otherwise.
+static const Drive* SubstitutedRootOf(std::string_view dosDir) {
+  DosPathParts parsed;
+  if (!ParseDosPath(dosDir, parsed) || !parsed.parts.empty() || !parsed.absolute) return nullptr;
+  const Drive& d = Fs().drives[parsed.drive];
+  return d.ready && d.substituted && d.root != "/" ? &d : nullptr;
+}
+
+bool DosIsRootOfItsOwn(std::string_view dosDir) { return SubstitutedRootOf(dosDir) != nullptr; }
+
+bool DosParentOfDriveRoot(std::string_view dosDir, std::string& dosParent) {
+  const Drive* drive = SubstitutedRootOf(dosDir);
+  if (!drive) return false;
+  const Drive& d = *drive;
+  size_t slash = d.root.rfind('/');
+  std::string parent = slash == 0 ? std::string("/") : d.root.substr(0, slash);
+  return DosDirectoryOfHost(parent, dosParent);
 }
 
 void SetDosWriteLimit(int64_t bytes) { Fs().writeLimit = bytes; }

@@ -17,7 +17,10 @@
 // name (ASCII letters in any case), or else the host entry of exactly that
 // name (so that a long name the program created opens again); creating a
 // name that matches nothing creates it as written (Shift-JIS turned into
-// UTF-8), unless it holds a control byte or one of "*/:<>?\|.
+// UTF-8), unless it holds a control byte or one of "*/:<>?\|. An alias is
+// for reading and choosing only: a file is never emptied, replaced or
+// deleted through a DOS name that is its alias rather than its own name
+// (in any case of its ASCII letters); that fails with 5.
 //
 // Attributes: a directory is 10h; a regular file 20h, plus 01h when its owner
 // has no write permission (whoever runs the program, root included); a name
@@ -111,6 +114,10 @@ int DosCreateScratch(std::string_view dosDir, DosScratch& scratch);
 // they were, when the target is a directory or a system entry, carries the
 // read-only attribute, or is a file that this user may not write.
 int DosReplaceWithScratch(DosScratch& scratch, std::string_view dosTarget);
+// The same for the file of exactly this host name in the scratch file's
+// directory, whatever DOS name it has: a file of another host name is
+// never replaced.
+int DosReplaceHostFileWithScratch(DosScratch& scratch, std::string_view hostName);
 // Removes the scratch file; the caller closes the handle first.
 void DosDiscardScratch(DosScratch& scratch);
 // True when both paths name one existing file.
@@ -128,6 +135,7 @@ struct DosSearchEntry {
   std::string name;  // DOS name, Shift-JIS
   uint8_t attribute = 0;
   uint64_t size = 0;
+  std::string host;  // host name, UTF-8 ("." and ".." as they are)
 };
 struct DosSearch {
   DosSearchEntry found;  // the entry of the last successful call
@@ -137,6 +145,13 @@ struct DosSearch {
 int DosFindFirst(std::string_view pattern, uint8_t attributeMask, DosSearch& search);
 int DosFindNext(DosSearch& search);  // kErrNoMoreFiles at the end
 
+// The host name (UTF-8, no directory) of the existing file or directory
+// that a DOS path names; false when it names none.
+bool DosHostNameOf(std::string_view dosPath, std::string& hostName);
+// The DOS name of the entry of this host name in a DOS directory ("" is the
+// current one); false when there is none.
+bool DosNameOfHostEntry(std::string_view dosDir, std::string_view hostName, std::string& dosName);
+
 // The host path of a DOS path (which need not exist: missing parts are taken
 // as written); false when it is on a drive that is not ready, or a part
 // cannot be a host name, or ".." would leave the drive.
@@ -144,6 +159,23 @@ bool HostPathOfDos(std::string_view dosPath, std::string& hostPath);
 // The DOS path of an existing host directory or file ("A:\BIN", "C:\"), on
 // the drive whose root lies deepest above it; false when it has none.
 bool DosPathOfHost(std::string_view hostPath, std::string& dosPath);
+
+// Depth: a host directory whose DOS path does not fit in 64 bytes (with its
+// closing "\") gets a drive of its own, as a substituted drive did on
+// MS-DOS: its root is that directory ("E:\"). Drives E: to Z: are given in
+// turn, and a directory keeps its drive for the rest of the run; false when
+// it is no directory or every drive is taken.
+bool DosSubstituteDrive(std::string_view hostDir, std::string& dosRoot);
+// The DOS directory, with its closing "\", of a host directory: its path on
+// the drives there are when that fits in 64 bytes, else the root of a drive
+// of its own; false when it is no directory.
+bool DosDirectoryOfHost(std::string_view hostDir, std::string& dosDir);
+// At the root of a drive that DosSubstituteDrive gave ("E:\"), or of the
+// start directory's drive C:: the DOS directory of the host directory above
+// it; false for any other path.
+bool DosParentOfDriveRoot(std::string_view dosDir, std::string& dosParent);
+// True for the root of such a drive (it gives no drive to anything).
+bool DosIsRootOfItsOwn(std::string_view dosDir);
 
 // Tests: writes fail with 101 once this many more bytes have been written
 // (-1: no limit); and the next n opens fail with the given error.

@@ -1,5 +1,7 @@
 #include "platform/dos/fileutil.h"
 
+#include <algorithm>
+
 #include "text/text.h"
 
 bool OpenTextFile(TextFile& file, std::string_view name, uint8_t mode) {
@@ -27,4 +29,25 @@ std::string ChangeExtension(std::string_view name, std::string_view extension) {
   std::string result = dot == std::string_view::npos ? std::string(name) + "." : std::string(name.substr(0, dot + 1));
   result += extension.substr(0, extension.size() < 3 ? extension.size() : 3);
   return CutText(result);
+}
+
+std::string ConvertedHostName(std::string_view hostName, std::string_view extension) {
+  size_t start = hostName.find_first_not_of('.');
+  if (start == std::string_view::npos) start = hostName.size();
+  size_t dot = hostName.find('.', start);
+  // The letters of the extension replaced; where it has none, those of the
+  // whole name.
+  auto hasLetters = [](std::string_view s, char from, char to) {
+    return std::any_of(s.begin(), s.end(), [&](char c) { return c >= from && c <= to; });
+  };
+  std::string_view judged = dot == std::string_view::npos ? hostName : hostName.substr(dot + 1);
+  if (!hasLetters(judged, 'a', 'z') && !hasLetters(judged, 'A', 'Z')) judged = hostName;
+  bool upper = hasLetters(judged, 'A', 'Z') || !hasLetters(judged, 'a', 'z');
+  std::string result = dot == std::string_view::npos ? std::string(hostName) + "." : std::string(hostName.substr(0, dot + 1));
+  for (char c : extension.substr(0, extension.size() < 3 ? extension.size() : 3)) {
+    if (c >= 'A' && c <= 'Z' && !upper) c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'a' && c <= 'z' && upper) c = static_cast<char>(c - 'a' + 'A');
+    result += c;
+  }
+  return result;
 }

@@ -20,3 +20,11 @@ bool FileExists(std::string_view name);
 // Everything up to and including the first "." (or the name and a "."),
 // then the first three bytes of the extension.
 std::string ChangeExtension(std::string_view name, std::string_view extension);
+// The host name (UTF-8) of the file that a document of this host name
+// converts into: the same rule on the host name (dots that begin the name
+// do not count), and the extension in the case of the name's own: lower
+// case when the ASCII letters of the extension replaced (of the whole name
+// when that has none) are all lower case, upper case otherwise, so that
+// report-2024-draft.txt gives report-2024-draft.kdl, REPORT.TXT and 議事録
+// give REPORT.KDL and 議事録.KDL.
+std::string ConvertedHostName(std::string_view hostName, std::string_view extension);

@@ -383,6 +383,35 @@ TEST_F(RunTest, ADocumentThatWouldBeReplacedByItsResultIsRefused) {
   EXPECT_EQ(dir.Read("KUDELJR.$$$"), "AB AB");
 }
 
+// The converted file is named after the document's host name; a file
+// whose alias the DOS name of the result would be is never replaced, also
+// when the document is in another directory.
+TEST_F(RunTest, TheResultIsNamedAfterTheDocumentsHostName) {
+  dir.Write("NAGOYA.DIC", kDictionary);
+  dir.Write("report-2024-draft.txt", "AB draft");
+  dir.Write("report-2024-final.txt", "AB final");
+  dir.Write("report-2024-notes.kdl", "MY NOTES - DO NOT LOSE");
+  dir.Write("docs/minutes of the board.TXT", "AB minutes");
+  ASSERT_TRUE(RunConversion(';', DictionaryName, "REPORT~1.TXT"));
+  EXPECT_EQ(dir.Read("report-2024-draft.kdl"), "y draft");
+  EXPECT_EQ(ConvertedName, "REPORT~2.KDL");
+  ASSERT_TRUE(RunConversion(';', DictionaryName, "REPORT~2.TXT"));
+  EXPECT_EQ(dir.Read("report-2024-final.kdl"), "y final");
+  EXPECT_EQ(ConvertedName, "REPORT~3.KDL");
+  // Again: the earlier result of the same name is replaced.
+  dir.Write("report-2024-draft.txt", "AB AB draft");
+  ASSERT_TRUE(RunConversion(';', DictionaryName, "REPORT~1.TXT"));
+  EXPECT_EQ(dir.Read("report-2024-draft.kdl"), "y y draft");
+  DocumentDir += "DOCS\\";
+  ASSERT_TRUE(RunConversion(';', DictionaryName, "MINUTE~1.TXT"));
+  EXPECT_EQ(dir.Read("minutes of the board.KDL"), "y minutes");
+  EXPECT_EQ(dir.Read("report-2024-notes.kdl"), "MY NOTES - DO NOT LOSE");
+  EXPECT_EQ(HostNames(), (std::vector<std::string>{"NAGOYA.DIC", "docs", "minutes of the board.KDL",
+                                                   "report-2024-draft.kdl", "report-2024-draft.txt",
+                                                   "report-2024-final.kdl", "report-2024-final.txt",
+                                                   "report-2024-notes.kdl"}));
+}
+
 TEST_F(RunTest, EscStopsTheConversionWithItsClosingLines) {
   dir.Write("NAGOYA.DIC", kDictionary);
   dir.Write("FOO.TXT", std::string(5000, 'x'));

@@ -1,6 +1,7 @@
 // The drive and path dialog and the help command.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,9 @@
 #include "documents/selector.h"
 #include "documents/viewer.h"
 #include "documents_fixture.h"
+#include "platform/dos/dosfs.h"
 #include "platform/dos/environment.h"
+#include "platform/screen/vram.h"
 #include "text/charset.h"
 #include "ui/frame.h"
 #include "ui/state.h"
@@ -38,7 +41,14 @@ TEST_F(DirChangeTest, TypedPathBecomesTheDocumentDirectory) {
       {"\\\r", "\\"},
       {"DOCS\r", "DOCS\\"},
       {"A: \\DOCS\r", "A:\\DOCS\\"},
-      {".\r", ".:\\"},
+      // A drive that is no letter is told, and the path typed again.
+      {".\r\x1b", "A:\\OLD\\"},
+      {":\r\x1b", "A:\\OLD\\"},
+      {"1\r\x1b", "A:\\OLD\\"},
+      {".:\\X\r\x1b", "A:\\OLD\\"},
+      {":\\DOCS\r\x1b", "A:\\OLD\\"},
+      {".\rB\r", "B:\\"},
+      {"..\r", "..\\"},
       {"   \r", "A:\\OLD\\"},
       {"\r", "A:\\OLD\\"},
       {"XY\x1b", "A:\\OLD\\"},
@@ -54,6 +64,68 @@ TEST_F(DirChangeTest, TypedPathBecomesTheDocumentDirectory) {
     EXPECT_EQ(DocumentDir, c.documentDir);
     EXPECT_TRUE(FileListStale);
     EXPECT_EQ(MenuItem, -2) << "the file selector follows";
+  }
+}
+
+TEST_F(DirChangeTest, ADriveThatIsNoLetterIsToldInTheBox) {
+  DocumentDir = "A:\\OLD\\";
+  std::vector<Shot> shots = Change(".\r\x1b");
+  const Shot& told = shots.back();
+  EXPECT_EQ(U8(ScreenTextSjis(14, 12, 38)), "ドライブ名は A から Z の一文字だがね。");
+  EXPECT_EQ(ScreenTextSjis(14, 12, 38), SJ("ドライブ名は A から Z の一文字だがね。"));
+  EXPECT_EQ(told.At(12, 14).color, kRed);
+  EXPECT_NE(told.Row(13).find("新しいパス名：                                "), std::string::npos) << "typed again";
+  EXPECT_EQ(DocumentDir, "A:\\OLD\\");
+  EXPECT_EQ(MenuItem, -2);
+}
+
+// "~" is the home directory, and a path with "/" that names a host
+// directory is taken as the host names it, blanks and long names too; a
+// directory too deep for 64 bytes gets a drive of its own.
+TEST_F(DirChangeTest, HostPathsAndTheHomeDirectory) {
+  dir.Write("home/my documents/letter.txt", "x");
+  const std::string deep = "deep/aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff";
+  dir.MakeDir(deep);
+  std::string home = dir.Host("home");
+  const char* saved = std::getenv("HOME");
+  std::string savedHome = saved ? saved : "";
+  setenv("HOME", home.c_str(), 1);
+  std::string homeDos;
+  ASSERT_TRUE(DosPathOfHost(home, homeDos));
+  std::string myDocs;
+  ASSERT_TRUE(DosPathOfHost(dir.Host("home/my documents"), myDocs));
+  struct Case {
+    std::string typed;
+    std::string documentDir;
+  };
+  const Case cases[] = {
+      {"~\r", homeDos + "\\"},
+      {"~/\r", homeDos + "\\"},
+      {" ~/my documents \r", myDocs + "\\"},
+      {"home/my documents\r", myDocs + "\\"},
+      // Not a host directory: the DOS rule.
+      {"A:/DOCS\r", "A:\\DOCS\\"},
+      {"home/none\r", "home\\none\\"},
+      // "~" that names no directory is told.
+      {"~/none\r\x1b", "A:\\OLD\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    DocumentDir = "A:\\OLD\\";
+    std::vector<Shot> shots = Change(c.typed);
+    EXPECT_EQ(DocumentDir, c.documentDir);
+  }
+  Change("~/none\r\x1b");
+  EXPECT_EQ(ScreenTextSjis(14, 12, 32), SJ("そのディレクトリはあらせんがね。"));
+  // A home directory too deep for a DOS path of 64 bytes.
+  setenv("HOME", dir.Host(deep).c_str(), 1);
+  Change("~\r");
+  EXPECT_EQ(DocumentDir, "E:\\");
+  EXPECT_EQ(RowText(24, 3, 4), "E:\\ ");
+  if (saved) {
+    setenv("HOME", savedHome.c_str(), 1);
+  } else {
+    unsetenv("HOME");
   }
 }
 

@@ -241,7 +241,9 @@ TEST_F(SelectorTest, NothingToListShowsTheRedMessageOnce) {
   EXPECT_EQ(RowText(12, 22, 26), "文書ファイルがあらせんに。");
 }
 
-TEST_F(SelectorTest, AHundredEntriesAtMost) {
+// The first page holds the first hundred; the others follow it (see
+// long_listing_test.cpp).
+TEST_F(SelectorTest, AHundredEntriesOnTheFirstPage) {
   for (int i = 0; i < 120; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "F%03d.TXT", i);
@@ -267,7 +269,9 @@ TEST_F(SelectorTest, JapaneseAndLongNamesCanBeViewed) {
   EXPECT_EQ(shots[1].Row(2), "日本語の文書");
 }
 
-TEST_F(SelectorTest, ADirectoryTooDeepForSixtyFourBytesIsNotEntered) {
+// A directory whose DOS path would pass 64 bytes gets a drive of its own,
+// as a substituted drive did; "..\" at its root leads back up.
+TEST_F(SelectorTest, ADirectoryTooDeepForSixtyFourBytesGetsADriveOfItsOwn) {
   // Nested directories until the next one no longer fits.
   std::string host = "D";
   std::string dos = StartDir() + "D\\";
@@ -275,7 +279,7 @@ TEST_F(SelectorTest, ADirectoryTooDeepForSixtyFourBytesIsNotEntered) {
     host += "/DDDDDDDD";
     dos += "DDDDDDDD\\";
   }
-  dir.MakeDir(host + "/DEEPNAME");
+  dir.Write(host + "/DEEPNAME/inside.txt", "inside\r\n");
   dir.Write("EARLIER.TXT", "earlier\r\n");
   struct Case {
     const char* name;
@@ -283,7 +287,8 @@ TEST_F(SelectorTest, ADirectoryTooDeepForSixtyFourBytesIsNotEntered) {
     std::vector<std::string> keys;
   };
   // Right at the deep directory, and after walking down to it from the
-  // directory of the earlier document.
+  // directory of the earlier document: into the deep one, back up, in
+  // again, and its file taken.
   std::vector<std::string> walk{"\x0C\r"};
   for (std::string d = StartDir() + "D\\"; d.size() <= dos.size(); d += "DDDDDDDD\\") walk.push_back("\x0C\r");
   for (const Case& c : {Case{"there", dos, {"\x0C\r"}}, Case{"walked", StartDir(), walk}}) {
@@ -292,15 +297,23 @@ TEST_F(SelectorTest, ADirectoryTooDeepForSixtyFourBytesIsNotEntered) {
     DocumentName = "EARLIER.TXT";
     FileListStale = true;
     DrawStatusLine();
-    std::vector<Shot> shots = Select(c.keys);
-    EXPECT_EQ(DocumentDir, c.startDir);
-    EXPECT_EQ(DocumentName, "EARLIER.TXT");
-    EXPECT_EQ(RowText(12, 22, 40), "パス名が64バイトを超えるで、入れやせん。");
-    EXPECT_EQ(CellAt(20, 11).color, kRed);
-    // The status line names the earlier document, and nothing else.
-    std::string path = U8(c.startDir) + "EARLIER.TXT";
-    path.resize(64, ' ');
-    EXPECT_EQ(RowText(24, 3, 64), path);
+    std::vector<std::string> keys = c.keys;
+    for (const char* k : {"\r", "\x0C\r", "\x0C\r", "q"}) keys.push_back(k);
+    std::vector<Shot> shots = Select(keys);
+    ASSERT_EQ(shots.size(), keys.size());
+    const Shot& deep = shots[shots.size() - 4];
+    EXPECT_EQ(Trimmed(deep.Row(3)), " ..\\             INSIDE.TXT");
+    EXPECT_EQ(deep.Row(24).substr(0, 8), "  E:\\..\\") << "the drive on the status line";
+    const Shot& up = shots[shots.size() - 3];
+    EXPECT_EQ(Trimmed(up.Row(3)), " ..\\             DEEPNAME\\");
+    // The directory too long for the field beside the name: its end.
+    std::string end = U8(dos.substr(dos.size() - 58)) + "..\\ NAGOYA.DIC";
+    EXPECT_EQ(up.Row(24).substr(0, 5), "  …");
+    EXPECT_EQ(up.Row(24).substr(5), end);
+    EXPECT_EQ(shots.back().Row(2), "inside");
+    EXPECT_EQ(DocumentDir, "E:\\") << "the same drive again";
+    EXPECT_EQ(DocumentName, "INSIDE.TXT");
+    EXPECT_EQ(RowText(24, 3, 15), "E:\\INSIDE.TXT  ");
   }
 }
 

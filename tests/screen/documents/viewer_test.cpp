@@ -471,3 +471,46 @@ TEST_F(ViewerTest, Utf8AndLfDocumentsShowTheirFormOnTheStatusLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The status line names the file on screen by its host name: the converted
+// file, not its document; a file of another directory with its directory.
+TEST_F(ViewerTest, TheStatusLineNamesTheFileShown) {
+  dir.Write("report-2024-draft.txt", "draft\r\n");
+  dir.Write("report-2024-draft.kdl", "converted\r\n");
+  dir.Write("docs/議事録 第1回.txt", SJ("一\r\n"));
+  DocumentName = "REPORT~1.TXT";
+  std::string start = U8(StartDir());
+  struct Case {
+    std::string opened;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"REPORT~1.KDL", start + "report-2024-draft.kdl"},
+      {StartDir() + "REPORT~1.TXT", start + "report-2024-draft.txt"},
+      {StartDir() + "DOCS\\" + SJ("議事録~1.TXT"), start + "DOCS\\議事録 第1回.txt"},
+      {"DOCS\\" + SJ("議事録~1.TXT"), "DOCS\\議事録 第1回.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    std::vector<Shot> shots = View(c.opened, {"q"});
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0].Row(24).substr(0, c.shown.size() + 2), "  " + c.shown);
+    EXPECT_TRUE(shots[0].Row(24).ends_with(" NAGOYA.DIC"));
+    EXPECT_TRUE(ViewedPath.empty()) << "named only while shown";
+    EXPECT_EQ(StatusLinePath(), StartDir() + "REPORT~1.TXT");
+  }
+}
+
+// A path too long for the status line is cut before the file's form.
+TEST_F(ViewerTest, ALongPathOnTheStatusLineIsCut) {
+  std::string name(80, 'x');
+  dir.Write(name + ".txt", "long\n");
+  std::vector<Shot> shots = View("XXXXXX~1.TXT", {"q"});
+  const std::string& row = shots[0].Row(24);
+  EXPECT_EQ(row.substr(0, 6), "  " + U8(StartDir()).substr(0, 4));
+  EXPECT_NE(row.find("x… SJIS LF NAGOYA.DIC"), std::string::npos) << row;
+}
+
+}  // namespace

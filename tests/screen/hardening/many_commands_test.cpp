@@ -58,7 +58,7 @@ TEST_F(ManyCommandsTest, TenThousandFileCommands) {
 
 namespace {
 
-TEST_F(ManyCommandsTest, ADirectoryOfTenThousandFilesListsItsFirstHundred) {
+TEST_F(ManyCommandsTest, ADirectoryOfTenThousandFilesListsThemAllFromItsFirstHundred) {
   for (int i = 0; i < 10000; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "F%05d.TXT", i);
@@ -71,6 +71,8 @@ TEST_F(ManyCommandsTest, ADirectoryOfTenThousandFilesListsItsFirstHundred) {
   EXPECT_EQ(FileList[1].substr(0, 3), "..\\");
   EXPECT_EQ(FileList[2].substr(0, 10), "F00000.TXT");
   EXPECT_EQ(FileList[100].substr(0, 10), "F00098.TXT");
+  ASSERT_EQ(FileListEntries.size(), 10001u);
+  EXPECT_EQ(FileListEntries.back().display.substr(0, 10), "F09999.TXT");
   EXPECT_EQ(RowText(22, 66, 10), "F00098.TXT");  // the hundredth slot, row 22, fifth column
   EXPECT_EQ(DocumentName, " < NO NAME > ");
 }

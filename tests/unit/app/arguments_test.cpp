@@ -94,12 +94,25 @@ TEST_F(ArgumentsTest, WhatCannotBeHeldIsRefusedWithAReason) {
            {"../dics", "not a regular file"},
            {"ABCDEFGHIJ", "longer than 13 bytes"},
            {"A:\\DICS\\ABCDEFGHIJ.DIC", "longer than 13 bytes"},
-           {deep + "/deep.dic", "passes 64 bytes"},
+           // A DOS path as typed is held as typed.
+           {"A:\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\DDDDDDDD\\X.DIC", "passes 64 bytes"},
        }) {
     std::string error;
     EXPECT_EQ(Prepare({c.argument}, &error), (std::vector<std::string>{"REFUSED"})) << c.argument;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.argument << ": " << error;
   }
+}
+
+// A dictionary in a directory too deep for a DOS path of 64 bytes is on a
+// drive of its own.
+TEST_F(ArgumentsTest, ADeepDictionaryIsOnADriveOfItsOwn) {
+  std::string deep = root + "/dics";
+  for (int i = 0; i < 8; ++i) {
+    deep += "/deeper" + std::to_string(i);
+    mkdir(deep.c_str(), 0755);
+  }
+  Touch(deep + "/deep.dic");
+  EXPECT_EQ(Prepare({deep + "/deep.dic"}), (std::vector<std::string>{"E:\\DEEP.DIC"}));
 }
 
 }  // namespace

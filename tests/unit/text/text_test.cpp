@@ -16,6 +16,33 @@ TEST(TextHelpers, BlanksRemoveSpacesTrimLeft) {
   EXPECT_EQ(TrimLeft("  a b "), "a b ");
 }
 
+// Host file names as the status line shows them.
+TEST(TextHelpers, HostNamesShownInShiftJis) {
+  struct Case {
+    std::string utf8;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"report-2024-draft.txt", "report-2024-draft.txt"},
+      {"議事録 第1回.txt", std::string("議事録 第1回.txt"_sj)},
+      {"ﾒﾓ.txt", "\xd2\xd3.txt"},
+      {"note\U0001F4DD.txt", std::string("note〓.txt"_sj)},
+      {"bad\xff\xfe.txt", std::string("bad〓〓.txt"_sj)},
+      {"line\nend\x1b[2J\x7f", "line?end?[2J?"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SjisShownFromUtf8(c.utf8), c.shown) << c.utf8;
+}
+
+// Texts cut to the columns of a field.
+TEST(TextHelpers, FitToColumns) {
+  EXPECT_EQ(FitToColumns("short", 10), "short");
+  EXPECT_EQ(FitToColumns("0123456789ab", 10), std::string("01234567") + std::string("…"_sj));
+  // Never inside a two-byte character: the blank fills its place.
+  std::string kanji = std::string("議事録議事録"_sj);
+  EXPECT_EQ(FitToColumns(kanji, 7), std::string("議事"_sj) + std::string("…"_sj) + " ");
+  EXPECT_EQ(FitToColumns(kanji, 1), " ");
+}
+
 TEST(TextHelpers, SplitAt) {
   struct Case {
     std::string text;

@@ -344,7 +344,7 @@ TEST_F(DosFsTest, AnEntryKeepsItsNameWhileOthersComeAndGo) {
   InitDosFileSystem();
   EXPECT_EQ(DosCurrentDirectory(), cwd);
   // A name that goes is given again.
-  ASSERT_EQ(DosDelete("LONGNA~1.TXT"), 0);
+  ASSERT_EQ(unlink(dir.Host("longname_b.txt").c_str()), 0);
   dir.Write("longname_c.txt", "c");
   EXPECT_EQ(ReadDos("LONGNA~1.TXT"), "c");
 }
@@ -622,6 +622,12 @@ TEST_F(DosFsTest, ALongStartDirectoryGetsDriveC) {
   EXPECT_EQ(ListNames("C:\\SUB\\*.*", 0x10), (std::vector<std::string>{".", ".."}));
   std::string h;
   EXPECT_FALSE(HostPathOfDos("C:\\..", h));
+  // The selector goes up from C:\ to the directory above the start.
+  std::string above;
+  ASSERT_TRUE(DosParentOfDriveRoot("C:\\", above));
+  ASSERT_TRUE(HostPathOfDos(above, h));
+  EXPECT_EQ(h, RealPathOf(deep.substr(0, deep.rfind('/'))));
+  EXPECT_FALSE(DosParentOfDriveRoot("C:\\SUB\\", above));
   std::string d;
   ASSERT_TRUE(DosPathOfHost(deep, d));
   EXPECT_EQ(d, "C:\\");

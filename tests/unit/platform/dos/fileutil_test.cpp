@@ -53,6 +53,32 @@ TEST(ChangeExtensionTest, KeepsTwoByteNames) {
   EXPECT_EQ(ChangeExtension(SJ("資料.TXT"), "KDL"), SJ("資料.KDL"));
 }
 
+// The converted file's host name: the same first-dot rule on the document's
+// host name, in the case of the name's own letters.
+TEST(ConvertedHostNameTest, KeepsTheHostNameAndItsCase) {
+  struct Case {
+    const char* host;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"report-2024-draft.txt", "report-2024-draft.kdl"},
+      {"REPORT.TXT", "REPORT.KDL"},
+      {"MEMO", "MEMO.KDL"},
+      {"memo", "memo.kdl"},
+      {"Notes.Txt", "Notes.KDL"},
+      {"letter.TXT", "letter.KDL"},
+      {"archive.tar.txt", "archive.kdl"},
+      {"KUDELJR.$$$", "KUDELJR.KDL"},
+      {"draft.1", "draft.kdl"},
+      {".profile", ".profile.kdl"},
+      {".notes.txt", ".notes.kdl"},
+      {"議事録.txt", "議事録.kdl"},
+      {"議事録", "議事録.KDL"},
+      {"会議 メモ 2024.md", "会議 メモ 2024.kdl"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConvertedHostName(c.host, "KDL"), c.expected) << c.host;
+}
+
 TEST_F(FileTest, TextLinesFollowTheConventions) {
   struct Case {
     const char* what;
