@@ -57,7 +57,7 @@ TOOL_LAYERS = {"text", "platform/base", "platform/dos", "convert"}
 TOOL_LIBRARIES = {"kudel_convert_tool", "kudel_dict_tool"}
 
 # Files that the build generates into its own include directory.
-GENERATED = {"cp932_table.inc"}
+GENERATED = {"cp932_table.inc", "utf8_tables.inc"}
 
 SOURCE_ENDINGS = (".h", ".cpp", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

@@ -4,7 +4,12 @@
 //   kudel_bench_convert random-dictionary N OUT [BASE]   N entries: BASE's lines, then random keys of kana and kanji
 //   kudel_bench_convert load DICTIONARY                  load, index and trie: seconds and peak memory
 //   kudel_bench_convert run DOCUMENT DICTIONARY          the program's conversion run, headless
+//   kudel_bench_convert alternate RUNS GROUP ::: GROUP...  commands run in turn, RUNS rounds:
+//       GROUP is [NAME=VALUE...] INPUT OUTPUT COMMAND ARGS...; prints for each
+//       group the median wall and CPU (user + system) seconds
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -172,6 +177,84 @@ int Run(const std::string& document, const std::string& dictionary) {
   return size > 0 ? 0 : 1;
 }
 
+struct Command {
+  std::vector<std::string> env;
+  std::string input;
+  std::string output;
+  std::vector<std::string> argv;
+};
+
+// One run of the command: wall and CPU seconds; false when it failed.
+bool TimeCommand(const Command& c, double& wall, double& cpu) {
+  auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    int in = open(c.input.c_str(), O_RDONLY);
+    int out = open(c.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    for (const std::string& e : c.env) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> args;
+    for (const std::string& a : c.argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return false;
+  wall = Seconds(t0);
+  cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The commands one after the other, round after round, so that a change of
+// the machine's load falls on all of them alike.
+int Alternate(const std::vector<std::string>& a) {
+  size_t runs = std::stoul(a[1]);
+  std::vector<Command> commands(1);
+  for (size_t i = 2; i < a.size(); ++i) {
+    Command& c = commands.back();
+    if (a[i] == ":::") {
+      commands.emplace_back();
+    } else if (c.input.empty() && a[i].find('=') != std::string::npos && a[i][0] != '/') {
+      c.env.push_back(a[i]);
+    } else if (c.input.empty()) {
+      c.input = a[i];
+    } else if (c.output.empty()) {
+      c.output = a[i];
+    } else {
+      c.argv.push_back(a[i]);
+    }
+  }
+  std::vector<std::vector<double>> walls(commands.size());
+  std::vector<std::vector<double>> cpus(commands.size());
+  for (size_t r = 0; r < runs; ++r) {
+    for (size_t k = 0; k < commands.size(); ++k) {
+      if (commands[k].argv.empty()) return 2;
+      double wall = 0;
+      double cpu = 0;
+      if (!TimeCommand(commands[k], wall, cpu)) {
+        std::fprintf(stderr, "alternate: %s failed\n", commands[k].argv[0].c_str());
+        return 1;
+      }
+      walls[k].push_back(wall);
+      cpus[k].push_back(cpu);
+    }
+  }
+  for (size_t k = 0; k < commands.size(); ++k) std::printf("%.4f %.4f\n", Median(walls[k]), Median(cpus[k]));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,6 +264,7 @@ int main(int argc, char** argv) {
   if (a.size() == 4 && a[0] == "random-dictionary") return RandomDictionary(std::stoul(a[1]), a[2], a[3]);
   if (a.size() == 2 && a[0] == "load") return Load(a[1]);
   if (a.size() == 3 && a[0] == "run") return Run(a[1], a[2]);
+  if (a.size() >= 5 && a[0] == "alternate") return Alternate(a);
   std::fprintf(stderr, "usage: kudel_bench_convert corpus-dictionary CORPUS N OUT | random-dictionary N OUT [FIRST-LINES] | load DIC | run DOC DIC\n");
   return 2;
 }

@@ -1,127 +1,140 @@
 #!/usr/bin/env bash
-# The conversion benchmark: kudel-convert on a 64 MiB Shift-JIS document of
-# Japanese prose (the Japanese manual pages) with NAGOYA.DIC, with a
-# 50,000-entry dictionary (NAGOYA.DIC and random keys of kana and kanji),
-# and with 50,000 keys cut out of the document itself (the hard case: keys
-# match everywhere), beside cp, iconv and a perl one-liner doing the same
-# longest-match replacement; the load of a 1,000,000-entry dictionary
-# beside sort -r of the same file; and the program's own conversion run on
-# the same document. Prints one table.
+# The conversion benchmark. First the table of the conversion's goals, each
+# row measured as the median of alternated runs (the commands of a row run
+# in turn, round after round, so that the machine's load falls on all of
+# them alike) and given as a ratio to the tool beside it:
+#   - kudel-convert with NAGOYA.DIC on a 64 MiB Shift-JIS CR LF document of
+#     Japanese prose (the Japanese manual pages, bench/make-corpus.sh), on
+#     the default threads and on one, beside cp of the document and a perl
+#     alternation regex doing the same longest-match replacement;
+#   - the same text as UTF-8 with LF (what users have), auto-detected;
+#   - the CPU time of the default run against that of one thread;
+#   - 50,000 keys cut out of the document itself (they match everywhere);
+#   - a 1,000,000-entry dictionary on empty input, beside LC_ALL=C sort -r;
+#   - a 2 KB letter in both encodings, beside cat.
+# Then further figures: a 50,000-entry random dictionary, the program's own
+# conversion run (headless) in both encodings, peak memory, the load.
 #   bench/convert/run.sh BUILD_DIR
+# BENCH_RUNS (default 5) rounds for the large rows, BENCH_SLOW_RUNS (3) for
+# the perl rows, BENCH_LETTER_RUNS (31) for the letter.
 set -euo pipefail
 build="$(cd "${1:?build directory}" && pwd)"
+here="$(cd "$(dirname "$0")" && pwd)"
 convert="$build/tools/kudel-convert/kudel-convert"
 helper="$build/bench/convert/kudel_bench_convert"
 dic="$build/data/NAGOYA.DIC"
 work="$build/bench-data/convert"
 mkdir -p "$work"
 export LC_ALL=C
-runs="${BENCH_RUNS:-3}"
+runs="${BENCH_RUNS:-5}"
+slow="${BENCH_SLOW_RUNS:-3}"
+letter_runs="${BENCH_LETTER_RUNS:-31}"
 
-# Best wall time of $runs runs, in seconds.
-best() {
-  local bestns=""
-  for _ in $(seq "$runs"); do
-    local t0 t1
-    t0=$(date +%s%N)
-    "$@" >/dev/null
-    t1=$(date +%s%N)
-    local ns=$((t1 - t0))
-    if [ -z "$bestns" ] || [ "$ns" -lt "$bestns" ]; then bestns=$ns; fi
-  done
-  awk -v ns="$bestns" 'BEGIN { printf "%.3f", ns / 1e9 }'
-}
-peak_mib() {  # peak resident memory of one run, in MiB (GNU time)
-  if [ ! -x /usr/bin/time ]; then echo "n/a"; return; fi
-  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1 | awk '{ printf "%.0f", $1 / 1024 }'
-}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+field() { sed -n "${2}p" <<<"$1" | awk -v f="$3" '{ print $f }'; }  # TEXT LINE FIELD
 
-# The corpus: the text of every Japanese manual page, without roff
-# requests and escapes, in Shift-JIS with CR LF, repeated up to 64 MiB.
+# The documents and dictionaries, made once.
 doc="$work/prose64.txt"
-"$(dirname "$0")/../make-corpus.sh" "$doc"
+"$here/../make-corpus.sh" "$doc"
+doc8="$work/prose-utf8.txt"
+[ -s "$doc8" ] || { iconv -c -f CP932 -t UTF-8 < "$doc" 2>/dev/null || true; } | tr -d '\r' > "$doc8"
+doc8_64="$work/prose-utf8-64m.txt"
+[ -s "$doc8_64" ] || { head -c $((64 << 20)) "$doc8" | sed '$d' > "$doc8_64"; }
+letter="$work/letter.txt"
+[ -s "$letter" ] || { head -c 2048 "$doc" | sed '$d' > "$letter"; }
+letter8="$work/letter-utf8.txt"
+[ -s "$letter8" ] || iconv -f CP932 -t UTF-8 < "$letter" | tr -d '\r' > "$letter8"
 small="$work/prose64k.txt"
-head -c 65536 "$doc" > "$small"
+[ -s "$small" ] || head -c 65536 "$doc" > "$small"
+dic8="$work/nagoya-utf8.dic"
+[ -s "$dic8" ] || iconv -f CP932 -t UTF-8 < "$dic" > "$dic8"
 dic50k="$work/random50k.dic"
 [ -s "$dic50k" ] || "$helper" random-dictionary 50000 "$dic50k" "$dic"
 diccorpus="$work/corpus50k.dic"
 [ -s "$diccorpus" ] || "$helper" corpus-dictionary "$doc" 50000 "$diccorpus"
 dic1m="$work/random1m.dic"
 [ -s "$dic1m" ] || "$helper" random-dictionary 1000000 "$dic1m"
-
-# The same longest-match replacement with one alternation regex (read in
-# blocks of 64 KiB), from $2 into $3 (standard output without it).
-perl_replace() {
-  perl -e 'open my $d, "<:raw", $ARGV[0] or die; my %h; while (<$d>) { s/\r?\n$//; next if $_ eq ""; my ($k, $v) = split /;/, $_, 2; $h{$k} = $v // "" }
-    my $re = join "|", map { quotemeta } sort { length $b <=> length $a } keys %h; $re = qr/($re)/;
-    binmode STDIN; binmode STDOUT; local $/ = \65536;
-    while (<STDIN>) { s/$re/$h{$1}/g; print }' "$1" < "$2" > "${3:-/dev/stdout}"
-}
-
-echo "corpus: $(stat -c %s "$doc") bytes, NAGOYA.DIC $(grep -c . "$dic") entries, best of $runs runs"
-t_cp=$(best cp "$doc" "$work/copy.tmp"); rm -f "$work/copy.tmp"
-# Like cp, every tool writes its result into a file.
 out="$work/out.tmp"
-t_iconv=$(best sh -c "iconv -f CP932 -t UTF-8 < '$doc' > '$out'")
-t_nagoya=$(best sh -c "'$convert' -d '$dic' < '$doc' > '$out'")
-t_50k=$(best sh -c "'$convert' -d '$dic50k' < '$doc' > '$out'")
-t_corpus=$(best sh -c "'$convert' -d '$diccorpus' < '$doc' > '$out'")
-m_nagoya=$(peak_mib "$convert" -d "$dic" "$doc")
-runs_saved=$runs; runs=1
-t_perl=$(best perl_replace "$dic" "$doc" "$out")
-t_perl50k_small=$(best perl_replace "$dic50k" "$small")
-t_50k_small=$(best sh -c "'$convert' -d '$dic50k' < '$small'")
-t_perlcorpus_small=$(best perl_replace "$diccorpus" "$small")
-runs=$runs_saved
-rm -f "$out"
-t_sort=$(best sort -r "$dic1m")
-load_detail=$("$helper" load "$dic1m" | head -1)
-# Best of the runs of the load alone and of the trie, as the helper times them.
-t_load1m=""; t_trie1m=""; m_load1m=""; m_trie1m=""
-for _ in $(seq "$runs"); do
-  read -r _ tl ml _ tt mt < <("$helper" load "$dic1m" | tail -1)
-  if [ -z "$t_load1m" ] || awk -v a="$tl" -v b="$t_load1m" 'BEGIN { exit !(a < b) }'; then t_load1m=$tl; fi
-  if [ -z "$t_trie1m" ] || awk -v a="$tt" -v b="$t_trie1m" 'BEGIN { exit !(a < b) }'; then t_trie1m=$tt; fi
-  m_load1m=$ml; m_trie1m=$mt
-done
-t_convert1m=$(best sh -c "'$convert' -d '$dic1m' < '$small'")
-m_convert1m=$(peak_mib "$convert" -d "$dic1m" "$small")
-dicsize_mib=$(awk -v s="$(stat -c %s "$dic1m")" 'BEGIN { printf "%.0f", s / 1048576 }')
-# The program's run, best of the runs as the helper times it.
-t_run=""; run_line=""
-for _ in $(seq "$runs"); do
-  run_line=$("$helper" run "$doc" "$dic" 2>&1 || true)
-  t=$(echo "$run_line" | awk '/^run / { print $2 }')
-  [ -n "$t" ] || break
-  if [ -z "$t_run" ] || awk -v a="$t" -v b="$t_run" 'BEGIN { exit !(a < b) }'; then t_run=$t; fi
-done
+copy="$work/copy.tmp"
+perl="perl $here/replace.pl"
 
-printf '\n%-58s %10s %10s\n' "task" "seconds" "ratio"
-row() { printf '%-58s %10s %10s\n' "$1" "$2" "$3"; }
-row "cp of the 64 MiB document" "$t_cp" "1.00"
-row "iconv -f CP932 -t UTF-8" "$t_iconv" "$(ratio "$t_iconv" "$t_cp") cp"
-row "kudel-convert, NAGOYA.DIC" "$t_nagoya" "$(ratio "$t_nagoya" "$t_cp") cp"
-row "perl alternation regex, NAGOYA.DIC" "$t_perl" "$(ratio "$t_perl" "$t_nagoya") kc"
-row "kudel-convert, 50,000 entries" "$t_50k" "$(ratio "$t_50k" "$t_nagoya") nagoya"
-row "kudel-convert, 50,000 entries, first 64 KiB" "$t_50k_small" ""
-row "perl alternation regex, 50,000 entries, first 64 KiB" "$t_perl50k_small" "$(ratio "$t_perl50k_small" "$t_50k_small") kc"
-row "kudel-convert, 50,000 keys cut from the document" "$t_corpus" "$(ratio "$t_corpus" "$t_nagoya") nagoya"
-row "perl alternation regex, the same, first 64 KiB" "$t_perlcorpus_small" ""
-if [ -n "$t_run" ]; then
-  row "conversion run in the program (headless), NAGOYA.DIC" "$t_run" "$(ratio "$t_run" "$t_nagoya") kc"
-else
-  row "conversion run in the program (headless)" "n/a" "$run_line"
-fi
-row "sort -r of the 1,000,000-entry dictionary (${dicsize_mib} MiB)" "$t_sort" "1.00"
-row "load of the 1,000,000-entry dictionary (read, sort, index)" "$t_load1m" "$(ratio "$t_load1m" "$t_sort") sort"
-row "the engine's trie over it" "$t_trie1m" ""
-row "kudel-convert, 1,000,000 entries, 64 KiB (load and trie)" "$t_convert1m" ""
-printf '\n%-58s %10s\n' "peak memory" "MiB"
-printf '%-58s %10s\n' "kudel-convert, NAGOYA.DIC, 64 MiB" "$m_nagoya"
-printf '%-58s %10s\n' "load of the 1,000,000-entry dictionary" "$m_load1m"
-printf '%-58s %10s\n' "and the engine's trie" "$m_trie1m"
-printf '%-58s %10s\n' "kudel-convert with it (trie included)" "$m_convert1m"
-printf '%-58s %10s\n' "goal for the load: 3 x dictionary + 50 MB" "$((3 * dicsize_mib + 48))"
-echo
+cores=$(nproc)
+echo "corpus: $(stat -c %s "$doc") bytes Shift-JIS CR LF, $(stat -c %s "$doc8") bytes UTF-8 LF;" \
+  "NAGOYA.DIC $(grep -c . "$dic") entries; $cores cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "medians of $runs alternated rounds ($slow for perl, $letter_runs for the letter)"
+
+alt() { "$helper" alternate "$@"; }
+kc=("$convert" -d "$dic")
+# Shift-JIS: cp, default threads, one thread, 50,000 corpus keys both ways.
+s=$(alt "$runs" /dev/null /dev/null cp "$doc" "$copy" \
+  ::: "$doc" "$out" "${kc[@]}" \
+  ::: KUDEL_THREADS=1 "$doc" "$out" "${kc[@]}" \
+  ::: "$doc" "$out" "$convert" -d "$diccorpus" \
+  ::: KUDEL_THREADS=1 "$doc" "$out" "$convert" -d "$diccorpus")
+# UTF-8: cp and the conversion.
+u=$(alt "$runs" /dev/null /dev/null cp "$doc8" "$copy" ::: "$doc8" "$out" "${kc[@]}")
+# perl beside kudel-convert, in both encodings.
+p=$(alt "$slow" "$doc" "$out" $perl "$dic" ::: "$doc" "$out" "${kc[@]}" \
+  ::: KUDEL_THREADS=1 "$doc" "$out" "${kc[@]}" \
+  ::: "$doc8" "$out" $perl "$dic8" ::: "$doc8" "$out" "${kc[@]}")
+# The 1,000,000-entry dictionary.
+m=$(alt "$runs" /dev/null "$out" sort -r "$dic1m" ::: /dev/null "$out" "$convert" -d "$dic1m")
+# The letter.
+l=$(alt "$letter_runs" "$letter" "$out" cat ::: "$letter" "$out" "${kc[@]}" \
+  ::: "$letter8" "$out" cat ::: "$letter8" "$out" "${kc[@]}")
+rm -f "$out" "$copy"
+
+t_cp=$(field "$s" 1 1); t_kc=$(field "$s" 2 1); c_kc=$(field "$s" 2 2)
+t_kc1=$(field "$s" 3 1); c_kc1=$(field "$s" 3 2)
+t_cor=$(field "$s" 4 1); t_cor1=$(field "$s" 5 1)
+t_cp8=$(field "$u" 1 1); t_kc8=$(field "$u" 2 1)
+t_perl=$(field "$p" 1 1); t_pkc=$(field "$p" 2 1); t_pkc1=$(field "$p" 3 1)
+t_perl8=$(field "$p" 4 1); t_pkc8=$(field "$p" 5 1)
+t_sort=$(field "$m" 1 1); t_1m=$(field "$m" 2 1)
+t_cat=$(field "$l" 1 1); t_let=$(field "$l" 2 1); t_cat8=$(field "$l" 3 1); t_let8=$(field "$l" 4 1)
+ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
+
+printf '\n%-44s %-44s %s\n' "task" "measured" "goal"
+row() { printf '%-44s %-44s %s\n' "$1" "$2" "$3"; }
+row "Shift-JIS, default threads" "$(ratio "$t_kc" "$t_cp")x cp (${t_kc} s); perl $(ratio "$t_perl" "$t_pkc")x slower" "<= 1.5x cp; >= 20x perl"
+row "UTF-8 LF, auto-detected" "$(ratio "$t_kc8" "$t_cp8")x cp (${t_kc8} s); perl $(ratio "$t_perl8" "$t_pkc8")x; $(ratio "$t_kc8" "$t_kc")x Shift-JIS" "<= 2x cp; >= 15x perl; <= 1.3x Shift-JIS"
+row "one thread, Shift-JIS" "$(ratio "$t_kc1" "$t_cp")x cp (${t_kc1} s); perl $(ratio "$t_perl" "$t_pkc1")x slower" ">= 10x perl"
+row "CPU default run / CPU one thread" "${c_kc} s / ${c_kc1} s = $(ratio "$c_kc" "$c_kc1")" "<= 1.2"
+row "50,000 corpus keys / NAGOYA.DIC" "$(ratio "$t_cor" "$t_kc")x (one thread $(ratio "$t_cor1" "$t_kc1")x)" "<= 1.3x"
+row "1,000,000 entries, empty input" "$(ratio "$t_1m" "$t_sort")x sort -r (${t_1m} s / ${t_sort} s)" "<= 0.7x"
+row "2 KB letter, Shift-JIS / UTF-8" "$(ms "$t_let") / $(ms "$t_let8"); cat $(ms "$t_cat"): $(ratio "$t_let" "$t_cat")x / $(ratio "$t_let8" "$t_cat8")x" "<= 2x cat"
+echo "(cp ${t_cp} s Shift-JIS, ${t_cp8} s UTF-8; perl ${t_perl} s, ${t_perl8} s UTF-8)"
+
+# Further figures.
+r=$(alt "$runs" "$doc" "$out" "${kc[@]}" ::: "$doc" "$out" "$convert" -d "$dic50k")
+t_r=$(field "$r" 2 1); t_rn=$(field "$r" 1 1)
+peak_mib() {  # peak resident memory of one run, in MiB (GNU time)
+  if [ ! -x /usr/bin/time ]; then echo "n/a"; return; fi
+  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1 | awk '{ printf "%.0f", $1 / 1024 }'
+}
+m_nagoya=$(peak_mib "${kc[@]}" "$doc")
+m_nagoya8=$(peak_mib "${kc[@]}" "$doc8")
+load_detail=$("$helper" load "$dic1m" | head -1)
+# The program's own run (headless) against kudel-convert, alternated.
+prog() {  # DOC: median of the program's runs and of kudel-convert's
+  local a=() b=()
+  for _ in $(seq "$runs"); do
+    local t0 t1 line
+    line=$("$helper" run "$1" "$dic" 2>&1 || true)
+    a+=("$(awk '/^run / { print $2 }' <<<"$line")")
+    t0=$(date +%s%N); "${kc[@]}" "$1" > "$out"; t1=$(date +%s%N)
+    b+=("$(awk -v ns=$((t1 - t0)) 'BEGIN { printf "%.4f", ns / 1e9 }')")
+  done
+  rm -f "$out"
+  med() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+  echo "$(med "${a[@]}") $(med "${b[@]}")"
+}
+read -r t_run t_runkc < <(prog "$doc")
+read -r t_run8 t_runkc8 < <(prog "$doc8_64")
+printf '\n%-62s %s\n' "further" "measured"
+row2() { printf '%-62s %s\n' "$1" "$2"; }
+row2 "kudel-convert, 50,000 random entries / NAGOYA.DIC" "$(ratio "$t_r" "$t_rn")x (${t_r} s)"
+row2 "the program's F4 run (headless), 64 MiB Shift-JIS / kudel-convert" "$(ratio "$t_run" "$t_runkc")x (${t_run} s / ${t_runkc} s)"
+row2 "the program's F4 run (headless), 64 MiB UTF-8 / kudel-convert" "$(ratio "$t_run8" "$t_runkc8")x (${t_run8} s / ${t_runkc8} s; goal <= 1.5x)"
+row2 "peak memory, kudel-convert, NAGOYA.DIC, Shift-JIS / UTF-8" "${m_nagoya} MiB / ${m_nagoya8} MiB"
 echo "load detail: $load_detail"

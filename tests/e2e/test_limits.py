@@ -213,5 +213,60 @@ class ProgramUnderLimitTest(KudelTestCase):
         self.assertTerminalRestored(s)
 
 
+def utf8_document(megabytes):
+    """Japanese text in UTF-8 with LF, as users have it, of about the size."""
+    lines = ["今日はとても良い天気ですね。名古屋の町を歩いて疲れたので、少し休んでください。",
+             "絵文字😀も、〓も、①もある行です。"]
+    block = "".join(line + "\n" for line in lines).encode("utf-8")
+    return block * ((megabytes << 20) // len(block) + 1)
+
+
+class ThreadsUnderLimitTest(KudelTestCase):
+    """A 36 MB UTF-8 document converted under address-space limits between
+    0.6 and 2 GB: fewer threads where the room is short, one thread at the
+    least, and the same bytes as without a limit."""
+
+    LIMITS = (2000000, 1000000, 600000)
+
+    def setUp(self):
+        super().setUp()
+        self.tmp = tempfile.TemporaryDirectory(prefix="kudel-threads-")
+        self.addCleanup(self.tmp.cleanup)
+        self.data = utf8_document(36)
+        self.doc = os.path.join(self.tmp.name, "BIG.TXT")
+        with open(self.doc, "wb") as f:
+            f.write(self.data)
+        self.expected = subprocess.run([KUDEL_CONVERT, "-d", BUNDLED, self.doc], capture_output=True,
+                                       check=True).stdout
+        # The characters that Shift-JIS cannot hold come back in place.
+        self.assertEqual(self.expected.count("😀".encode()), self.data.count("😀".encode()))
+
+    def test_kudel_convert_converts_under_the_limits(self):
+        for kilobytes in self.LIMITS:
+            with self.subTest(limit=kilobytes):
+                r = subprocess.run([KUDEL_CONVERT, "-d", BUNDLED, self.doc], capture_output=True,
+                                   preexec_fn=limited(kilobytes), timeout=300)
+                self.assertEqual((r.returncode, r.stderr), (0, b""))
+                self.assertTrue(r.stdout == self.expected, "the output differs under the limit")
+
+    def test_f4_converts_under_the_limits(self):
+        for kilobytes in (2000000, 600000):
+            with self.subTest(limit=kilobytes):
+                s = self.start(files={"BIG.TXT": self.data}, prefix="ulimit -v %d;" % kilobytes)
+                s.wait_for("を読みゃーせ")
+                s.keys("F3")
+                s.wait_for("BIG.TXT")
+                s.keys("Right", "Enter")
+                s.wait_for("今日は", timeout=120)
+                s.keys("F4")
+                s.wait_until(lambda rows: os.path.exists(os.path.join(s.dir, "BIG.KDL")), timeout=300,
+                             what="the converted file")
+                s.settle()
+                self.assertTrue(s.file("BIG.KDL") == self.expected, "BIG.KDL differs from kudel-convert's")
+                self.assertEqual(s.quit(("q",)), 0)
+                self.assertTerminalRestored(s)
+                s.close()
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -9,9 +9,11 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -27,10 +29,13 @@
 #include "convert/errors.h"
 #include "convert/marker.h"
 #include "convert/parallel.h"
+#include "convert/utf8codec.h"
 #include "explain.h"
 #include "platform/base/heap.h"
 #include "platform/dos/datadir.h"
+#include "platform/dos/links.h"
 #include "platform/dos/textcode.h"
+#include "platform/dos/visible.h"
 
 #ifndef KUDEL_DATADIR
 #define KUDEL_DATADIR ""
@@ -70,24 +75,9 @@ void PrintUsage(FILE* to) {
   std::exit(1);
 }
 
-// A file name as it may be shown on a terminal: control bytes in caret
-// notation (as --explain shows them), the C1 controls in their UTF-8 form as
-// the ESC sequence they stand for ("^[[" for U+009B), so that no name can
-// send the terminal a command.
-std::string Visible(std::string_view name) {
-  std::string c0;
-  for (size_t i = 0; i < name.size(); ++i) {
-    auto next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
-    if (static_cast<unsigned char>(name[i]) == 0xC2 && next >= 0x80 && next <= 0x9F) {
-      c0 += '\x1b';
-      c0 += static_cast<char>(next - 0x40);
-      ++i;
-    } else {
-      c0 += name[i];
-    }
-  }
-  return ShowControls(c0);
-}
+// A file name as it may be shown on a terminal (visible.h), as the program
+// shows the names on its command line.
+std::string Visible(std::string_view name) { return VisibleOnTerminal(name); }
 
 // The status of a run whose reader went away: what a filter ended by
 // SIGPIPE gives its shell, without the signal.
@@ -173,9 +163,9 @@ bool LoadFitsInMemory(std::string_view bytes, bool utf8, std::string& error) {
 
 bool ReadDictionaryFile(const std::string& path, FileBytes& bytes, std::string& error) {
   // Without blocking on a FIFO; it is refused below.
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  int fd = OpenUnlessForeignLink(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) {
-    error = std::strerror(errno);
+    error = OpenErrorText(path, errno);
     return false;
   }
   struct stat st;
@@ -295,6 +285,14 @@ void ClearProgress(Progress& p) {
   (void)ignored;
 }
 
+// The bytes of a file converted and written so far, on the progress bar.
+void ShowTaken(void* context, uint64_t bytes) {
+  auto& p = *static_cast<Progress*>(context);
+  if (!p.shown) return;
+  p.done = bytes;
+  DrawProgress(p);
+}
+
 struct Input {
   int fd = -1;
   int error = 0;
@@ -331,45 +329,27 @@ bool ReadShiftJis(void* context, char* buffer, size_t capacity, size_t& got) {
   return ReadRaw(*static_cast<Input*>(context), buffer, capacity, got);
 }
 
-// UTF-8 documents: the bytes read are decoded into Shift-JIS before the
-// engine sees them, and the engine's bytes are encoded on their way out.
-struct Utf8Input {
-  Input raw;
-  Utf8Decoder decoder;
-  Utf8Passage* passage = nullptr;  // none: 〓 for what has no Shift-JIS form
-  std::string ready;  // Shift-JIS not yet handed to the engine
-  size_t readyAt = 0;
-  bool ended = false;
-};
-
-bool ReadUtf8(void* context, char* buffer, size_t capacity, size_t& got) {
-  auto* in = static_cast<Utf8Input*>(context);
-  while (in->readyAt == in->ready.size() && !in->ended) {
-    in->ready.clear();
-    in->readyAt = 0;
-    char block[1 << 16];
-    size_t n = 0;
-    if (!ReadRaw(in->raw, block, sizeof block, n)) return false;
-    if (n == 0) in->ended = true;
-    DecodeUtf8Piece(in->decoder, in->passage, std::string_view(block, n), in->ended, in->ready);
+// Several blocks at once, in order.
+void WriteStdoutParts(void*, const iovec* parts, int count) {
+  while (count > 0) {
+    ssize_t n = writev(STDOUT_FILENO, parts, std::min(count, IOV_MAX));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      EndAtWriteError(errno);
+    }
+    auto done = static_cast<size_t>(n);
+    while (count > 0 && done >= parts->iov_len) {
+      done -= parts->iov_len;
+      ++parts;
+      --count;
+    }
+    if (count > 0 && done > 0) {
+      // The rest of a block half written, then the blocks after it.
+      WriteAll(static_cast<const char*>(parts->iov_base) + done, parts->iov_len - done);
+      ++parts;
+      --count;
+    }
   }
-  got = std::min(capacity, in->ready.size() - in->readyAt);
-  std::memcpy(buffer, in->ready.data() + in->readyAt, got);
-  in->readyAt += got;
-  return true;
-}
-
-struct Utf8Output {
-  Utf8Encoder encoder;
-  Utf8Passage* passage = nullptr;
-  std::string encoded;
-};
-
-void WriteUtf8(void* context, const char* bytes, size_t count) {
-  auto* out = static_cast<Utf8Output*>(context);
-  out->encoded.clear();
-  EncodeUtf8Piece(out->encoder, out->passage, std::string_view(bytes, count), false, out->encoded);
-  WriteAll(out->encoded.data(), out->encoded.size());
 }
 
 void SkippedToList(void* context, std::string_view detail) {
@@ -511,16 +491,28 @@ int main(int argc, char** argv) {
     if (file == "-") {
       in.fd = STDIN_FILENO;
     } else {
-      in.fd = open(file.c_str(), O_RDONLY);
+      in.fd = OpenUnlessForeignLink(file, O_RDONLY);
       if (in.fd < 0) {
-        std::fprintf(stderr, "%s: %s: %s\n", g_program, Visible(file).c_str(), std::strerror(errno));
+        std::fprintf(stderr, "%s: %s: %s\n", g_program, Visible(file).c_str(), OpenErrorText(file, errno).c_str());
         status = 1;
         continue;
       }
     }
     Progress progress;
     struct stat st;
-    if (terminal && fstat(in.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= (int64_t{16} << 20)) {
+    // A regular file is read by the conversion's threads themselves, from
+    // where it stands now (standard input may be a file read in part).
+    off_t start = lseek(in.fd, 0, SEEK_CUR);
+    bool regular = fstat(in.fd, &st) == 0 && S_ISREG(st.st_mode) && start >= 0 && st.st_size >= start;
+    DocumentFile document;
+    if (regular) {
+      document.fd = in.fd;
+      document.offset = static_cast<uint64_t>(start);
+      document.size = static_cast<uint64_t>(st.st_size - start);
+      document.taken = ShowTaken;
+      document.context = &progress;
+    }
+    if (terminal && regular && st.st_size >= (int64_t{16} << 20)) {
       progress.shown = true;
       progress.total = static_cast<uint64_t>(st.st_size);
       size_t slash = name.rfind('/');
@@ -544,28 +536,29 @@ int main(int argc, char** argv) {
     } else if (encoding == TextEncoding::Utf8) {
       chooseMarker();
       if (!marked) std::fprintf(stderr, "%s: %s: the dictionary uses FDh, FEh and FFh: characters without a Shift-JIS form become 〓\n", g_program, Visible(name).c_str());
-      Utf8Input u8in;
-      u8in.raw = std::move(in);
-      u8in.passage = marked ? &passage : nullptr;
-      Utf8Output u8out;
-      u8out.passage = marked ? &passage : nullptr;
-      std::string prefix;
-      EncodeUtf8Piece(u8out.encoder, u8out.passage, skippedLines, false, prefix);
-      WriteAll(prefix.data(), prefix.size());
-      result = ConvertStream({ReadUtf8, &u8in}, {WriteUtf8, &u8out}, hooks);
-      std::string rest;
-      EncodeUtf8Piece(u8out.encoder, u8out.passage, {}, true, rest);
-      WriteAll(rest.data(), rest.size());
-      passage.held.clear();
-      in.error = u8in.raw.error;
+      Utf8Form form;
+      form.marked = marked;
+      form.marker = passage.marker;
+      if (!skippedLines.empty()) {
+        std::vector<uint8_t> prefix(EncodedRoom(skippedLines.size()));
+        SjisEncodeState state;
+        Utf8Marks none;
+        size_t n = EncodeSjisBlock(form, reinterpret_cast<const uint8_t*>(skippedLines.data()), skippedLines.size(),
+                                   true, state, none, prefix.data());
+        WriteAll(reinterpret_cast<const char*>(prefix.data()), n);
+      }
+      result = regular ? ConvertDocumentFile(document, {WriteStdout, nullptr}, hooks, &form, WriteStdoutParts)
+                       : ConvertDocument({ReadShiftJis, &in}, {WriteStdout, nullptr}, hooks, &form, WriteStdoutParts);
     } else {
       WriteAll(skippedLines.data(), skippedLines.size());
-      result = ConvertStream({ReadShiftJis, &in}, {WriteStdout, nullptr}, hooks);
+      result = regular ? ConvertDocumentFile(document, {WriteStdout, nullptr}, hooks, nullptr, WriteStdoutParts)
+                       : ConvertDocument({ReadShiftJis, &in}, {WriteStdout, nullptr}, hooks, nullptr, WriteStdoutParts);
     }
     ClearProgress(progress);
     if (file != "-") close(in.fd);
     if (result == ConvertResult::ReadError) {
-      std::fprintf(stderr, "%s: %s: read error: %s\n", g_program, Visible(name).c_str(), std::strerror(in.error));
+      std::fprintf(stderr, "%s: %s: read error: %s\n", g_program, Visible(name).c_str(),
+                   std::strerror(in.error != 0 ? in.error : EIO));
       status = 1;
     }
   }

@@ -52,6 +52,12 @@ struct TextFile {
   // the program (for a look at a file's first lines).
   bool endAtReadError = false;
   bool readFailed = false;
+  // Reading may be given up: once a megabyte or more has been read since it
+  // was last asked, giveUp is asked before the next block (ESC typed during
+  // a long load); true ends the file there and sets gaveUp.
+  bool (*giveUp)() = nullptr;
+  bool gaveUp = false;
+  uint64_t readSinceAsked = 0;
 };
 
 int OpenTextForReading(TextFile& file, std::string_view name);
@@ -96,6 +102,9 @@ std::string_view TextLineEnd(const TextFile& file);
 // 103 when the file is not open, 105 when it is open for reading.
 int WriteTextBytes(TextFile& file, std::string_view bytes);
 int WriteTextLine(TextFile& file, std::string_view line);  // the line, then its line end
+// The same for bytes that are in the file's encoding already (a conversion
+// that encodes its own output): written as they are.
+int WriteTextEncoded(TextFile& file, std::string_view bytes);
 
 struct DataFile {
   int handle = -1;

@@ -1,0 +1,257 @@
+#include "convert/utf8codec.h"
+
+#include <array>
+#include <cstring>
+
+#include "text/charset.h"
+
+namespace {
+
+#include "utf8_tables.inc"
+
+inline uint16_t SjisOf(uint32_t cp) { return kUcsSjis[kUcsBlock[cp >> 8]][cp & 0xFF]; }
+
+inline uint8_t* PutSjis(uint8_t* out, uint16_t code) {
+  if (code > 0xFF) *out++ = static_cast<uint8_t>(code >> 8);
+  *out++ = static_cast<uint8_t>(code & 0xFF);
+  return out;
+}
+
+// A character without a Shift-JIS form: its marker or 〓.
+inline uint8_t* PassOn(const Utf8Form& form, const uint8_t* original, size_t length, uint8_t* out, Utf8Marks& marks) {
+  if (!form.marked) {
+    *out++ = 0x81;  // 〓
+    *out++ = 0xAC;
+    return out;
+  }
+  marks.bytes.insert(marks.bytes.end(), original, original + length);
+  marks.lengths.push_back(static_cast<uint8_t>(length));
+  *out++ = form.marker;
+  return out;
+}
+
+// The length of the UTF-8 sequence that begins with b, 0 for a byte that
+// cannot begin one.
+inline size_t SequenceLength(uint8_t b) {
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) return 2;
+  if (b >= 0xE0 && b <= 0xEF) return 3;
+  if (b >= 0xF0 && b <= 0xF4) return 4;
+  return 0;
+}
+
+// The second bytes allowed after b: no overlong forms, no surrogates,
+// nothing above U+10FFFF.
+inline bool SecondByteFits(uint8_t b, uint8_t second) {
+  uint8_t low = 0x80;
+  uint8_t high = 0xBF;
+  if (b == 0xE0) low = 0xA0;
+  if (b == 0xED) high = 0x9F;
+  if (b == 0xF0) low = 0x90;
+  if (b == 0xF4) high = 0x8F;
+  return second >= low && second <= high;
+}
+
+inline bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+
+inline uint8_t* PutUtf8(uint8_t* out, uint32_t packed) {
+  std::memcpy(out, &packed, 4);  // the length byte is overwritten next
+  return out + (packed >> 24);
+}
+
+constexpr auto kLeadByte = [] {
+  std::array<bool, 256> lead{};
+  for (unsigned b = 0; b < 256; ++b) lead[b] = IsLeadByte(static_cast<uint8_t>(b));
+  return lead;
+}();
+
+// The UTF-8 of a code point below 10000h: the bytes first byte lowest,
+// the length in the top byte.
+inline uint32_t PackUtf8(uint32_t cp) {
+  if (cp >= 0x800) {
+    return (3u << 24) | (0xE0 | (cp >> 12)) | ((0x80 | ((cp >> 6) & 0x3F)) << 8) | ((0x80 | (cp & 0x3F)) << 16);
+  }
+  if (cp >= 0x80) return (2u << 24) | (0xC0 | (cp >> 6)) | ((0x80 | (cp & 0x3F)) << 8);
+  return (1u << 24) | cp;
+}
+
+constexpr uint32_t kReplacementUtf8 = (3u << 24) | 0xEF | (0xBF << 8) | (0xBD << 16);
+
+}  // namespace
+
+void ClearUtf8Marks(Utf8Marks& marks) {
+  marks.bytes.clear();
+  marks.lengths.clear();
+  marks.nextByte = 0;
+  marks.next = 0;
+}
+
+size_t DecodeUtf8Block(const Utf8Form& form, const uint8_t* in, size_t size, bool finish, uint8_t* out,
+                       Utf8Marks& marks, size_t& consumed) {
+  uint8_t* const start = out;
+  size_t i = 0;
+  while (i < size) {
+    uint8_t b = in[i];
+    if (b < 0x80) {
+      // A run of ASCII, eight bytes at a time.
+      while (i + 8 <= size) {
+        uint64_t eight;
+        std::memcpy(&eight, in + i, 8);
+        if (eight & 0x8080808080808080ULL) break;
+        std::memcpy(out, &eight, 8);
+        out += 8;
+        i += 8;
+      }
+      while (i < size && in[i] < 0x80) *out++ = in[i++];
+      continue;
+    }
+    // The common case, well-formed sequences of three bytes (no overlong
+    // form, no surrogate) one after the other.
+    while ((b & 0xF0) == 0xE0 && i + 2 < size) {
+      uint8_t c1 = in[i + 1];
+      uint8_t c2 = in[i + 2];
+      uint32_t cp = ((b & 0x0Fu) << 12) | ((c1 & 0x3Fu) << 6) | (c2 & 0x3Fu);
+      if (!IsContinuation(c1) || !IsContinuation(c2) || cp < 0x800 || (cp - 0xD800) < 0x800) break;
+      uint16_t code = SjisOf(cp);
+      if (code > 0xFF) {
+        uint16_t inMemory = static_cast<uint16_t>((code >> 8) | (code << 8));
+        std::memcpy(out, &inMemory, 2);
+        out += 2;
+      } else if (code != 0) {
+        *out++ = static_cast<uint8_t>(code);
+      } else {
+        out = PassOn(form, in + i, 3, out, marks);
+      }
+      i += 3;
+      if (i == size) break;
+      b = in[i];
+    }
+    if (i == size) break;
+    b = in[i];
+    if (b < 0x80) continue;
+    if ((b & 0xF0) == 0xE0 && i + 2 < size && SecondByteFits(b, in[i + 1]) && IsContinuation(in[i + 2])) {
+      uint32_t cp = ((b & 0x0Fu) << 12) | ((in[i + 1] & 0x3Fu) << 6) | (in[i + 2] & 0x3Fu);
+      uint16_t code = SjisOf(cp);
+      out = code != 0 ? PutSjis(out, code) : PassOn(form, in + i, 3, out, marks);
+      i += 3;
+      continue;
+    }
+    size_t n = SequenceLength(b);
+    if (n == 0) {
+      out = PassOn(form, in + i, 1, out, marks);
+      ++i;
+      continue;
+    }
+    if (i + n > size && !finish) {
+      // Possibly a sequence that the bytes after these complete.
+      bool couldContinue = true;
+      for (size_t k = i + 1; k < size; ++k) couldContinue = couldContinue && IsContinuation(in[k]);
+      if (couldContinue) break;
+    }
+    size_t at = i;
+    char32_t cp = DecodeUtf8(std::string_view(reinterpret_cast<const char*>(in), size), at);
+    if (cp == 0xFFFFFFFF) {
+      out = PassOn(form, in + i, 1, out, marks);
+      ++i;
+      continue;
+    }
+    uint16_t code = cp < 0x10000 ? SjisOf(cp) : 0;
+    out = code != 0 ? PutSjis(out, code) : PassOn(form, in + i, at - i, out, marks);
+    i = at;
+  }
+  consumed = i;
+  return static_cast<size_t>(out - start);
+}
+
+size_t EncodeSjisBlock(const Utf8Form& form, const uint8_t* in, size_t size, bool finish, SjisEncodeState& state,
+                       Utf8Marks& marks, uint8_t* out) {
+  uint8_t* const start = out;
+  size_t i = 0;
+  if (state.leadPending && i < size) {
+    state.leadPending = false;
+    uint8_t b = in[0];
+    if (IsSjisTrail(b)) {
+      out = PutUtf8(out, PackUtf8(kRowUcs[kLeadRow[state.lead]][b]));
+      i = 1;
+    } else {
+      out = PutUtf8(out, kReplacementUtf8);
+    }
+  }
+  while (i < size) {
+    uint8_t b = in[i];
+    if (b < 0x80) {
+      while (i + 8 <= size) {
+        uint64_t eight;
+        std::memcpy(&eight, in + i, 8);
+        if (eight & 0x8080808080808080ULL) break;
+        std::memcpy(out, &eight, 8);
+        out += 8;
+        i += 8;
+      }
+      while (i < size && in[i] < 0x80) *out++ = in[i++];
+      continue;
+    }
+    if (kLeadByte[b]) {
+      if (i + 1 == size) {
+        state.leadPending = true;
+        state.lead = b;
+        ++i;
+        break;
+      }
+      // Zero for a byte that is no trail byte.
+      uint32_t cp = kRowUcs[kLeadRow[b]][in[i + 1]];
+      if (cp != 0) {
+        out = PutUtf8(out, PackUtf8(cp));
+        i += 2;
+      } else {
+        // The lead alone; the byte after it is dealt with on its own.
+        out = PutUtf8(out, kReplacementUtf8);
+        ++i;
+      }
+      continue;
+    }
+    if (form.marked && b == form.marker && marks.next < marks.lengths.size()) {
+      size_t length = marks.lengths[marks.next++];
+      std::memcpy(out, marks.bytes.data() + marks.nextByte, length);
+      marks.nextByte += length;
+      out += length;
+    } else {
+      out = PutUtf8(out, kSingleUtf8[b]);
+    }
+    ++i;
+  }
+  if (finish && state.leadPending) {
+    state.leadPending = false;
+    out = PutUtf8(out, kReplacementUtf8);
+  }
+  return static_cast<size_t>(out - start);
+}
+
+bool Utf8PairBefore(const uint8_t* in, size_t p, uint8_t& first, uint8_t& second) {
+  // in[p] must begin a character whatever came before: a byte that does
+  // not go on a sequence.
+  uint8_t forms[4];
+  size_t got = 0;
+  size_t end = p;
+  for (int character = 0; character < 2; ++character) {
+    if (end == 0) return false;
+    size_t begin = end - 1;
+    while (begin > 0 && end - begin < 4 && IsContinuation(in[begin])) --begin;
+    uint8_t b = in[begin];
+    size_t n = SequenceLength(b);
+    if (n == 0 || n != end - begin || (n > 1 && !SecondByteFits(b, in[begin + 1]))) return false;
+    uint32_t cp = b;
+    if (n == 2) cp = ((b & 0x1Fu) << 6) | (in[begin + 1] & 0x3Fu);
+    if (n == 3) cp = ((b & 0x0Fu) << 12) | ((in[begin + 1] & 0x3Fu) << 6) | (in[begin + 2] & 0x3Fu);
+    if (n == 4) return false;
+    uint16_t code = SjisOf(cp);
+    if (code == 0 && cp != 0) return false;
+    // Written from the back.
+    forms[got++] = static_cast<uint8_t>(code & 0xFF);
+    if (code > 0xFF) forms[got++] = static_cast<uint8_t>(code >> 8);
+    end = begin;
+  }
+  second = forms[0];
+  first = forms[1];
+  return true;
+}
