@@ -103,11 +103,13 @@ class LintTest(ToolsTest):
     def test_firings_inside_words_come_first(self):
         if "MeCab with" not in run([KUDEL_DICT, "-h"]).stdout.decode():
             self.skipTest("kudel-dict was built without MeCab")
-        corpus = self.path("C.TXT", "興味深い話だ。\n雨が降っている。\n".encode())
+        # (興味深い is a word of the generated dictionary's lexicon, so 深い no
+        # longer fires inside it; 少し still begins inside もう少し.)
+        corpus = self.path("C.TXT", "もう少し待つ。\n雨が降っている。\n".encode())
         out = run([KUDEL_DICT, "lint", BUNDLED_UTF8, corpus]).stdout.decode()
         inside = out.split("== Entries that fired inside a word")[1].split("\n== ")[0]
-        self.assertIn('"深い" -> "ふきゃー": 1 firing, 1 inside a word', inside)
-        self.assertIn("  ! C.TXT:1: 興味[深い]話だ。   (begins inside a word)", inside)
+        self.assertIn('"少し" -> "ちょこっと": 1 firing, 1 inside a word', inside)
+        self.assertIn("  ! C.TXT:1: もう[少し]待つ。   (begins inside a word)", inside)
         self.assertNotIn("ている", inside)
 
     def test_files_from_a_pipe(self):
