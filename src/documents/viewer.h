@@ -17,3 +17,6 @@ extern ViewerCalls ViewerHooks;
 // the help document).
 void ViewDocument(std::string_view fileName, bool asDocument = true);
 void DiscardDocument();
+// The viewer keeps the text of its last search from document to document;
+// this forgets it (as at start).
+void ForgetSearchText();

@@ -5,11 +5,7 @@ import os
 import time
 import unittest
 
-from kudel_e2e import KudelTestCase
-
-
-def in_game(rows):
-    return any("TIPO ESC PARA FIN." in r for r in rows)
+from kudel_e2e import KudelTestCase, in_game
 
 
 class AltKeyTest(KudelTestCase):
