@@ -22,9 +22,17 @@ build="$(cd "${1:?build directory}" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
 convert="$build/tools/kudel-convert/kudel-convert"
 helper="$build/bench/convert/kudel_bench_convert"
-dic="$build/data/NAGOYA.DIC"
+# The table's rows use the 1,478-entry dictionary of before the generated one
+# (bench/data), so that they compare with earlier figures and the perl
+# alternation stays within minutes; BENCH_DIC names another Shift-JIS
+# dictionary (bench/dictionary-size compares the generated NAGOYA.DIC).
+dic="${BENCH_DIC:-}"
 work="$build/bench-data/convert"
 mkdir -p "$work"
+if [ -z "$dic" ]; then
+  dic="$work/nagoya-1478.dic"
+  [ -s "$dic" ] || iconv -f UTF-8 -t CP932 < "$here/../data/NAGOYA-1478.DIC.utf8" | sed 's/$/\r/' > "$dic"
+fi
 export LC_ALL=C
 runs="${BENCH_RUNS:-5}"
 slow="${BENCH_SLOW_RUNS:-3}"
