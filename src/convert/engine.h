@@ -21,13 +21,42 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "convert/dictionary.h"
 #include "platform/dos/files.h"
 
 struct MatchIndex;
+
+// An allocator whose new elements are left as the memory came: a block of
+// the engine is written before it is read, so clearing it would only touch
+// its pages (64 page faults for each 256 KiB block of a small run).
+template <typename T>
+struct UnclearedAllocator {
+  using value_type = T;
+  UnclearedAllocator() = default;
+  template <typename U>
+  UnclearedAllocator(const UnclearedAllocator<U>&) {}
+  T* allocate(size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, size_t n) { std::allocator<T>().deallocate(p, n); }
+  template <typename U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const UnclearedAllocator&, const UnclearedAllocator&) { return true; }
+};
+
+// A block of bytes whose growth does not clear what it adds.
+template <typename T>
+using UnclearedBlock = std::vector<T, UnclearedAllocator<T>>;
 
 // Bytes of the document. read fills up to capacity bytes and sets got (0 at
 // the end of the input); it returns false on a read error.
@@ -84,8 +113,8 @@ enum class ConvertResult {
 // The buffers of one conversion, kept for the next (without them each
 // conversion takes and gives back its own).
 struct ConvertScratch {
-  std::vector<uint8_t> input;
-  std::vector<char> output;
+  UnclearedBlock<uint8_t> input;
+  UnclearedBlock<char> output;
 };
 
 // Converts the whole source into the sink with the index, on this thread, a
