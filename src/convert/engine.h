@@ -63,6 +63,10 @@ using UnclearedBlock = std::vector<T, UnclearedAllocator<T>>;
 struct ConvertSource {
   bool (*read)(void* context, char* buffer, size_t capacity, size_t& got) = nullptr;
   void* context = nullptr;
+  // Reads never wait (a file, not a pipe or a terminal): the first block
+  // may be filled before the conversion starts, and a document that fits
+  // in it converts with the index of only the keys it may hold.
+  bool neverWaits = false;
 };
 
 // Where the converted bytes go. write takes every byte or does not return.
@@ -140,3 +144,5 @@ std::string_view StopLines(LineEnd lineEnd = LineEnd::CrLf);
 // that read it start); ReleaseDictionaryIndex gives its memory back.
 const MatchIndex& DictionaryIndex();
 void ReleaseDictionaryIndex();
+// Whether DictionaryIndex is made for the dictionary now loaded.
+bool DictionaryIndexBuilt();
