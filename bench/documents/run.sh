@@ -85,3 +85,16 @@ bench_document() {  # the file, its name in the program's directory, its encodin
 echo "document: $(tr -cd '\r' < "$doc" | wc -c) lines"
 bench_document "$doc" BIG.TXT s
 bench_document "$utf8" BIGU8.TXT u8
+
+# The same texts as one line without a line end (a log or a minified file):
+# the load must take time in proportion to the line's length.
+for pair in "$doc:ONELINE.TXT" "$utf8:ONELINU8.TXT"; do
+  source_file="${pair%%:*}"
+  name="${pair##*:}"
+  tr -d '\r\n' < "$source_file" > "$work/$name"
+  echo
+  echo "-- $name: one line of $(awk "BEGIN{printf \"%.1f\", $(stat -c %s "$work/$name")/1048576}") MiB"
+  echo
+  echo "kudel viewer (headless screen, in process):"
+  "$bench" "$work/$name" 2000 | sed 's/^/  /'
+done

@@ -51,6 +51,8 @@ std::string MissingValue(const OptionSpec& o) {
 }
 
 // True when a line of the open dictionary holds its separator.
+constexpr uint64_t kEntryLookBytes = uint64_t{1} << 20;
+
 bool HoldsAnEntry(TextFile& file) {
   std::string line;
   ReadTextLine(file, line);
@@ -148,6 +150,10 @@ bool CheckDictionaryArgument(const std::vector<std::string>& hostArguments,
   // A dictionary that is not there is told when a conversion needs it.
   if (OpenTextForReading(file, CutText(dir + name)) != 0) return true;
   file.endAtReadError = true;
+  // A dictionary has an entry near its start: the look stops after its first
+  // megabyte, so that a huge file (a sparse file of a tebibyte) is told at
+  // once instead of being read for an hour before the screen.
+  LimitTextReading(file, kEntryLookBytes);
   bool holds = HoldsAnEntry(file);
   CloseTextFile(file);
   if (holds) return true;

@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "app/main_loop.h"
 #include "platform/dos/dosfs.h"
+#include "platform/dos/visible.h"
 #include "platform/platform.h"
 #include "platform/screen/renderer.h"
 
@@ -76,7 +77,8 @@ int main(int argc, char** argv) {
   if (!PrepareArguments(line.hostArguments, arguments, error) ||
       !CheckDictionaryArgument(line.hostArguments, arguments, error) ||
       (!line.openHost.empty() && !PrepareOpenDocument(line.openHost, openPath, error))) {
-    std::fprintf(stderr, "kudel: %s\n", error.c_str());
+    // The message holds the argument as it was typed.
+    std::fprintf(stderr, "kudel: %s\n", VisibleOnTerminal(error).c_str());
     return 2;
   }
   if (!StartPlatform(PlatformMode::Terminal, error)) {

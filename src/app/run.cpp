@@ -12,6 +12,7 @@
 #include "platform/dos/dosfs.h"
 #include "platform/dos/dosnames.h"
 #include "platform/dos/fileutil.h"
+#include "platform/keys/keyboard.h"
 #include "platform/screen/vram.h"
 #include "text/charset.h"
 #include "text/text.h"
@@ -75,6 +76,12 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
   std::string earlier;
   if (DosNameOfHostEntry("", convertedHost, earlier)) converted = earlier;
   CursorOff();
+  // Another user's link in a shared directory (/tmp) is not followed: the
+  // file behind it may be one that user could not read.
+  if (DosIsForeignLink(path)) {
+    ShowFailure(ForeignLinkMessage(path));
+    return false;
+  }
   if (!earlier.empty() && DosSameFile(path, earlier)) {
     ShowFailure("元の文書に上書きしてまうで変換できせんがね。"_sj);
     return false;
@@ -106,8 +113,18 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
     WaitForKey();
   } else {
     ShowMessage("今辞書を読んどるとこだぎゃ。"_sj, kGreen);
+    // ESC gives up a long load (a huge dictionary) as it gives up the
+    // conversion: nothing is converted, and every file stays as it was.
+    dictionaryFile.giveUp = TakeEscapeKey;
     LoadRunDictionary(dictionaryFile, separator, output);
+    bool gaveUp = dictionaryFile.gaveUp;
     CloseOrStop(dictionaryFile);
+    if (gaveUp) {
+      CloseTextFile(output);
+      DosDiscardScratch(scratch);
+      ShowFailure(OverProgress("辞書の読込みを途中でやめたがね。"_sj));
+      return false;
+    }
     // Characters without a Shift-JIS form pass as a marker byte that no
     // entry holds; with none left they become 〓.
     bool marked = encoding == TextEncoding::Utf8 && ChooseUtf8Marker(passage.marker);
@@ -120,6 +137,9 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
       WaitForKey();
       complete = false;
     } else {
+      // The converted file is no more open than the document.
+      // (It stays private when the document's bits cannot be had.)
+      DosScratchFollowsFile(scratch, input.handle);
       if (encoding == TextEncoding::Utf8) DecodeUtf8Data(input, marked ? &passage : nullptr);
       complete = ConvertText(input, output);
       ReleaseDictionaryIndex();

@@ -112,6 +112,12 @@ int16_t ListDirectory(std::string_view directory, std::string_view pattern) {
     const DosSearchEntry& entry = search.found;
     if (entry.attribute == kAttrArchive) {
       if (IsProgramOrArchive(entry.name)) continue;
+      // Another user's link in a shared directory is listed unread: taking
+      // it says why it is not opened.
+      if (DosIsForeignLink(dir + entry.name)) {
+        FileListEntries.push_back({DisplayName(entry.name), SjisShownFromUtf8(entry.host)});
+        continue;
+      }
       TextFile file;
       if (!OpenTextFile(file, dir + entry.name, 0)) continue;
       // A file that cannot be read is left out, as one that cannot be opened.

@@ -120,6 +120,8 @@ LineRecord* Back(LineRecord* position, int steps) {
 uint8_t UpperKey(uint8_t key) { return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 0x20) : key; }
 
 constexpr std::string_view kTooBigMessage = "ファイルがでかすぎてメモリーにはいらせん。"_sj;
+// ESC gave up the load: what was read so far is shown.
+constexpr std::string_view kGivenUpMessage = "読込みを途中でやめたがね。"_sj;
 
 // The page on screen: its first record, the record after it (PagePos, or
 // LastLine when the document ended on the page), and whether LastLine is
@@ -391,7 +393,8 @@ void DiscardDocument() {
 void ViewDocument(std::string_view fileName) {
   TextFile file;
   if (!OpenTextFile(file, fileName, 0)) {
-    ShowMessage("文書ファイルがあらせんに。"_sj, kRed);
+    ShowMessage(DosIsForeignLink(fileName) ? ForeignLinkMessage(fileName) : std::string("文書ファイルがあらせんに。"_sj),
+                kRed);
     DrawMenuItem(MenuItem);
     MenuItem = 5;
     return;
@@ -404,12 +407,15 @@ void ViewDocument(std::string_view fileName) {
   bool utf8 = TextFileEncoding(file) == TextEncoding::Utf8;
   bool lf = TextFileLineEnd(file) == LineEnd::Lf;
   ViewedTextForm = utf8 || lf ? std::string(utf8 ? "UTF-8" : "SJIS") + (lf ? " LF" : " CRLF") : std::string();
+  file.giveUp = TakeEscapeKey;
   DocumentLineCount = LoadDocument(file);
+  bool gaveUp = file.gaveUp;
   CloseTextFile(file);
   ShowPageAt(FirstLine);
   // The first page would hide the message at once: it stays over the page
   // until the next key.
   if (g_documentCut) ShowMessage(kTooBigMessage, kYellow);
+  if (gaveUp) ShowMessage(kGivenUpMessage, kYellow);
   uint8_t key = UpperKey(PollKey());
   while (key != 'E' && key != 'Q') {
     CursorOff();

@@ -217,7 +217,8 @@ class KudelSession:
         """The terminal settings before and after the program."""
         after = os.path.join(self.meta, "stty.after")
         deadline = time.time() + 5
-        while not os.path.exists(after) and time.time() < deadline:
+        # The shell makes the file before stty writes into it.
+        while not (os.path.exists(after) and os.path.getsize(after) > 0) and time.time() < deadline:
             time.sleep(0.05)
         with open(os.path.join(self.meta, "stty.before")) as f:
             before = f.read()

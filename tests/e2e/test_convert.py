@@ -197,6 +197,13 @@ class KudelConvertTest(unittest.TestCase):
         # As other filters end when their reader has gone: no message, 141.
         self.assertEqual(run.stderr.decode(), "")
         self.assertIn("status 141", run.stdout.decode())
+        # The same for the explanation.
+        lines = self.path("LINES.TXT", b"AAAA\r\n" * 200000)
+        run = subprocess.run("'%s' -d '%s' --explain '%s' | head -n 2 >/dev/null; echo \"status ${PIPESTATUS[0]}\""
+                             % (KUDEL_CONVERT, dic, lines), shell=True, executable="/bin/bash",
+                             capture_output=True)
+        self.assertEqual(run.stderr.decode(), "")
+        self.assertIn("status 141", run.stdout.decode())
 
     def test_help(self):
         run = subprocess.run([KUDEL_CONVERT, "-h"], capture_output=True, check=True)

@@ -56,14 +56,18 @@ class Screens:
 
 def assert_signal_ends_it(test, s, sig, where=""):
     """The signal ends the program at once with status 128 + sig, no process
-    stays behind, and the terminal is given back (unless it went away)."""
+    stays behind, and the terminal, which is still there, is given back: its
+    settings, the main screen and the cursor (also after a SIGHUP that came
+    from kill, not from a terminal that went away)."""
     pid = s.pid()
     test.assertIsNotNone(pid)
     os.kill(pid, sig)
-    test.assertEqual(s.exit_status(), 128 + sig, "%s %s" % (signal.Signals(sig).name, where))
+    name = "%s %s" % (signal.Signals(sig).name, where)
+    test.assertEqual(s.exit_status(), 128 + sig, name)
     test.assertTrue(process_gone(pid))
-    if sig != signal.SIGHUP:
-        test.assertTerminalRestored(s)
+    test.assertTerminalRestored(s)
+    flags = s.tmux("display", "-p", "#{alternate_on} #{cursor_flag}").stdout.split()
+    test.assertEqual(flags, ["0", "1"], "alternate screen and cursor after " + name)
 
 
 class SignalTest(KudelTestCase):

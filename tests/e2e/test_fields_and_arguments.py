@@ -149,6 +149,19 @@ class CommandLineTest(KudelTestCase):
                 self.assertFalse(any("KUDELJr." in r for r in rows), "the screen was taken")
                 self.assertTerminalRestored(s)
 
+    def test_control_characters_of_an_argument_are_shown_not_sent(self):
+        # A name with the CSI in its UTF-8 form (C2 9B), ESC and DEL: the
+        # message shows them as kudel-convert shows names, in caret notation.
+        name = b"/nonexistent/x\xc2\x9b31mred\x1b]0;title\x07\x7f.dic"
+        for program, args in ((KUDEL_BIN, [name]), (KUDEL_CONVERT, ["-d", name, "-"])):
+            with self.subTest(program=os.path.basename(program)):
+                run = subprocess.run([program.encode()] + [a if isinstance(a, bytes) else a.encode() for a in args],
+                                     capture_output=True, stdin=subprocess.DEVNULL)
+                self.assertNotEqual(run.returncode, 0)
+                self.assertIn(b"/nonexistent/x^[[31mred^[]0;title^G^?.dic", run.stderr)
+                for raw in (b"\xc2\x9b", b"\x1b", b"\x07", b"\x7f"):
+                    self.assertNotIn(raw, run.stderr)
+
     def test_short_options_and_versions(self):
         for program, args, expected in [
             (KUDEL_BIN, ["-h"], "usage: kudel [DICTIONARY] [/S=N]"),

@@ -90,9 +90,25 @@ class AnotherUsersFilesTest(KudelTestCase):
         if path is None:
             self.skipTest("no file of another user to read")
         before = (s.file("DOC.KDL"), os.lstat(path).st_ino)
+        through_link = os.path.islink(path)
         choose_document(s, "DOC.TXT", place=2)  # after DOC.KDL
         s.wait_for("今日は")
         s.keys("F4")
+        if through_link:
+            # Without root the other user's file is there only through a
+            # link of this user's: the link is replaced, the file it led to
+            # stays as it was.
+            target = os.path.realpath(path)
+            with open(target, "rb") as f:
+                theirs = f.read()
+            s.wait_until(lambda rows: not os.path.islink(path), timeout=60, what="the link replaced")
+            s.settle()
+            self.assertEqual(s.file("DOC.KDL"), convert(document(SENTENCES)))
+            with open(target, "rb") as f:
+                self.assertEqual(f.read(), theirs)
+            self.assertEqual(s.quit(("q",)), 0)
+            self.assertTerminalRestored(s)
+            return
         s.wait_for("前の変換ファイルを置き換えれせんがね。[DOC.KDL]")
         rows = s.settle()
         self.assertTrue(any("置き換えれせん" in r for r in rows), "the message stays")

@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "convert/marker.h"
+#include "platform/dos/links.h"
 #include "platform/dos/textcode.h"
+#include "platform/dos/visible.h"
 #include "text/charset.h"
 
 namespace {
@@ -188,18 +191,18 @@ int ExplainFiles(std::string_view dictionaryBytes, const std::string& dictionary
   int status = 0;
   for (const std::string& file : files) {
     std::string bytes;
-    int fd = file == "-" ? STDIN_FILENO : open(file.c_str(), O_RDONLY);
+    int fd = file == "-" ? STDIN_FILENO : OpenUnlessForeignLink(file, O_RDONLY);
     bool ok = fd >= 0 && ReadAllFrom(fd, bytes);
     int error = errno;
     if (fd >= 0 && file != "-") close(fd);
     std::string name = file == "-" ? "standard input" : file;
     if (!ok) {
-      std::fprintf(stderr, "%s: %s: %s\n", program, ShowControls(name).c_str(), std::strerror(error));
+      std::fprintf(stderr, "%s: %s: %s\n", program, VisibleOnTerminal(name).c_str(), OpenErrorText(file, error).c_str());
       status = 1;
       continue;
     }
     options.utf8 = utf8 || (!sjis && DetectTextEncoding(bytes, true) == TextEncoding::Utf8);
-    std::string heading = files.size() > 1 ? "== " + ShowControls(name) + "\n" : "";
+    std::string heading = files.size() > 1 ? "== " + VisibleOnTerminal(name) + "\n" : "";
     std::string shown = ExplainDocument(index, text, bytes, options);
     if (!options.utf8) {
       // The explanation is read in a terminal, and terminals here speak
@@ -210,6 +213,9 @@ int ExplainFiles(std::string_view dictionaryBytes, const std::string& dictionary
       shown = std::move(inUtf8);
     }
     if (!WriteAllTo(STDOUT_FILENO, heading + shown)) {
+      // A reader that went away (| head) ends the run quietly, as it ends
+      // the plain conversion: with the status of SIGPIPE.
+      if (errno == EPIPE) return 128 + SIGPIPE;
       std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(errno));
       return 1;
     }

@@ -33,7 +33,9 @@
 #include "explain.h"
 #include "platform/base/heap.h"
 #include "platform/dos/datadir.h"
+#include "platform/dos/links.h"
 #include "platform/dos/textcode.h"
+#include "platform/dos/visible.h"
 
 #ifndef KUDEL_DATADIR
 #define KUDEL_DATADIR ""
@@ -73,24 +75,9 @@ void PrintUsage(FILE* to) {
   std::exit(1);
 }
 
-// A file name as it may be shown on a terminal: control bytes in caret
-// notation (as --explain shows them), the C1 controls in their UTF-8 form as
-// the ESC sequence they stand for ("^[[" for U+009B), so that no name can
-// send the terminal a command.
-std::string Visible(std::string_view name) {
-  std::string c0;
-  for (size_t i = 0; i < name.size(); ++i) {
-    auto next = i + 1 < name.size() ? static_cast<unsigned char>(name[i + 1]) : 0;
-    if (static_cast<unsigned char>(name[i]) == 0xC2 && next >= 0x80 && next <= 0x9F) {
-      c0 += '\x1b';
-      c0 += static_cast<char>(next - 0x40);
-      ++i;
-    } else {
-      c0 += name[i];
-    }
-  }
-  return ShowControls(c0);
-}
+// A file name as it may be shown on a terminal (visible.h), as the program
+// shows the names on its command line.
+std::string Visible(std::string_view name) { return VisibleOnTerminal(name); }
 
 // The status of a run whose reader went away: what a filter ended by
 // SIGPIPE gives its shell, without the signal.
@@ -176,9 +163,9 @@ bool LoadFitsInMemory(std::string_view bytes, bool utf8, std::string& error) {
 
 bool ReadDictionaryFile(const std::string& path, FileBytes& bytes, std::string& error) {
   // Without blocking on a FIFO; it is refused below.
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  int fd = OpenUnlessForeignLink(path, O_RDONLY | O_NONBLOCK);
   if (fd < 0) {
-    error = std::strerror(errno);
+    error = OpenErrorText(path, errno);
     return false;
   }
   struct stat st;
@@ -508,9 +495,9 @@ int main(int argc, char** argv) {
     if (file == "-") {
       in.fd = STDIN_FILENO;
     } else {
-      in.fd = open(file.c_str(), O_RDONLY);
+      in.fd = OpenUnlessForeignLink(file, O_RDONLY);
       if (in.fd < 0) {
-        std::fprintf(stderr, "%s: %s: %s\n", g_program, Visible(file).c_str(), std::strerror(errno));
+        std::fprintf(stderr, "%s: %s: %s\n", g_program, Visible(file).c_str(), OpenErrorText(file, errno).c_str());
         status = 1;
         continue;
       }

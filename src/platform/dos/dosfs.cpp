@@ -17,6 +17,7 @@
 #include "platform/base/runtime.h"
 #include "platform/dos/datadir.h"
 #include "platform/dos/dosnames.h"
+#include "platform/dos/links.h"
 #include "platform/dos/scratch.h"
 #include "platform/screen/present.h"
 #include "text/charset.h"
@@ -639,14 +640,19 @@ int DosOpen(std::string_view path, DosOpenMode mode, int& handle) {
       // Creating a name that is another file's alias would empty that file.
       if (mode == DosOpenMode::Create && t.viaAlias) return kErrAccessDenied;
       std::string host = HostOf(t);
+      if (IsForeignLinkInSharedDir(host)) return kErrAccessDenied;
+      // What was no link when it was looked at is opened only if it still
+      // is none: a link put in its place meanwhile is not followed.
+      struct stat entry;
+      int follow = lstat(host.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) ? 0 : O_NOFOLLOW;
       if (fs.beforeOpen) fs.beforeOpen(host);
       errno = 0;
-      int err = OpenHostFile(host, mode == DosOpenMode::Read ? O_RDONLY : O_RDWR, 0, fd);
+      int err = OpenHostFile(host, (mode == DosOpenMode::Read ? O_RDONLY : O_RDWR) | follow, 0, fd);
       if (err == kErrAccessDenied && mode == DosOpenMode::ReadWrite && IsWriteRefused(errno)) {
         // Not read-only by its attribute, but this user may only read it
         // (another user's file, a read-only mount): it opens all the same,
         // and a write through the handle is refused.
-        err = OpenHostFile(host, O_RDONLY, 0, fd);
+        err = OpenHostFile(host, O_RDONLY | follow, 0, fd);
         if (err) return err;
         handle = AddHandle(fd, false);
         return 0;
@@ -819,12 +825,20 @@ static int ReplaceTargetWithScratch(DosScratch& scratch, const Target& target) {
   if (target.kind == EntryKind::Directory || target.kind == EntryKind::System) return kErrAccessDenied;
   if (target.name.empty() || HasWildcards(target.dosName)) return kErrPathNotFound;
   std::string dst = HostOf(target);
+  // What stands in the target's place itself: a link there is replaced, and
+  // says nothing about the permissions (its target may be anyone's file).
+  struct stat inPlace;
+  bool exists = lstat(dst.c_str(), &inPlace) == 0;
+  bool link = exists && S_ISLNK(inPlace.st_mode);
   if (target.kind == EntryKind::File) {
     // What the program may not write, it does not replace either.
-    if (IsReadOnly(target.st) || faccessat(AT_FDCWD, dst.c_str(), W_OK, AT_EACCESS) != 0) return kErrAccessDenied;
-    // The new file keeps the permissions the earlier one had.
-    fchmod(scratch.lock, target.st.st_mode & 0777);
+    if (IsReadOnly(target.st)) return kErrAccessDenied;
+    if (!link && faccessat(AT_FDCWD, dst.c_str(), W_OK, AT_EACCESS) != 0) return kErrAccessDenied;
   }
+  bool replacesFile = exists && S_ISREG(inPlace.st_mode);
+  mode_t replacedMode = inPlace.st_mode;
+  mode_t mode = ConvertedFileMode(scratch.documentMode, CurrentUmask(), replacesFile ? &replacedMode : nullptr);
+  if (SetScratchHostMode(ScratchHostFile{scratch.hostPath, scratch.lock}, mode) != 0) return kErrAccessDenied;
   int rc = rename(scratch.hostPath.c_str(), dst.c_str());
   int e = rc == 0 ? 0 : errno;
   ForgetDirMap(target.dir);
@@ -834,6 +848,21 @@ static int ReplaceTargetWithScratch(DosScratch& scratch, const Target& target) {
   ReleaseScratchHostFile(file);
   scratch = DosScratch();
   return 0;
+}
+
+int DosScratchFollowsFile(DosScratch& scratch, int handle) {
+  OpenFile* f = FindHandle(handle);
+  if (!f) return kErrInvalidHandle;
+  struct stat st;
+  if (fstat(f->fd, &st) != 0) return kErrDiskRead;
+  scratch.documentMode = st.st_mode & 0777;
+  return 0;
+}
+
+bool DosIsForeignLink(std::string_view path) {
+  Target t;
+  if (ResolveTarget(path, t) != 0 || t.name.empty()) return false;
+  return IsForeignLinkInSharedDir(HostOf(t));
 }
 
 int DosReplaceWithScratch(DosScratch& scratch, std::string_view dosTarget) {

@@ -109,20 +109,33 @@ struct DosScratch {
   std::string hostDir;   // where the file is, and its host name
   std::string hostPath;
   int lock = -1;
+  unsigned documentMode = 0600;  // the document's permission bits (DosScratchFollowsFile)
 };
 // 0, or 3 (no such directory), 5 (not writable), 4, 152.
 int DosCreateScratch(std::string_view dosDir, DosScratch& scratch);
 // Puts the scratch file in place of the target file of the same directory,
 // in one rename, after its handle is closed. Fails with 5, leaving both as
 // they were, when the target is a directory or a system entry, carries the
-// read-only attribute, or is a file that this user may not write.
+// read-only attribute, or is a file that this user may not write. A link in
+// the target's place is replaced itself: its target is neither written nor
+// asked for its permission bits (only for the read-only attribute that the
+// listing shows). The result is no more open than the
+// document and than the regular file it replaces.
 int DosReplaceWithScratch(DosScratch& scratch, std::string_view dosTarget);
 // The same for the file of exactly this host name in the scratch file's
 // directory, whatever DOS name it has: a file of another host name is
 // never replaced.
 int DosReplaceHostFileWithScratch(DosScratch& scratch, std::string_view hostName);
+// The scratch file is to be no more open than the file open on the handle
+// (the document): it takes that file's permission bits, as far as the umask
+// allows, when it takes its place. Until then, and without this call, only
+// its user may read it.
+int DosScratchFollowsFile(DosScratch& scratch, int handle);
 // Removes the scratch file; the caller closes the handle first.
 void DosDiscardScratch(DosScratch& scratch);
+// True when the path names a link that another user planted in a shared
+// directory (links.h); such a link is never opened.
+bool DosIsForeignLink(std::string_view path);
 // True when both paths name one existing file.
 bool DosSameFile(std::string_view a, std::string_view b);
 

@@ -16,6 +16,10 @@ constexpr size_t kLineLimit = 255;
 // their first line, and grow to large blocks for long documents.
 constexpr size_t kFirstReadBlock = 4096;
 constexpr size_t kReadBlock = size_t{256} << 10;
+// How much is read between two questions whether to give up (TextFile's
+// giveUp): files smaller than this are never asked about, so that keys
+// typed meanwhile stay for the program.
+constexpr uint64_t kAskEvery = uint64_t{1} << 20;
 constexpr size_t kWriteBlock = size_t{256} << 10;
 
 // Reads up to want bytes; with whole, until want bytes or the physical
@@ -77,10 +81,20 @@ bool FillText(TextFile& file) {
   if (file.atEnd) return false;
   if (!file.formKnown && FillFirst(file)) return true;
   while (!file.atEnd) {
+    if (file.giveUp && file.readSinceAsked >= kAskEvery) {
+      file.readSinceAsked = 0;
+      if (file.giveUp()) {
+        file.gaveUp = true;
+        file.atEnd = true;
+        file.pos = file.count = 0;
+        return false;
+      }
+    }
     std::vector<char>& into = file.encoding == TextEncoding::Utf8 ? file.raw : file.buffer;
     size_t size = std::min(std::max(into.size(), kFirstReadBlock) * 2, kReadBlock);
     into.resize(size);
     size_t got = ReadRawText(file, into.data(), size, false);
+    file.readSinceAsked += got;
     if (file.encoding == TextEncoding::Utf8) {
       DecodeRaw(file, std::string_view(into.data(), got), got == 0 || file.readLeft == 0);
       if (got == 0) file.atEnd = true;
@@ -191,8 +205,10 @@ bool TakeLine(TextFile& file, std::string& line, size_t keep, bool skipRest) {
     if (file.pos == file.count && !FillText(file)) return true;
     const char* start = file.buffer.data() + file.pos;
     size_t left = file.count - file.pos;
-    size_t span = FindLineStop(start, left);
     size_t room = keep > line.size() ? keep - line.size() : 0;
+    // A part of a line needs no look beyond its room and one byte more:
+    // a long line read in parts costs time in proportion to its length.
+    size_t span = FindLineStop(start, skipRest ? left : std::min(left, room + 1));
     if (!skipRest && span > room) {
       line.append(start, room);
       file.pos += room;
@@ -305,6 +321,13 @@ int WriteTextBytes(TextFile& file, std::string_view bytes) {
 int WriteTextEncoded(TextFile& file, std::string_view bytes) {
   if (file.handle < 0) return kErrFileNotOpen;
   if (!file.writing) return kErrNotOpenForOutput;
+  if (file.encoding == TextEncoding::Utf8 && file.encoder.leadPending) {
+    // A lead byte left at the end of the text written before (an error line
+    // cut at 255 bytes) ends there, as U+FFFD, instead of at the file's end.
+    file.encoded.clear();
+    EncodeUtf8Piece(file.encoder, file.passage, {}, true, file.encoded);
+    if (int err = WriteRawText(file, file.encoded)) return err;
+  }
   return WriteRawText(file, bytes);
 }
 

@@ -52,6 +52,12 @@ struct TextFile {
   // the program (for a look at a file's first lines).
   bool endAtReadError = false;
   bool readFailed = false;
+  // Reading may be given up: once a megabyte or more has been read since it
+  // was last asked, giveUp is asked before the next block (ESC typed during
+  // a long load); true ends the file there and sets gaveUp.
+  bool (*giveUp)() = nullptr;
+  bool gaveUp = false;
+  uint64_t readSinceAsked = 0;
 };
 
 int OpenTextForReading(TextFile& file, std::string_view name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "text/charset.h"
 #include "text/text.h"
 
 bool OpenTextFile(TextFile& file, std::string_view name, uint8_t mode) {
@@ -22,6 +23,10 @@ bool FileExists(std::string_view name) {
   if (OpenDataFileReadWrite(file, name) != 0) return false;
   CloseDataFile(file);
   return true;
+}
+
+std::string ForeignLinkMessage(std::string_view path) {
+  return CutText(std::string("よその人のリンクだで読めせんがね。["_sj) + std::string(path) + "]");
 }
 
 std::string ChangeExtension(std::string_view name, std::string_view extension) {

@@ -17,6 +17,9 @@ bool OpenTextFile(TextFile& file, std::string_view name, uint8_t mode);
 bool OpenDataFile(DataFile& file, std::string_view name);
 // True when the named file can be opened as OpenDataFile opens it.
 bool FileExists(std::string_view name);
+// The red message for a document that another user planted as a link in a
+// shared directory (DosIsForeignLink), which is never opened.
+std::string ForeignLinkMessage(std::string_view path);
 // Everything up to and including the first "." (or the name and a "."),
 // then the first three bytes of the extension.
 std::string ChangeExtension(std::string_view name, std::string_view extension);

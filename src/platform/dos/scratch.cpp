@@ -87,7 +87,9 @@ int CreateScratchHostFile(const std::string& dir, ScratchHostFile& file) {
     for (int i = 0; i < 8; ++i) name += kHex[(bits >> (28 - 4 * i)) & 15];
     name += kSuffix;
     std::string path = JoinName(dir, name);
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    // Private from the start: the bits it ends with are given just before
+    // it takes its place.
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) {
       error = errno;
       continue;
@@ -114,4 +116,25 @@ void DiscardScratchHostFile(ScratchHostFile& file) {
 void ReleaseScratchHostFile(ScratchHostFile& file) {
   if (file.fd >= 0) close(file.fd);
   file = ScratchHostFile();
+}
+
+mode_t ConvertedFileMode(mode_t documentMode, mode_t umaskBits, const mode_t* replacedMode) {
+  mode_t others = documentMode & ~umaskBits & 0066;
+  if (replacedMode) others &= *replacedMode;
+  return S_IRUSR | S_IWUSR | others;
+}
+
+mode_t CurrentUmask() {
+  // Read once: the program never changes it, and reading it means setting it.
+  static const mode_t bits = [] {
+    mode_t old = umask(077);
+    umask(old);
+    return old;
+  }();
+  return bits;
+}
+
+int SetScratchHostMode(const ScratchHostFile& file, mode_t mode) {
+  if (file.fd < 0) return EBADF;
+  return fchmod(file.fd, mode) == 0 ? 0 : errno;
 }

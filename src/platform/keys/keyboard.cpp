@@ -206,6 +206,20 @@ uint8_t PollKeyFromInput() {
   return PopByte();
 }
 
+bool TakeEscapeKey() {
+  if (g_pollHook) g_pollHook();
+  if (TerminalActive()) {
+    ReadTerminalInputNow();
+    FlushDecoderIfTimedOut();
+    PresentDuringWork();
+  }
+  auto escape = std::find(g_keys.begin(), g_keys.end(), uint8_t{0x1B});
+  if (escape == g_keys.end()) return false;
+  g_keys.erase(escape);
+  keyboard_detail::keysWaiting = static_cast<int>(g_keys.size());
+  return true;
+}
+
 std::string ReadConsoleLine() {
   std::string line;
   std::vector<size_t> starts;  // where each character of the line begins

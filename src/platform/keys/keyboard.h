@@ -42,6 +42,10 @@ inline uint8_t PollKey() {
   if (keyboard_detail::keysWaiting == 0 && --keyboard_detail::pollCountdown > 0) return 0;
   return PollKeyFromInput();
 }
+// For long work that ESC gives up (a load): looks at the terminal, and takes
+// an ESC waiting among the keys if there is one; the other keys stay for
+// the program, in their order. Meant to be called rarely (it always looks).
+bool TakeEscapeKey();
 // The next PollKey looks at the terminal (called after every sleep).
 inline void PollKeySoon() { keyboard_detail::pollCountdown = 1; }
 // Whether the next PollKey looks at the keys (and with them the screen may

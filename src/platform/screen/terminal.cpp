@@ -122,9 +122,24 @@ void Wake() {
   }
 }
 
+// Async-signal-safe: whether the terminal hung up (its other end closed, as
+// when the window is closed), as against a SIGHUP sent by someone else
+// (kill -HUP) while it is still there. A poll for nothing reports the hang-up
+// alone.
+bool TerminalHungUp() {
+  pollfd ends[2] = {{g_in, 0, 0}, {g_out, 0, 0}};
+  if (poll(ends, 2, 0) < 0) return false;
+  for (const pollfd& end : ends) {
+    if (end.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+  }
+  return false;
+}
+
 void OnFatalSignal(int sig) {
   int saved = errno;
-  if (sig == SIGHUP) g_gone = 1;
+  // Only a terminal that is gone is not written to: one that is still there
+  // gets its screen, cursor and settings back.
+  if (sig == SIGHUP && TerminalHungUp()) g_gone = 1;
   GiveBackTerminal();
   signal(sig, SIG_DFL);
   errno = saved;

@@ -11,11 +11,20 @@
 //   error lines as the loader of the bytes (as kudel-convert loads them);
 // - a small arena, so that entries find too little memory and are skipped;
 // - ESC typed after some bytes: the polled engine stops where the
-//   reference stops, with the same closing lines.
+//   reference stops, with the same closing lines;
+// - the document as a file, converted as the program converts it into its
+//   .KDL (its encoding and first line end detected, UTF-8 decoded into
+//   Shift-JIS with the FDh-FFh marker bytes for what has none, the result
+//   encoded back, the dictionary's error lines at the top in the document's
+//   line end), against a reference made of iconv's CP932, a UTF-8 decoder of
+//   its own and the step-by-step engine.
 #include <fcntl.h>
+#include <iconv.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +43,7 @@
 #include "convert/parallel.h"
 #include "convert/utf8codec.h"
 #include "fuzz_directory.h"
+#include "convert/marker.h"
 #include "platform/base/heap.h"
 #include "platform/dos/files.h"
 #include "platform/dos/textcode.h"
@@ -47,6 +57,7 @@ constexpr size_t kFullHeap = size_t{64} << 20;
 constexpr uint8_t kFromFile = 1;
 constexpr uint8_t kSmallHeap = 2;
 constexpr uint8_t kEscape = 4;
+constexpr uint8_t kAsFile = 8;
 
 [[noreturn]] void Fail(const char* what) {
   std::fprintf(stderr, "fuzz_convert: %s\n", what);
@@ -99,6 +110,224 @@ void LoadFromFile(std::string_view dictionary, std::string& errorLines) {
 void TypeEscapeAt(size_t poll) {
   ClearKeyboard();
   PushKeyBytes(std::string(poll, 'x') + "\x1b");
+}
+
+// CP932 through iconv: a character's bytes in the other form, or false.
+bool Iconv(const char* to, const char* from, std::string_view in, std::string& out) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) Fail("iconv has no CP932");
+  char buffer[64];
+  char* inp = const_cast<char*>(in.data());
+  size_t inLeft = in.size();
+  char* outp = buffer;
+  size_t outLeft = sizeof buffer;
+  size_t rc = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+  iconv_close(cd);
+  if (rc == static_cast<size_t>(-1) || inLeft != 0) return false;
+  out.assign(buffer, sizeof buffer - outLeft);
+  return true;
+}
+
+// One well-formed UTF-8 sequence at i (no overlong form, no surrogate,
+// nothing above U+10FFFF): its length, or 0.
+size_t Utf8SequenceAt(std::string_view s, size_t i) {
+  auto b = static_cast<uint8_t>(s[i]);
+  if (b < 0x80) return 1;
+  size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) return 0;
+  }
+  auto b1 = static_cast<uint8_t>(s[i + 1]);
+  if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 >= 0xA0) || (b == 0xF0 && b1 < 0x90) || (b == 0xF4 && b1 >= 0x90)) {
+    return 0;
+  }
+  return n;
+}
+
+// A document is UTF-8 when it begins with the byte order mark, or when what
+// stands before a Ctrl-Z is well-formed UTF-8 with a sequence of two bytes
+// or more.
+bool IsUtf8Document(std::string_view doc) {
+  if (doc.substr(0, 3) == "\xEF\xBB\xBF") return true;
+  std::string_view text = doc.substr(0, doc.find('\x1a'));
+  bool multi = false;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = Utf8SequenceAt(text, i);
+    if (n == 0) return false;
+    multi = multi || n > 1;
+    i += n;
+  }
+  return multi;
+}
+
+// The Shift-JIS form of a UTF-8 document: a character with a CP932 form
+// that turns back into it becomes that form; anything else one marker that
+// holds its bytes (〓 without a marker). A byte order mark is such a
+// character, and stays where it was.
+std::string DecodeReference(std::string_view doc, int marker, std::deque<std::string>& held) {
+  std::string sjis;
+  for (size_t i = 0; i < doc.size();) {
+    size_t n = Utf8SequenceAt(doc, i);
+    std::string_view unit = doc.substr(i, n ? n : 1);
+    i += unit.size();
+    std::string form;
+    std::string back;
+    if (n && Iconv("CP932", "UTF-8", unit, form) && Iconv("UTF-8", "CP932", form, back) && back == unit) {
+      sjis += form;
+    } else if (marker >= 0) {
+      sjis += static_cast<char>(marker);
+      held.emplace_back(unit);
+    } else {
+      sjis += "\x81\xAC";
+    }
+  }
+  return sjis;
+}
+
+// Shift-JIS back into UTF-8: each marker its held bytes, what is no CP932
+// character U+FFFD.
+std::string EncodeReference(std::string_view sjis, int marker, std::deque<std::string>& held) {
+  std::string out;
+  for (size_t i = 0; i < sjis.size();) {
+    auto b = static_cast<uint8_t>(sjis[i]);
+    if (marker >= 0 && b == marker) {
+      if (held.empty()) Fail("more markers came out than went in");
+      out += held.front();
+      held.pop_front();
+      ++i;
+      continue;
+    }
+    // A lead byte takes a second byte only where one may stand.
+    auto next = i + 1 < sjis.size() ? static_cast<uint8_t>(sjis[i + 1]) : 0;
+    bool trail = (next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC);
+    size_t n = ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && trail ? 2 : 1;
+    std::string text;
+    if (b < 0x80) {
+      text = std::string(1, static_cast<char>(b));
+    } else if (!Iconv("UTF-8", "CP932", sjis.substr(i, n), text)) {
+      text = "\xEF\xBF\xBD";
+    }
+    out += text;
+    i += n;
+  }
+  return out;
+}
+
+// The line end of a document's first line: LF for a lone LF, CR LF for CR
+// or CR LF; without one before the text's end (a Ctrl-Z), LF in UTF-8 and
+// CR LF in Shift-JIS.
+std::string_view LineEndReference(std::string_view doc, bool utf8) {
+  size_t end = doc.substr(0, doc.find('\x1a')).find_first_of("\r\n");
+  if (end == std::string_view::npos) return utf8 ? "\n" : "\r\n";
+  return doc[end] == '\n' ? "\n" : "\r\n";
+}
+
+void CollectDetail(void* context, std::string_view detail) {
+  static_cast<std::vector<std::string>*>(context)->emplace_back(detail);
+}
+
+// The first of FFh, FEh and FDh that no entry holds, or -1.
+int MarkerReference() {
+  for (int m : {0xFF, 0xFE, 0xFD}) {
+    bool used = false;
+    for (const auto& [key, replacement] : LoadedEntries()) {
+      used = used || key.find(static_cast<char>(m)) != std::string::npos ||
+             replacement.find(static_cast<char>(m)) != std::string::npos;
+    }
+    if (!used) return m;
+  }
+  return -1;
+}
+
+std::string ReadHostFile(const std::string& path) {
+  std::string bytes;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  return bytes;
+}
+
+void WriteHostFile(const std::string& path, std::string_view bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
+    Fail("cannot write a file");
+  }
+}
+
+// The document converted as the program converts it into its .KDL: the
+// dictionary loaded from its file into the output (its error lines at the
+// top), the document's form detected, decoded, converted and encoded back.
+// The dictionary is loaded anew; the result is compared with the reference.
+void ConvertAsFile(std::string_view dictionary, std::string_view document) {
+  std::string dic = FuzzHostPath("DIC");
+  std::string doc = FuzzHostPath("DOC");
+  std::string kdl = FuzzHostPath("DOC.KDL");
+  WriteHostFile(dic, dictionary);
+  WriteHostFile(doc, document);
+  TextEncoding encoding = TextEncoding::ShiftJis;
+  LineEnd lineEnd = LineEnd::CrLf;
+  if (ProbeTextForm("DOC", encoding, lineEnd) != 0) Fail("cannot look at the document");
+  TextFile output;
+  TextFile input;
+  if (CreateTextFile(output, "DOC.KDL") != 0 || OpenTextForReading(input, "DIC") != 0) Fail("cannot open the files");
+  Utf8Passage passage;
+  SetTextOutputForm(output, encoding, lineEnd, &passage);
+  size_t mark = HeapMark();
+  LoadRunDictionary(input, ';', output);
+  CloseTextFile(input);
+  bool utf8 = encoding == TextEncoding::Utf8;
+  bool marked = utf8 && ChooseUtf8Marker(passage.marker);
+  DataFile data;
+  if (OpenDataFileReadWrite(data, "DOC") != 0) Fail("cannot open the document");
+  if (utf8) DecodeUtf8Data(data, marked ? &passage : nullptr);
+  if (!ConvertText(data, output)) Fail("cannot write the converted file");
+  CloseDataFile(data);
+  if (CloseTextFile(output) != 0) Fail("cannot close the converted file");
+  std::string written = ReadHostFile(kdl);
+  ReleaseDictionaryIndex();
+  HeapRelease(mark);
+  unlink(dic.c_str());
+  unlink(doc.c_str());
+  unlink(kdl.c_str());
+
+  // The reference.
+  bool utf8Expected = IsUtf8Document(document);
+  if (utf8 != utf8Expected) Fail("the document's encoding is detected wrongly");
+  std::string_view end = LineEndReference(document, utf8Expected);
+  if (LineEndBytes(lineEnd) != end) Fail("the document's line end is detected wrongly");
+  // The error lines end as the document's lines do (and are cut at 255
+  // bytes with their line end, as every error line is).
+  std::vector<std::string> details;
+  LoadDictionaryBytes(ShiftJisTextOf(dictionary), ';', {CollectDetail, &details});
+  std::string errorLines;
+  for (const std::string& detail : details) errorLines += FileErrorLine(6, detail, end);
+  std::string expected;
+  if (!utf8Expected) {
+    expected = errorLines + ConvertReference(document).output;
+  } else {
+    int marker = MarkerReference();
+    std::deque<std::string> held;
+    std::string sjis = DecodeReference(document, marker, held);
+    std::string converted = ConvertReference(sjis).output;
+    // A lead byte left at the end of a cut error line ends there, as
+    // U+FFFD: the converted text after it stays whole.
+    std::deque<std::string> none;
+    expected = EncodeReference(errorLines, -1, none) + EncodeReference(converted, marker, held);
+    if (!held.empty()) Fail("markers went in that did not come out");
+  }
+  if (written != expected) {
+    std::fprintf(stderr, "fuzz_convert: %zu bytes written, %zu expected\n", written.size(), expected.size());
+    for (const std::string* bytes : {&written, &expected}) {
+      for (unsigned char c : *bytes) std::fprintf(stderr, "%02X ", c);
+      std::fprintf(stderr, "\n");
+    }
+    Fail("the converted file differs from the reference");
+  }
+  ReleaseDictionaryIndex();
+  HeapRelease(mark);
 }
 
 // The bytes read chunk at a time, and what a conversion writes.
@@ -217,5 +446,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ReleaseDictionaryIndex();
   HeapRelease(mark);
+  if (flags & kAsFile) ConvertAsFile(dictionary, document);
   return 0;
 }

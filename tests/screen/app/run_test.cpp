@@ -358,6 +358,41 @@ TEST_F(RunTest, AConvertedFileThatCannotBeReplacedIsNamedInRed) {
   EXPECT_EQ(HostNames(), (std::vector<std::string>{"BAR.KDL", "BAR.TXT", "FOO.KDL", "FOO.TXT", "NAGOYA.DIC"}));
 }
 
+// ESC during the load of a huge dictionary gives the conversion up with a
+// red message: nothing is converted, and the files stay as they were.
+TEST_F(RunTest, EscapeGivesUpALongDictionaryLoad) {
+  std::string big = kDictionary;
+  while (big.size() < (size_t{3} << 20)) big += SJ("とても;でら\r\n");
+  dir.Write("NAGOYA.DIC", big);
+  dir.Write("FOO.TXT", "AB");
+  dir.Write("FOO.KDL", "earlier");
+  PushKeyBytes("\x1b");
+  EXPECT_FALSE(RunGivingAKeyWhenAsked("FOO.TXT"));
+  ExpectRedMessageThatWaited("辞書の読込みを途中でやめたがね。");
+  EXPECT_EQ(dir.Read("FOO.KDL"), "earlier");
+  EXPECT_EQ(HostNames(), (std::vector<std::string>{"FOO.KDL", "FOO.TXT", "NAGOYA.DIC"}));
+}
+
+// A document that another user planted as a link in a shared directory is
+// not read: a red message says why, and nothing is written.
+TEST_F(RunTest, AnotherUsersLinkInASharedDirectoryIsRefusedInRed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own a link as another user";
+  constexpr uid_t kNobody = 65534;
+  dir.Write("NAGOYA.DIC", kDictionary);
+  dir.Write("SECRET", "AB");
+  chmod(dir.Host("SECRET").c_str(), 0600);
+  chmod(dir.path().c_str(), 01777);
+  std::filesystem::create_symlink(dir.Host("SECRET"), dir.Host("SHADOW.TXT"));
+  ASSERT_EQ(lchown(dir.Host("SHADOW.TXT").c_str(), kNobody, kNobody), 0);
+  EXPECT_FALSE(RunGivingAKeyWhenAsked("SHADOW.TXT"));
+  // (A long path runs on into the next row.)
+  std::string shown = RowText(12, 22, 59) + RowTrimmed(13);
+  EXPECT_EQ(shown.substr(0, shown.find(']') + 1), "よその人のリンクだで読めせんがね。[" + U8(DocumentDir) + "SHADOW.TXT]");
+  ExpectRedMessageThatWaited("よその人のリンクだで読めせんがね。[");
+  EXPECT_EQ(HostNames(), (std::vector<std::string>{"NAGOYA.DIC", "SECRET", "SHADOW.TXT"}));
+  chmod(dir.path().c_str(), 0700);
+}
+
 // A document whose converted file would be the document itself is left
 // alone; one named as the old temporary file is converted like any other.
 TEST_F(RunTest, ADocumentThatWouldBeReplacedByItsResultIsRefused) {
@@ -538,6 +573,12 @@ TEST(RunMessagesTest, AreShiftJis) {
   EXPECT_EQ("元の文書に上書きしてまうで変換できせんがね。"_sj,
             std::string_view("\x8c\xb3\x82\xcc\x95\xb6\x8f\x91\x82\xc9\x8f\xe3\x8f\x91\x82\xab\x82\xb5\x82\xc4\x82\xdc"
                              "\x82\xa4\x82\xc5\x95\xcf\x8a\xb7\x82\xc5\x82\xab\x82\xb9\x82\xf1\x82\xaa\x82\xcb\x81\x42"));
+  EXPECT_EQ("辞書の読込みを途中でやめたがね。"_sj,
+            std::string_view("\x8e\xab\x8f\x91\x82\xcc\x93\xc7\x8d\x9e\x82\xdd\x82\xf0\x93\x72\x92\x86"
+                             "\x82\xc5\x82\xe2\x82\xdf\x82\xbd\x82\xaa\x82\xcb\x81\x42"));
+  EXPECT_EQ("よその人のリンクだで読めせんがね。["_sj,
+            std::string_view("\x82\xe6\x82\xbb\x82\xcc\x90\x6c\x82\xcc\x83\x8a\x83\x93\x83\x4e\x82\xbe"
+                             "\x82\xc5\x93\xc7\x82\xdf\x82\xb9\x82\xf1\x82\xaa\x82\xcb\x81\x42\x5b"));
   EXPECT_EQ("前の変換ファイルを置き換えれせんがね。["_sj,
             std::string_view("\x91\x4f\x82\xcc\x95\xcf\x8a\xb7\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x92\x75\x82\xab"
                              "\x8a\xb7\x82\xa6\x82\xea\x82\xb9\x82\xf1\x82\xaa\x82\xcb\x81\x42\x5b"));

@@ -12,6 +12,7 @@
 #include "documents/viewer.h"
 #include "documents_fixture.h"
 #include "platform/base/heap.h"
+#include "platform/keys/keyboard.h"
 #include "text/charset.h"
 #include "ui/frame.h"
 #include "ui/state.h"
@@ -416,6 +417,45 @@ TEST_F(ViewerTest, ShortMemoryCutsALongLineInTheMiddle) {
   EXPECT_EQ(shots[2].Row(2), std::string(80, 'm')) << "the stored start of the line, then the end marker";
 }
 
+// ESC during a long load gives it up: what was read is shown, with a
+// yellow message over the first page, and the viewer goes on as usual.
+TEST_F(ViewerTest, EscapeGivesUpALongLoadAndShowsWhatWasRead) {
+  WriteNumbered("BIG.TXT", 400000);  // about 5 MB
+  std::vector<Shot> shots = Run(
+      [&] {
+        PushKeyBytes("\x1b");
+        ViewDocument("BIG.TXT");
+      },
+      {"\x09", "\x12", "Q"});
+  ASSERT_EQ(shots.size(), 3u);
+  EXPECT_NE(shots[0].Row(12).find("読込みを途中でやめたがね。"), std::string::npos) << shots[0].Row(12);
+  EXPECT_EQ(shots[0].At(20, 11).color, kYellow);
+  EXPECT_EQ(shots[0].Row(2), "line 1");
+  EXPECT_GT(DocumentLineCount, 1000);
+  EXPECT_LT(DocumentLineCount, 400000);
+  // The end marker follows the lines read (the last one as far as it was
+  // read).
+  EXPECT_EQ(shots[1].Page()[0], "[EOF]");
+  std::vector<std::string> page = shots[2].Page();
+  EXPECT_EQ(page[20], "line " + std::to_string(DocumentLineCount - 1));
+  EXPECT_EQ(("line " + std::to_string(DocumentLineCount)).substr(0, page[21].size()), page[21]);
+}
+
+// The load of a document of less than a megabyte does not look at the
+// keyboard: a key typed meanwhile is the viewer's.
+TEST_F(ViewerTest, AShortLoadLeavesTypedKeysToTheViewer) {
+  WriteNumbered("DOC.TXT", 100);
+  std::vector<Shot> shots = Run(
+      [&] {
+        PushKeyBytes("\x09");  // to the last page
+        ViewDocument("DOC.TXT");
+      },
+      {"Q"});
+  ASSERT_EQ(shots.size(), 1u);
+  EXPECT_EQ(DocumentLineCount, 100);
+  EXPECT_NE(std::find(shots[0].rows.begin(), shots[0].rows.end(), "[EOF]"), shots[0].rows.end());
+}
+
 TEST_F(ViewerTest, TinyArenaStillShowsTheEndMarker) {
   for (size_t capacity : {size_t{64}, size_t{1024}, size_t{3000}}) {
     SCOPED_TRACE(capacity);
@@ -473,6 +513,13 @@ TEST_F(ViewerTest, Utf8AndLfDocumentsShowTheirFormOnTheStatusLine) {
 }  // namespace
 
 namespace {
+
+// The message of a load given up, as the bytes the program writes.
+TEST(ViewerMessagesTest, AreShiftJis) {
+  EXPECT_EQ("読込みを途中でやめたがね。"_sj,
+            std::string_view("\x93\xc7\x8d\x9e\x82\xdd\x82\xf0\x93\x72\x92\x86\x82\xc5\x82\xe2\x82\xdf\x82\xbd\x82\xaa"
+                             "\x82\xcb\x81\x42"));
+}
 
 // The status line names the file on screen by its host name: the converted
 // file, not its document; a file of another directory with its directory.

@@ -90,6 +90,11 @@ TEST_F(DictionaryArgumentTest, AFileWithoutSeparatorIsNoDictionary) {
   dir.Write("TAB.DIC", "\t\r\nkey\tvalue\r\n");
   dir.Write("ONEBYTE.DIC", "|\r\nkey;value\r\n");  // "|" is the separator: no entry
   dir.Write("sub/deep.dic", "a;b\n");
+  // The look ends after the first megabyte: an entry only behind it (a
+  // huge file of something else) is not looked for.
+  std::string late = std::string(size_t{1} << 20, 'x') + "\r\nkey;value\r\n";
+  dir.Write("LATE.DIC", late);
+  dir.Write("EARLY.DIC", "key;value\r\n" + late);
   struct Case {
     std::vector<std::string> argv;
     bool taken;
@@ -104,6 +109,8 @@ TEST_F(DictionaryArgumentTest, AFileWithoutSeparatorIsNoDictionary) {
       {{"MY"}, true},
       {{"TAB.DIC"}, true},
       {{"sub/deep.dic"}, true},
+      {{"LATE.DIC"}, false},
+      {{"EARLY.DIC"}, true},
       // Only the dictionary that counts, the last one, is read.
       {{"letter.txt", "MY.DIC"}, true},
       {{"MY.DIC", "letter.txt", "/S=3"}, false},

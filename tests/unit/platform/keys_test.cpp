@@ -228,4 +228,17 @@ TEST_F(FunctionKeyTableTest, PollKeyUntilZeroEmptiesTheBuffer) {
   EXPECT_EQ(PollKey(), 0);
 }
 
+// ESC that gives up a load is taken from among the typed keys; the keys
+// around it stay, in order, and without an ESC nothing is taken.
+TEST_F(FunctionKeyTableTest, TakeEscapeKeyLeavesTheOtherKeys) {
+  PushKeyBytes("\x09" "a");
+  EXPECT_FALSE(TakeEscapeKey());
+  PushKeyBytes("\x1b" "b\x1b");
+  EXPECT_TRUE(TakeEscapeKey());
+  std::string rest;
+  for (uint8_t key; (key = PollKey()) != 0;) rest += static_cast<char>(key);
+  EXPECT_EQ(rest, "\x09" "ab\x1b");
+  EXPECT_FALSE(TakeEscapeKey());
+}
+
 }  // namespace

@@ -100,6 +100,100 @@ TEST_F(FilesTest, LargeDocumentsReadCompletely) {
   EXPECT_EQ(ReadLines(content), expected);
 }
 
+// A line of megabytes read in parts comes whole, in both encodings, with
+// two-byte characters never cut between parts of a line that is read on.
+TEST_F(FilesTest, AHugeLineReadInPartsComesWhole) {
+  std::string sjis;
+  for (int i = 0; sjis.size() < (size_t{3} << 20); ++i) sjis += i % 7 == 0 ? "a" : "\x82\xa0";  // あ
+  std::string utf8;
+  for (size_t i = 0; i < sjis.size(); ++i) utf8 += sjis[i] == 'a' ? std::string("a") : (++i, std::string("\xe3\x81\x82"));
+  for (const std::string* content : {&sjis, &utf8}) {
+    dir.Write("LONG.TXT", *content);
+    TextFile file;
+    ASSERT_EQ(OpenTextForReading(file, "LONG.TXT"), 0);
+    std::string whole;
+    std::string part;
+    size_t parts = 0;
+    while (!ReadTextLinePart(file, part, 255)) {
+      ASSERT_EQ(part.size(), 255u);
+      whole += part;
+      ++parts;
+    }
+    whole += part;
+    EXPECT_TRUE(TextAtEnd(file));
+    EXPECT_EQ(whole.size(), sjis.size());
+    EXPECT_TRUE(whole == sjis) << "the Shift-JIS form, in order";
+    EXPECT_EQ(parts, sjis.size() / 255 - (sjis.size() % 255 == 0 ? 1 : 0));
+    CloseTextFile(file);
+  }
+}
+
+int g_asked = 0;
+bool GiveUpAtOnce() {
+  ++g_asked;
+  return true;
+}
+bool NeverGiveUp() {
+  ++g_asked;
+  return false;
+}
+
+// A long load is asked whether to go on once a megabyte is read, and ends
+// where it is given up; a file of less is never asked (keys typed meanwhile
+// stay for the program).
+TEST_F(FilesTest, ALongReadIsGivenUpWhenItsOwnerSays) {
+  struct Case {
+    size_t size;
+    bool (*giveUp)();
+    bool gaveUp;
+  };
+  for (const Case& c : {Case{size_t{4} << 20, GiveUpAtOnce, true}, Case{size_t{4} << 20, NeverGiveUp, false},
+                        Case{(size_t{1} << 20) - 1, GiveUpAtOnce, false}}) {
+    SCOPED_TRACE(c.size);
+    std::string line(999, 'x');
+    std::string content;
+    while (content.size() + 1001 <= c.size) content += line + "\r\n";
+    content.resize(c.size, 'y');
+    dir.Write("BIG.TXT", content);
+    TextFile file;
+    ASSERT_EQ(OpenTextForReading(file, "BIG.TXT"), 0);
+    file.giveUp = c.giveUp;
+    g_asked = 0;
+    size_t read = 0;
+    std::string text;
+    while (!TextAtEnd(file)) {
+      ReadTextLine(file, text);
+      read += line.size() + 2;  // a line keeps 255 bytes; each held 999 and its end
+    }
+    EXPECT_EQ(file.gaveUp, c.gaveUp);
+    if (c.gaveUp) {
+      EXPECT_EQ(g_asked, 1);
+      EXPECT_GE(read, size_t{1} << 20);
+      EXPECT_LT(read, c.size);
+    } else if (c.giveUp == NeverGiveUp) {
+      EXPECT_GE(g_asked, 3);
+      EXPECT_GE(read, c.size);
+    } else {
+      EXPECT_EQ(g_asked, 0);
+    }
+    CloseTextFile(file);
+  }
+}
+
+// Text written in UTF-8 that ends in half a character (an error line cut at
+// 255 bytes), then bytes encoded already: the half ends in place as U+FFFD,
+// and the encoded bytes follow whole.
+TEST_F(FilesTest, AHalfCharacterBeforeEncodedBytesEndsInPlace) {
+  TextFile file;
+  ASSERT_EQ(CreateTextFile(file, "OUT.TXT"), 0);
+  Utf8Passage passage;
+  SetTextOutputForm(file, TextEncoding::Utf8, LineEnd::Lf, &passage);
+  ASSERT_EQ(WriteTextBytes(file, "A\x81"), 0);
+  ASSERT_EQ(WriteTextEncoded(file, "\xe3\x81\x99\n"), 0);
+  ASSERT_EQ(CloseTextFile(file), 0);
+  EXPECT_EQ(dir.Read("OUT.TXT"), "A\xef\xbf\xbd\xe3\x81\x99\n");
+}
+
 TEST_F(FilesTest, WrittenLinesEndInCrLf) {
   TextFile file;
   ASSERT_EQ(CreateTextFile(file, "OUT.TXT"), 0);

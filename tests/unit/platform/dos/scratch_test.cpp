@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ios>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "headless.h"
 #include "platform/base/runtime.h"
 #include "platform/dos/dosfs.h"
+#include "platform/dos/scratch.h"
 
 namespace {
 
@@ -47,17 +49,98 @@ TEST_F(ScratchTest, ACompleteResultReplacesTheTargetInOneStepAndLeavesNothingBeh
   EXPECT_EQ(ListNames("*.*", kAttrHidden | kAttrSystem), std::vector<std::string>{"MEMO.KDL"});
   Write(scratch, "new");
   EXPECT_EQ(dir.Read("MEMO.KDL"), "earlier");
+  dir.Write("MEMO.TXT", "document");
+  chmod(dir.Host("MEMO.TXT").c_str(), 0644);
+  int document = -1;
+  ASSERT_EQ(DosOpen("MEMO.TXT", DosOpenMode::Read, document), 0);
+  ASSERT_EQ(DosScratchFollowsFile(scratch, document), 0);
+  DosClose(document);
+  unlink(dir.Host("MEMO.TXT").c_str());
   ASSERT_EQ(DosReplaceWithScratch(scratch, "memo.kdl"), 0);
   EXPECT_EQ(dir.Read("MEMO.KDL"), "new");
   struct stat st;
   ASSERT_EQ(stat(dir.Host("MEMO.KDL").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the permissions of the earlier file";
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the earlier file was the stricter";
   EXPECT_EQ(HostNames(), std::vector<std::string>{"MEMO.KDL"});
   // A name that is not there yet is made.
   ASSERT_EQ(DosCreateScratch("", scratch), 0);
   Write(scratch, "x");
   ASSERT_EQ(DosReplaceWithScratch(scratch, "NEW.KDL"), 0);
   EXPECT_EQ(HostNames(), (std::vector<std::string>{"MEMO.KDL", "NEW.KDL"}));
+}
+
+// The bits of a converted file: the document's for the others, less the
+// umask, less what a replaced file kept from them; the user's read and
+// write always, never an execute bit.
+TEST(ConvertedFileModeTest, IsNoMoreOpenThanTheDocumentTheUmaskAndTheReplacedFile) {
+  struct Case {
+    mode_t document;
+    mode_t umask;
+    int replaced;  // -1: nothing replaced
+    mode_t expected;
+  };
+  for (const Case& c : {Case{0600, 022, -1, 0600}, Case{0644, 022, -1, 0644}, Case{0666, 022, -1, 0644},
+                        Case{0666, 002, -1, 0664}, Case{0640, 002, -1, 0640}, Case{0644, 077, -1, 0600},
+                        Case{0444, 022, -1, 0644}, Case{0400, 022, -1, 0600}, Case{0755, 022, -1, 0644},
+                        Case{0000, 022, -1, 0600}, Case{0644, 022, 0600, 0600}, Case{0644, 022, 0640, 0640},
+                        Case{0600, 022, 0666, 0600}, Case{0666, 000, 0604, 0604}, Case{0666, 000, 0777, 0666}}) {
+    SCOPED_TRACE(testing::Message() << std::oct << "document " << c.document << ", umask " << c.umask
+                                    << ", replaced " << c.replaced);
+    auto replaced = static_cast<mode_t>(c.replaced);
+    EXPECT_EQ(ConvertedFileMode(c.document, c.umask, c.replaced < 0 ? nullptr : &replaced), c.expected);
+  }
+}
+
+// Permission bits of a host file.
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+// Converts a document of the given bits into NAME.KDL through a scratch file.
+void ConvertInto(TempDir& dir, mode_t documentMode, std::string_view target) {
+  dir.Write("DOC.TXT", "document");
+  chmod(dir.Host("DOC.TXT").c_str(), documentMode);
+  DosScratch scratch;
+  ASSERT_EQ(DosCreateScratch("", scratch), 0);
+  EXPECT_EQ(ModeOf(scratch.hostPath), 0600u) << "private while it is written";
+  ASSERT_EQ(DosWrite(scratch.handle, "converted", 9), 0);
+  ASSERT_EQ(DosClose(scratch.handle), 0);
+  int document = -1;
+  ASSERT_EQ(DosOpen("DOC.TXT", DosOpenMode::Read, document), 0);
+  ASSERT_EQ(DosScratchFollowsFile(scratch, document), 0);
+  DosClose(document);
+  ASSERT_EQ(DosReplaceWithScratch(scratch, target), 0);
+}
+
+// A private document gives a private converted file, also where the
+// earlier one was open to all; a link in the converted file's place is
+// replaced itself, and the file it led to keeps its bytes and bits.
+TEST_F(ScratchTest, TheConvertedFileIsNoMoreOpenThanItsDocument) {
+  mode_t mask = umask(022);
+  umask(mask);
+  ASSERT_EQ(mask & 044, 0u) << "the checks expect a umask that leaves the others' read bits";
+  ConvertInto(dir, 0600, "NEW.KDL");
+  EXPECT_EQ(ModeOf(dir.Host("NEW.KDL")), 0600u);
+  ConvertInto(dir, 0644, "NEW.KDL");
+  EXPECT_EQ(ModeOf(dir.Host("NEW.KDL")), 0600u) << "the stricter of the earlier file and the document";
+  dir.Write("OPEN.KDL", "earlier");
+  chmod(dir.Host("OPEN.KDL").c_str(), 0666);
+  ConvertInto(dir, 0600, "OPEN.KDL");
+  EXPECT_EQ(ModeOf(dir.Host("OPEN.KDL")), 0600u);
+  EXPECT_EQ(dir.Read("OPEN.KDL"), "converted");
+
+  dir.Write("THEIRS", "their file");
+  chmod(dir.Host("THEIRS").c_str(), 0666);
+  std::filesystem::create_symlink("THEIRS", dir.Host("LINK.KDL"));
+  ConvertInto(dir, 0640, "LINK.KDL");
+  struct stat st;
+  ASSERT_EQ(lstat(dir.Host("LINK.KDL").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode)) << "the link itself was replaced";
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the bits come from the document, not from the link's target";
+  EXPECT_EQ(dir.Read("LINK.KDL"), "converted");
+  EXPECT_EQ(dir.Read("THEIRS"), "their file");
+  EXPECT_EQ(ModeOf(dir.Host("THEIRS")), 0666u);
 }
 
 TEST_F(ScratchTest, RunsAtOnceGetFilesOfTheirOwn) {
@@ -180,6 +263,57 @@ TEST_F(ScratchTest, AnotherUsersFileOpensForReadingAndRefusesWrites) {
     EXPECT_EQ(ReadDos("THEIRS.KDL"), "their result");
   });
   EXPECT_EQ(dir.Read("THEIRS.TXT"), "their text");
+}
+
+// A link in a directory that everyone may write and that is sticky (/tmp)
+// is followed only when it is this user's or the directory owner's: root
+// does not read /etc/shadow through a link that nobody planted, and nobody
+// does not read through root's link in a directory of his either. Elsewhere links are followed.
+TEST_F(ScratchTest, AnotherUsersLinkInASharedDirectoryIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own links as another user";
+  chmod(dir.path().c_str(), 0755);
+  dir.Write("SECRET.TXT", "secret");
+  chmod(dir.Host("SECRET.TXT").c_str(), 0600);
+  dir.Write("PUBLIC.TXT", "public");
+  chmod(dir.Host("PUBLIC.TXT").c_str(), 0644);
+  dir.MakeDir("SHARED");
+  chmod(dir.Host("SHARED").c_str(), 01777);
+  dir.MakeDir("OPEN");
+  chmod(dir.Host("OPEN").c_str(), 0777);
+  dir.MakeDir("HIS");
+  chmod(dir.Host("HIS").c_str(), 01777);
+  ASSERT_EQ(chown(dir.Host("HIS").c_str(), kNobody, kNobody), 0);
+  auto link = [&](const std::string& target, const char* name, uid_t owner) {
+    std::filesystem::create_symlink(dir.Host(target), dir.Host(name));
+    ASSERT_EQ(lchown(dir.Host(name).c_str(), owner, owner), 0);
+  };
+  link("SECRET.TXT", "SHARED/SHADOW.TXT", kNobody);
+  link("SECRET.TXT", "SHARED/MINE.TXT", 0);
+  link("PUBLIC.TXT", "HIS/ROOTS.TXT", 0);
+  link("PUBLIC.TXT", "SHARED/HIS.TXT", kNobody);
+  link("SECRET.TXT", "OPEN/SHADOW.TXT", kNobody);
+  link("SECRET.TXT", "HIS/SHADOW.TXT", kNobody);
+  struct Case {
+    const char* path;
+    bool refused;
+  };
+  for (const Case& c : {Case{"SHARED\\SHADOW.TXT", true}, Case{"SHARED\\MINE.TXT", false},
+                        Case{"OPEN\\SHADOW.TXT", false}, Case{"HIS\\SHADOW.TXT", false}}) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(DosIsForeignLink(c.path), c.refused);
+    for (DosOpenMode mode : {DosOpenMode::Read, DosOpenMode::ReadWrite}) {
+      int handle = -1;
+      EXPECT_EQ(DosOpen(c.path, mode, handle), c.refused ? 5 : 0);
+      if (handle >= 0) DosClose(handle);
+    }
+  }
+  EXPECT_EQ(dir.Read("SECRET.TXT"), "secret");
+  AsNobody([] {
+    EXPECT_TRUE(DosIsForeignLink("HIS\\ROOTS.TXT"));
+    EXPECT_FALSE(DosIsForeignLink("SHARED\\HIS.TXT"));
+    EXPECT_EQ(ReadDos("HIS\\ROOTS.TXT"), "ERR5");
+    EXPECT_EQ(ReadDos("SHARED\\HIS.TXT"), "public");
+  });
 }
 
 }  // namespace
