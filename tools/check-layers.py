@@ -36,6 +36,17 @@ LAYERS = [
 ]
 RANK = {layer: i for i, layer in enumerate(LAYERS)}
 
+# Layers that use less than everything below them. The DOS files and the
+# engine draw nothing and read no key: only the screen's own present decides
+# when to draw, and whoever runs a long piece of work (the conversion inside
+# the program, the document load) gives it the chance; the engine reads the
+# keyboard through the hooks its caller gives. So the batch tools link only
+# text, base, dos and convert.
+USES = {
+    "platform/dos": {"text", "platform/base"},
+    "convert": {"text", "platform/base", "platform/dos"},
+}
+
 # The libraries of the layers (src/*/CMakeLists.txt).
 LIBRARIES = {
     "kudel_text": "text",
@@ -138,6 +149,9 @@ def check_sources(root, faults):
                 edges.setdefault(here, set()).add(there)
             if RANK[there] > RANK[here]:
                 faults.append(f'{where}: wrong way: {here} includes "{name}" of {there}, a layer above it')
+            elif there != here and here in USES and there not in USES[here]:
+                faults.append(f'{where}: {here} includes "{name}" of {there}; it uses only '
+                              f'{", ".join(sorted(USES[here]))}')
     for loop in find_loops(edges):
         faults.append("folder loop: " + " -> ".join(loop))
     return count
@@ -185,6 +199,9 @@ def check_links(root, faults):
                 there = LIBRARIES.get(item)
                 if there is not None and RANK[there] >= RANK[here] and item != target:
                     faults.append(f"{rel}: wrong way: {target} links {item} ({there}), not a layer below {here}")
+                elif there is not None and here in USES and there not in USES[here] and item != target:
+                    faults.append(f"{rel}: {target} links {item} ({there}); {here} uses only "
+                                  f"{', '.join(sorted(USES[here]))}")
     allowed = {lib for lib, layer in LIBRARIES.items() if layer in TOOL_LAYERS} | TOOL_LIBRARIES
     for tool in TOOL_DIRS:
         path = os.path.join(root, tool, "CMakeLists.txt")

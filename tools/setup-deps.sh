@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what a build needs, through apt-get, when it is missing.
 #   tools/setup-deps.sh run     compiler, CMake, iconv tables
-#   tools/setup-deps.sh test    and GoogleTest, tmux, Python, clang (fuzzing), man-db and groff
+#   tools/setup-deps.sh test    and GoogleTest, tmux, Python, clang (fuzzing), clang-format, man-db and groff
 #                               (manual pages), MeCab with the IPA dictionary (word boundaries
 #                               of kudel-dict lint)
 #   tools/setup-deps.sh bench   and Google Benchmark, less, lv, manpages-ja, perl
@@ -28,6 +28,7 @@ if [ "$what" = test ] || [ "$what" = bench ]; then
   check_cmd setpriv util-linux  # the journeys that touch files, once more as nobody
   check_cmd pgrep procps
   check_cmd clang++ clang
+  check_cmd clang-format clang-format
   check_cmd man man-db
   check_cmd groff groff-base
   need_pkg libclang-rt-14-dev || need_cmd clang++ && true

@@ -8,6 +8,10 @@
 #   bench/convert/engine.sh BUILD_DIR [BEFORE_BUILD_DIR]
 # Uses the corpus and the dictionaries of bench/convert/run.sh (made here
 # when they are missing). ROUNDS (default 5) sets the runs of each row.
+# OTHER_DIC (a Shift-JIS dictionary file) adds its rows beside NAGOYA.DIC's:
+# one thread, default threads and the 2 KB letter, as ratios to them (a
+# dictionary of another size, e.g. the one of 1,478 entries beside the
+# large one).
 set -euo pipefail
 build="$(cd "${1:?build directory}" && pwd)"
 before="${2:+$(cd "$2" && pwd)}"
@@ -94,6 +98,12 @@ mapfile -t c < <(cmds "" "$diccorpus" "$doc"); row corpus "${c[@]}"
 mapfile -t c < <(cmds 1 "$dic" "$utf8"); row utf81 "${c[@]}"
 mapfile -t c < <(cmds "" "$dic1m" /dev/null); row load "${c[@]}" "sort -r '$dic1m'"
 mapfile -t c < <(cmds "" "$dic" "$letter"); row letter "${c[@]}" "cat '$letter'"
+other="${OTHER_DIC:-}"
+if [ -n "$other" ]; then
+  mapfile -t c < <(cmds 1 "$other" "$doc"); row other1 "${c[@]}"
+  mapfile -t c < <(cmds "" "$other" "$doc"); row other "${c[@]}"
+  mapfile -t c < <(cmds "" "$other" "$letter"); row otherletter "${c[@]}"
+fi
 rounds_saved=$rounds; rounds=1
 row perl "$perl_replace"
 rounds=$rounds_saved
@@ -109,3 +119,8 @@ show "one thread, UTF-8 LF, NAGOYA.DIC" utf81
 show "1,000,000 entries, empty input" load "/ sort -r: $(ratio "${result[load.0]}" "${result[load.$n]}") (sort ${result[load.$n]})"
 show "2 KB letter, Shift-JIS" letter "/ cat: $(ratio "${result[letter.0]}" "${result[letter.$n]}") (cat ${result[letter.$n]})"
 printf '%-52s %10s\n' "perl alternation, NAGOYA.DIC (one run)" "${result[perl.0]}"
+if [ -n "$other" ]; then
+  show "one thread, $(basename "$other")" other1 "/ NAGOYA.DIC: $(ratio "${result[other1.0]}" "${result[nagoya1.0]}")"
+  show "default threads, $(basename "$other")" other "/ NAGOYA.DIC: $(ratio "${result[other.0]}" "${result[nagoya.0]}")"
+  show "2 KB letter, $(basename "$other")" otherletter "/ NAGOYA.DIC: $(ratio "${result[otherletter.0]}" "${result[letter.0]}")"
+fi

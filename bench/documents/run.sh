@@ -62,6 +62,8 @@ bench_document() {  # the file, its name in the program's directory, its encodin
   echo
   echo "kudel viewer (headless screen, in process):"
   "$bench" "$file" 20000 | sed 's/^/  /'
+  echo "kudel viewer, the change marks of its conversion with NAGOYA.DIC:"
+  "$bench" --marks "$build/data/NAGOYA.DIC" "$file" 2000 | sed 's/^/  /'
   if [ -x "$build/kudel" ]; then
     # F3, then the document (after "..\"), then TAB: the page of the end marker.
     mkdir -p "$work/run-$name"

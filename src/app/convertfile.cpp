@@ -12,6 +12,7 @@
 #include "platform/base/runtime.h"
 #include "platform/dos/dosfs.h"
 #include "platform/keys/keyboard.h"
+#include "platform/screen/present.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ bool ConvertText(DataFile& input, TextFile& output) {
   ConvertHooks hooks;
   hooks.lineRead = ShowLineCountdown;
   hooks.keyboard = &ProgramKeyboard();
+  hooks.beforeQuietWork = FlushScreen;
   hooks.stopLineEnd = output.lineEnd;
   // A UTF-8 document is read as it is and its conversion written in UTF-8
   // by the conversion itself.

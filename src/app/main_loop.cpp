@@ -19,17 +19,17 @@
 
 void RunCommand(int16_t command) {
   switch (command) {
-    case 2:
+    case kCommandFile:
       SelectDocument();
       break;
-    case 3: {
+    case kCommandConvert: {
       std::string path = DocumentDir + DocumentName;
       if (path.find("NO NAME") != std::string::npos) {
         ShowMessage("まずファイルを選択しにゃあかんて。"_sj, kRed);
         break;
       }
       DiscardDocument();
-      if (!RunConversion(59, DictionaryName, DocumentName)) {
+      if (!RunConversion(kDictionarySeparator, DictionaryName, DocumentName)) {
         // The user has seen why; no earlier converted file is shown as if
         // it were the result.
         DrawMainScreen();
@@ -41,30 +41,31 @@ void RunCommand(int16_t command) {
       ViewDocument(ConvertedName);
       break;
     }
-    case 4:
+    case kCommandDictionary:
       ChooseDictionary();
       break;
-    case 5:
+    case kCommandDrive:
       ChangeDocumentDir();
       DrawMainScreen();
       break;
-    case 6:
+    case kCommandHelp:
       ShowHelp();
       break;
-    case 7:
+    case kCommandBossKey:
       PlayGame();
       DrawMainScreen();
       while (PollKey() != 0) {
       }
       break;
     default:
-      break;  // 0, 1: paging happens only inside the viewer; 8: the end
+      break;  // paging happens only inside the viewer; the end ends the loop
   }
 }
 
 void RunMainLoop() {
-  while (MenuItem < 8) {
+  while (MenuItem < kCommandEnd) {
     if (MenuItem < 0) {
+      // Handed back by the command before: it runs now.
       MenuItem = static_cast<int16_t>(-MenuItem);
     } else {
       int16_t r = SelectMenuItem(MenuItem);
@@ -103,7 +104,7 @@ void RunKudel(const std::vector<std::string>& arguments, std::string_view openDo
   SetTextColor(kWhite);
   SetReverse(kReverseOff);
   WriteText("を読みゃーせ！"_sj);
-  MenuItem = 2;
+  MenuItem = kCommandFile;
   DrawMenuBar();
   if (!openDocument.empty()) {
     ViewDocument(DocumentDir + DocumentName);

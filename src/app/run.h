@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+// The separator of the key and its replacement on a line of the dictionary
+// that the menu's convert command reads.
+constexpr uint8_t kDictionarySeparator = ';';
+
 // The DOS name, in the current directory, of the file that the last
 // successful run wrote: named after the document's host name
 // (report-2024-draft.txt into report-2024-draft.kdl), so its DOS name may

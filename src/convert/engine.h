@@ -90,6 +90,10 @@ struct ConvertKeyboard {
 };
 
 struct ConvertHooks {
+  // Called before a stretch of work in which the keyboard is not looked at
+  // (a round of the parallel run): the caller brings the screen up to date
+  // (the progress note) if it wants to. None: nothing is called.
+  void (*beforeQuietWork)() = nullptr;
   // The number of line ends taken from the input so far (CRs, and LFs that
   // follow no CR; each counted when it is first taken): called when it has
   // changed, before the keyboard is next looked at for a key and at the

@@ -114,7 +114,6 @@ void BuildShortKeyTables(MatchIndex& index, const std::vector<const DictionaryEn
     bool cleanThree;  // three bytes, no control byte
   };
   std::vector<KeyHead> heads(list.size());
-  size_t fours = 0;
   size_t threes = 0;
   for (size_t i = 0; i < list.size(); ++i) {
     if (i + 16 < list.size()) __builtin_prefetch(list[i + 16]);
@@ -126,14 +125,24 @@ void BuildShortKeyTables(MatchIndex& index, const std::vector<const DictionaryEn
     h.three = key.size() == 3 ? pack(key, 3) : 0;
     h.cleanFour = key.size() >= 4 && clean(key, 4);
     h.cleanThree = key.size() == 3 && clean(key, 3);
-    fours += h.cleanFour;
     threes += h.cleanThree;
   }
   size_t size = 16;
   while (size < 2 * threes) size *= 2;
-  index.threeBytes.assign(size, MatchIndex::ThreeByteKey{0, 0, nullptr});
+  index.threeBytes.assign(size, MatchIndex::ThreeByteKey{0, 0, nullptr, {}});
+  // The keys by their first four bytes: those of each beginning stand
+  // together in the list. The filter has sixteen bits for each beginning
+  // (not each key: the keys of a large dictionary share few beginnings, and
+  // a filter that stays in the closest cache is asked at every character).
+  auto sameBeginning = [&heads](size_t a, size_t b) {
+    return heads[a].size >= 4 && heads[b].size >= 4 && heads[a].four == heads[b].four;
+  };
+  size_t beginnings = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (heads[i].cleanFour && (i == 0 || !sameBeginning(i, i - 1))) ++beginnings;
+  }
   size_t bits = size_t{1} << 16;
-  while (bits < 16 * fours) bits *= 2;
+  while (bits < 16 * beginnings) bits *= 2;
   index.fourFilter.assign(bits / 8, 0);
   index.fourFilterMask = static_cast<uint32_t>(bits - 1);
   index.threeByteStarts.assign(size_t{1} << 16, false);
@@ -146,18 +155,21 @@ void BuildShortKeyTables(MatchIndex& index, const std::vector<const DictionaryEn
       size_t mask = index.threeBytes.size() - 1;
       size_t i = HashSlot(v, mask);
       while (index.threeBytes[i].key != 0 && index.threeBytes[i].key != v) i = (i + 1) & mask;
-      if (index.threeBytes[i].key == 0) index.threeBytes[i] = {v, AddText(index.shortKeyTexts, list[k]), list[k]};
+      if (index.threeBytes[i].key == 0) {
+        MatchIndex::ThreeByteKey& three = index.threeBytes[i];
+        std::string_view replacement = EntryReplacement(list[k]);
+        three.key = v;
+        three.text = AddText(index.shortKeyTexts, list[k]);
+        three.entry = list[k];
+        three.inlineText[0] = 0xFF;
+        if (replacement.size() <= MatchIndex::kThreeInlineText) {
+          three.inlineText[0] = static_cast<uint8_t>(replacement.size());
+          std::memcpy(three.inlineText + 1, replacement.data(), replacement.size());
+        }
+      }
     }
   }
-  // The keys by their first four bytes: those of each beginning stand
-  // together in the list. The table has a slot in two at most in use.
-  auto sameBeginning = [&heads](size_t a, size_t b) {
-    return heads[a].size >= 4 && heads[b].size >= 4 && heads[a].four == heads[b].four;
-  };
-  size_t beginnings = 0;
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (heads[i].cleanFour && (i == 0 || !sameBeginning(i, i - 1))) ++beginnings;
-  }
+  // The table of beginnings has a slot in two at most in use.
   size_t slots = 16;
   while (slots < 2 * beginnings) slots *= 2;
   index.longBeginnings.assign(slots, MatchIndex::LongKeyBeginning{});

@@ -63,10 +63,15 @@ struct MatchIndex {
   std::vector<uint32_t> pairNode;  // the node after the two bytes where pairs says kPairWalk
   // The keys of three bytes without a control byte, with their entries
   // (open addressing).
-  struct ThreeByteKey {
+  // Each holds its replacement too where it fits (its length, then its
+  // bytes; a length of 0xFF where it is in texts), so that a match of a key
+  // of three bytes takes one look at memory.
+  static constexpr size_t kThreeInlineText = 15;
+  struct alignas(32) ThreeByteKey {
     uint32_t key;  // 0 for a free slot
     uint32_t text;
     const DictionaryEntry* entry;
+    uint8_t inlineText[kThreeInlineText + 1];
   };
   std::vector<ThreeByteKey> threeBytes;
   std::vector<bool> threeByteStarts;  // by the first two bytes: a key of three bytes begins with them

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "convert/dictionary.h"
-#include "platform/screen/present.h"
 #include "text/leadbyte.h"
 
 namespace {
@@ -745,7 +744,7 @@ Written WriteDone(Pipeline& p) {
     FinishSlot(p, first);
     if (first.outSize) p.sink->write(p.sink->context, reinterpret_cast<const char*>(first.out.data()), first.outSize);
     TakePiece(p, first);
-    if (p.hooks->keyboard) FlushScreen();
+    if (p.hooks->beforeQuietWork) p.hooks->beforeQuietWork();
     ++p.head;
     return Written::Pieces;
   }
@@ -944,7 +943,7 @@ ConvertResult ConvertDocument(const ConvertSource& source, const ConvertSink& si
     p.ring.push_back(g_slots[k].get());
   }
   g_lastThreads = static_cast<unsigned>(std::min<size_t>(threads, crew->threadCount));
-  if (hooks.keyboard) FlushScreen();
+  if (hooks.beforeQuietWork) hooks.beforeQuietWork();
   bool filling = true;
   bool serialRest = false;
   p.selfWriting = !hooks.keyboard;
@@ -1014,7 +1013,7 @@ ConvertResult ConvertDocumentFile(const DocumentFile& file, const ConvertSink& s
     p.ring.push_back(g_slots[k].get());
   }
   g_lastThreads = static_cast<unsigned>(std::min<size_t>(threads, crew.threadCount));
-  if (hooks.keyboard) FlushScreen();
+  if (hooks.beforeQuietWork) hooks.beforeQuietWork();
   uint64_t shareFrom = 0;
   size_t share = std::min(kFirstPiece, g_piece);
   p.selfWriting = !hooks.keyboard;

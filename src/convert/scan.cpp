@@ -39,11 +39,12 @@ inline void PutText(OutputBuffer& out, const uint8_t* text) {
   PutBytes(out, text + 1, count);
 }
 
-// The same from a slot of the long keys' table, which holds fewer bytes.
+// The same from a slot of a table, which holds kBytes bytes behind the length.
+template <size_t kBytes>
 inline void PutInlineText(OutputBuffer& out, const uint8_t* text) {
   size_t count = text[0];
-  if (out.data.size() - out.used >= MatchIndex::kInlineText) {
-    std::memcpy(out.data.data() + out.used, text + 1, MatchIndex::kInlineText);
+  if (out.data.size() - out.used >= kBytes) {
+    std::memcpy(out.data.data() + out.used, text + 1, kBytes);
     out.used += count;
     return;
   }
@@ -338,6 +339,7 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
         if (longMatch != LongMatch::Undecided) {
           // The replacement, and (for the hooks) the entry.
           const uint8_t* text = nullptr;
+          bool threeInlined = false;
           const DictionaryEntry* best = nullptr;
           size_t bestEnd = 0;
           if (longKey) {
@@ -345,7 +347,8 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
             if constexpr (kHooks) best = index.longEntries[longKey->entry];
             bestEnd = pos + length;
           } else if (const MatchIndex::ThreeByteKey* three = FindThreeByteKey(index, four >> 8)) {
-            text = texts + three->text;
+            threeInlined = three->inlineText[0] != 0xFF;
+            text = threeInlined ? three->inlineText : texts + three->text;
             best = three->entry;
             bestEnd = pos + 3;
           } else {
@@ -365,7 +368,9 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
             flushCopy(pos);
             if constexpr (kHooks) report(pos, bestEnd, best);
             if (inlined) {
-              PutInlineText(out, text);
+              PutInlineText<MatchIndex::kInlineText>(out, text);
+            } else if (threeInlined) {
+              PutInlineText<MatchIndex::kThreeInlineText>(out, text);
             } else {
               PutText(out, text);
             }

@@ -122,7 +122,7 @@ void ChangeDocumentDir() {
   DocumentDir = CutText(DocumentDir, kDirLimit);
   FileListStale = true;
   DrawStatusPath();
-  MenuItem = -2;
+  MenuItem = RunNext(kCommandFile);
 }
 
 void ShowHelp() {

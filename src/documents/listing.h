@@ -14,18 +14,34 @@ constexpr int kFileListLimit = 100;
 // directory's name and "\", padded with blanks.
 constexpr size_t kDisplayNameSize = 13;
 
-// Slot 0 is the no-name entry; slots 1 to FileListCount the listed entries
-// on screen, in the order of the directory search: a page of at most 100.
-extern std::string FileList[kFileListLimit + 1];
-extern int16_t FileListCount;
-
 // Every listed entry, all pages: its display name, and its host name as
 // Shift-JIS to be shown (a directory's with "\").
 struct ListedEntry {
   std::string display;
   std::string hostShown;
 };
-extern std::vector<ListedEntry> FileListEntries;
+
+// The listing and whether it must be built again before it is shown (at
+// start, after the drive and path change, after a directory was taken in
+// the selector).
+struct SelectorState {
+  // Slot 0 is the no-name entry; slots 1 to FileListCount the listed
+  // entries on screen, in the order of the directory search: a page of at
+  // most 100.
+  std::string FileList[kFileListLimit + 1];
+  int16_t FileListCount = 0;
+  std::vector<ListedEntry> FileListEntries;
+  bool FileListStale = true;
+};
+extern SelectorState Selector;
+// No listing, as at start.
+void ResetSelectorState();
+
+// The fields by their own names, as the program reads and writes them.
+inline std::string (&FileList)[kFileListLimit + 1] = Selector.FileList;
+inline int16_t& FileListCount = Selector.FileListCount;
+inline std::vector<ListedEntry>& FileListEntries = Selector.FileListEntries;
+inline bool& FileListStale = Selector.FileListStale;
 
 // Lists the text files and subdirectories of a directory (with the pattern
 // "*.*") into FileListEntries, and the first 100 of them into the slots;

@@ -15,12 +15,12 @@
 #include "text/pathtext.h"
 #include "text/text.h"
 #include "ui/frame.h"
+#include "ui/keys.h"
 #include "ui/state.h"
 
-std::string FileList[kFileListLimit + 1];
-int16_t FileListCount = 0;
-bool FileListStale = true;
-std::vector<ListedEntry> FileListEntries;
+SelectorState Selector;
+
+void ResetSelectorState() { Selector = SelectorState{}; }
 
 namespace {
 
@@ -159,22 +159,22 @@ int SelectOnPage(const std::string (&list)[kFileListLimit + 1], int count, int t
   SetReverse(kReverseOff);
   if (paging.onHighlight) paging.onHighlight(current);
   uint8_t key = 0;
-  while (key != 0x0D) {
+  while (key != kKeyReturn) {
     key = GetKey();
     SetReverse(kReverseOff);
     CursorOff();
     WriteSlot(list[current], current, row, false);
-    if (key == 0x1B) {
+    if (key == kKeyEscape) {
       current = 0;
       break;
     }
     int column = (current - 1) % 5 + 1;
     switch (key) {
-      case 0x0A: current += 5; break;
-      case 0x0B: current -= 5; break;
-      case 0x0C:
-      case 0x09: ++current; break;
-      case 0x08: --current; break;
+      case kKeyDown: current += 5; break;
+      case kKeyUp: current -= 5; break;
+      case kKeyRight:
+      case kKeyTab: ++current; break;
+      case kKeyLeft: --current; break;
       default: break;
     }
     if (paged) {
@@ -183,28 +183,28 @@ int SelectOnPage(const std::string (&list)[kFileListLimit + 1], int count, int t
       // followed by the first).
       int next = (paging.page + 1) % paging.pageCount;
       bool turned = true;
-      if (key == 0x03 && paging.page + 1 < paging.pageCount) {
+      if (key == kKeyNextPage && paging.page + 1 < paging.pageCount) {
         turnTo(paging.page + 1, current);
-      } else if (key == 0x12 && paging.page > 0) {
+      } else if (key == kKeyPreviousPage && paging.page > 0) {
         turnTo(paging.page - 1, current);
-      } else if (current > n && key == 0x0A) {
+      } else if (current > n && key == kKeyDown) {
         turnTo(next, column);
-      } else if (current > n && (key == 0x0C || key == 0x09)) {
+      } else if (current > n && (key == kKeyRight || key == kKeyTab)) {
         turnTo(next, 1);
-      } else if (current < 1 && key == 0x0B && paging.page > 0) {
+      } else if (current < 1 && key == kKeyUp && paging.page > 0) {
         turnTo(paging.page - 1, kFileListLimit - 5 + column);
-      } else if (current < 1 && key == 0x08 && paging.page > 0) {
+      } else if (current < 1 && key == kKeyLeft && paging.page > 0) {
         turnTo(paging.page - 1, kFileListLimit);
       } else {
         turned = false;
       }
       if (turned) return -1;
     }
-    if (current > n && (key == 0x0C || key == 0x09)) current = 1;
-    if (current > n && key == 0x0A) current %= 5;
-    if (current < 1 && key == 0x0B) current = 1;
-    if (current < 1 && key == 0x08) current = n < 5 ? n : 5;
-    if (current < 1 && key == 0x0A) current = 5;
+    if (current > n && (key == kKeyRight || key == kKeyTab)) current = 1;
+    if (current > n && key == kKeyDown) current %= 5;
+    if (current < 1 && key == kKeyUp) current = 1;
+    if (current < 1 && key == kKeyLeft) current = n < 5 ? n : 5;
+    if (current < 1 && key == kKeyDown) current = 5;
     WriteSlot(list[current], current, row, true);
     if (paging.onHighlight) paging.onHighlight(current);
   }

@@ -15,3 +15,6 @@ extern ViewerCalls ViewerHooks;
 
 void ViewDocument(std::string_view fileName);
 void DiscardDocument();
+// The viewer keeps the text of its last search from document to document;
+// this forgets it (as at start).
+void ForgetSearchText();

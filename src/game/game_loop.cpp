@@ -10,6 +10,7 @@
 #include "platform/screen/vram.h"
 #include "text/charset.h"
 #include "ui/frame.h"
+#include "ui/keys.h"
 #include "ui/state.h"
 
 namespace {
@@ -85,23 +86,23 @@ KeyEffect ActOnKey(uint8_t key) {
   const FallingPiece& p = CurrentPiece;
   switch (key) {
     case '5':
-    case 0x0D:  // Return
+    case kKeyReturn:
       if (p.style != 3) MoveCurrent(NextRotation(p.rotation), p.column);
       break;
     case '2':
-    case 0x0A:  // cursor down, INS
+    case kKeyDown:  // and INS
       ShiftCurrentRows(1, 1);
       break;
     case '6':
-    case 0x0C:  // cursor right
+    case kKeyRight:
       if (p.style != 6) MoveCurrent(p.rotation, p.column + 1);
       break;
     case '4':
-    case 0x08:  // cursor left, HELP
+    case kKeyLeft:  // and HELP
       if (p.style != 6) MoveCurrent(p.rotation, p.column - 1);
       break;
     case '8':
-    case 0x0B:  // cursor up, DEL
+    case kKeyUp:  // and DEL
       if (p.style == 2) ShiftCurrentRows(-1, -2);
       break;
     case ' ':
@@ -109,14 +110,14 @@ KeyEffect ActOnKey(uint8_t key) {
       return HardDrop();
     case '1':
     case '3':
-    case 0x09:  // TAB
+    case kKeyTab:
       PauseGame();
       break;
     case '7':
     case '9':
       TogglePreview();
       break;
-    case 0x1B:
+    case kKeyEscape:
       return KeyEffect::Quit;
     default:
       break;

@@ -297,7 +297,7 @@ void PauseGame() {
   WriteAt(7, 21, "  のんびり休んどる  "_sj);
   WriteAt(7, 22, "ばぁいきゃ！はよ何か"_sj);
   WriteAt(7, 23, "キー押してちょー！！"_sj);
-  while (PollKey() == 0) Delay(kKeyWaitRoundMs);
+  while (PollKey() == 0) WaitForKeyPress();
   for (int row = 20; row <= 23; ++row) WriteAt(7, row, Blanks(20));
   DrawKeyHints();
 }

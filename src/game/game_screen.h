@@ -24,7 +24,6 @@ constexpr unsigned kSumoPauseMs = 1000;         // the sumo's cry
 constexpr unsigned kSweepCellPauseMs = 7;       // each cell of the lost game's sweep
 constexpr unsigned kStarPauseMs = 4;            // each star of the congratulations
 constexpr unsigned kAnimationHalfPauseMs = 300; // each half of an animation cycle
-constexpr unsigned kKeyWaitRoundMs = 20;        // each look for a key while waiting
 
 // A number right-aligned in a field of width columns (longer numbers are
 // written in full).

@@ -24,19 +24,35 @@ struct FallingPiece {
   int8_t row = 0;
 };
 
-extern GameStats Stats;
-extern FallingPiece CurrentPiece;
-// The next piece, shown in the preview box (its column and row are unused).
-extern FallingPiece NextPiece;
-// Passes per gravity step: 1000 at the start, faster with every piece.
-extern int16_t FallDelay;
-// Passes since the piece started or since its last gravity step.
-extern int16_t PassCounter;
-// The key read at the latest pass (0: none).
-extern uint8_t LastKey;
-// The piece that has just started did not fit.
-extern bool GameOverFlag;
-// The next piece is drawn in the preview box.
-extern bool PreviewShown;
-// Passes of this game that have come to their look at the keyboard.
-extern uint32_t GamePassCount;
+struct GameState {
+  GameStats Stats;
+  FallingPiece CurrentPiece;
+  // The next piece, shown in the preview box (its column and row are unused).
+  FallingPiece NextPiece;
+  // Passes per gravity step: 1000 at the start, faster with every piece.
+  int16_t FallDelay = 1000;
+  // Passes since the piece started or since its last gravity step.
+  int16_t PassCounter = 0;
+  // The key read at the latest pass (0: none).
+  uint8_t LastKey = 0;
+  // The piece that has just started did not fit.
+  bool GameOverFlag = false;
+  // The next piece is drawn in the preview box.
+  bool PreviewShown = true;
+  // Passes of this game that have come to their look at the keyboard.
+  uint32_t GamePassCount = 0;
+};
+extern GameState Game;
+// As before the first game (the board is the rules' own: ClearBoard).
+void ResetGameState();
+
+// The fields by their own names, as the game reads and writes them.
+inline GameStats& Stats = Game.Stats;
+inline FallingPiece& CurrentPiece = Game.CurrentPiece;
+inline FallingPiece& NextPiece = Game.NextPiece;
+inline int16_t& FallDelay = Game.FallDelay;
+inline int16_t& PassCounter = Game.PassCounter;
+inline uint8_t& LastKey = Game.LastKey;
+inline bool& GameOverFlag = Game.GameOverFlag;
+inline bool& PreviewShown = Game.PreviewShown;
+inline uint32_t& GamePassCount = Game.GamePassCount;

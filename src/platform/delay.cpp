@@ -8,6 +8,7 @@
 #include "platform/base/clock.h"
 #include "platform/keys/keyboard.h"
 #include "platform/screen/present.h"
+#include "platform/screen/terminal.h"
 
 namespace {
 
@@ -97,6 +98,8 @@ uint32_t PaceWaitThroughQuietPasses(unsigned units, unsigned passUnits, unsigned
     const int64_t lookMicros = static_cast<int64_t>(lookUnits) * kPaceUnitMicros;
     int64_t start = g_paceDeadline + static_cast<int64_t>(units) * kPaceUnitMicros;
     int64_t end = start + static_cast<int64_t>(passes) * passMicros;
+    const int64_t began = now;
+    const uint32_t continues = TerminalContinues();
     for (;;) {
       int64_t wake = std::min(end, NextFrameDueMicros());
       if (WaitForKeyUntil(wake)) break;
@@ -104,12 +107,23 @@ uint32_t PaceWaitThroughQuietPasses(unsigned units, unsigned passUnits, unsigned
       PresentIfDue();
     }
     now = MonotonicMicros();
-    gone = LooksBefore(now, start, passMicros, lookMicros, passes);
-    g_paceDeadline = start + static_cast<int64_t>(gone) * passMicros;
-    if (g_paceDeadline > now) {
-      SleepUntilMicros(g_paceDeadline);
+    if (TerminalContinues() != continues) {
+      // The program was stopped meanwhile: the stopped time does not count.
+      // The passes up to the stop went by (up to the start of this wait
+      // when the moment of the stop is not known); the rest of them are
+      // still to come, from now, as after the pause of a small terminal.
+      int64_t stop = LatestStopMicros();
+      if (stop < began || stop > now) stop = began;
+      gone = LooksBefore(stop, start, passMicros, lookMicros, passes);
+      g_paceDeadline = now;
     } else {
-      g_paceResumedUntil = g_paceDeadline + lookMicros;
+      gone = LooksBefore(now, start, passMicros, lookMicros, passes);
+      g_paceDeadline = start + static_cast<int64_t>(gone) * passMicros;
+      if (g_paceDeadline > now) {
+        SleepUntilMicros(g_paceDeadline);
+      } else {
+        g_paceResumedUntil = g_paceDeadline + lookMicros;
+      }
     }
   }
   g_paceUnits = firstStart + static_cast<uint64_t>(gone) * passUnits;

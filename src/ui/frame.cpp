@@ -4,6 +4,7 @@
 #include "platform/screen/vram.h"
 #include "text/charset.h"
 #include "text/text.h"
+#include "ui/keys.h"
 #include "ui/state.h"
 
 std::string MenuLabels[9];
@@ -80,16 +81,49 @@ std::string StatusLinePath() {
   return FitToColumns(ViewedPath, columns);
 }
 
-void DrawStatusLine() {
+namespace {
+
+// The column where the form of the viewed file begins (66 without one).
+int FormColumn() { return static_cast<int>(66 - ViewedTextForm.size()); }
+
+// The viewer's position, ending a blank before the form, where the path
+// ending at column pathEnd leaves room for it: in full ("1201-1220/48213
+// 2%"), without the page's last line ("1201/48213 2%"), or the percentage
+// alone; nothing where not even that fits.
+void DrawStatusPosition(int pathEnd) {
+  if (ViewedPosition.empty()) return;
+  int end = ViewedTextForm.empty() ? 66 : FormColumn() - 1;
+  int room = end - pathEnd - 2;  // a blank after the path
+  std::string text = ViewedPosition;
+  size_t dash = text.find('-');
+  size_t slash = text.find('/');
+  if (static_cast<int>(text.size()) > room && dash != std::string::npos && slash != std::string::npos && dash < slash) {
+    text.erase(dash, slash - dash);
+  }
+  if (static_cast<int>(text.size()) > room) text = text.substr(text.rfind(' ') + 1);
+  if (static_cast<int>(text.size()) > room) return;
+  WriteAt(end - static_cast<int>(text.size()), 24, text);
+}
+
+}  // namespace
+
+void DrawStatusRow() {
   SetTextColor(kCyan);
   SetReverse(kReverseOn);
   WriteAt(1, 24, Blanks(80));
   SetTextColor(kWhite);
-  WriteAt(3, 24, StatusLinePath());
+  std::string path = StatusLinePath();
+  WriteAt(3, 24, path);
+  DrawStatusPosition(3 + static_cast<int>(path.size()) - 1);
   // The form of the file in the viewer, ending two columns before the dictionary.
-  if (!ViewedTextForm.empty()) WriteAt(static_cast<int>(66 - ViewedTextForm.size()), 24, ViewedTextForm);
+  if (!ViewedTextForm.empty()) WriteAt(FormColumn(), 24, ViewedTextForm);
   WriteAt(67, 24, DictionaryName);
   SetReverse(kReverseOff);
+  SetTextColor(kWhite);
+}
+
+void DrawStatusLine() {
+  DrawStatusRow();
   DrawMenuBar();
 }
 
@@ -157,33 +191,33 @@ int16_t SelectMenuItem(int16_t item) {
   uint8_t key = 0;
   for (;;) {
     key = GetKey();
-    if (key == 0x0A || key == 0x0B || key == 0x0D || key == 0x1B) break;
+    if (key == kKeyDown || key == kKeyUp || key == kKeyReturn || key == kKeyEscape) break;
     draw(item, false);
     switch (key) {
-      case 0x08: --item; break;
-      case 0x0C:
-      case 0x09: ++item; break;
-      case 0x06: item = -2; break;
-      case 0x18: item = -3; break;
-      case 0x0E: item = -4; break;
-      case 0x04: item = -5; break;
-      case 0x07:
-      case 0x3F: item = -6; break;
-      case 0x10: item = -7; break;
-      case 0x11:
-        item = 8;
-        key = 0x08;  // counts as a move, so no wrap below
+      case kKeyLeft: --item; break;
+      case kKeyRight:
+      case kKeyTab: ++item; break;
+      case kKeyFile: item = RunNext(kCommandFile); break;
+      case kKeyConvert: item = RunNext(kCommandConvert); break;
+      case kKeyDictionary: item = RunNext(kCommandDictionary); break;
+      case kKeyDrive: item = RunNext(kCommandDrive); break;
+      case kKeyHelp:
+      case '?': item = RunNext(kCommandHelp); break;
+      case kKeyBoss: item = RunNext(kCommandBossKey); break;
+      case kKeyEnd:
+        item = kCommandEnd;
+        key = kKeyLeft;  // counts as a move, so no wrap below
         break;
       default: break;
     }
-    if (key == 0x08 || key == 0x09 || key == 0x0C) {
-      if (item > 8) item = 0;
-      if (item < 0) item = 8;
+    if (key == kKeyLeft || key == kKeyTab || key == kKeyRight) {
+      if (item > kCommandEnd) item = kCommandPreviousPage;
+      if (item < kCommandPreviousPage) item = kCommandEnd;
     }
     draw(item, true);
     if (item < 0) break;
   }
-  if (key == 0x1B) return 7;
+  if (key == kKeyEscape) return kCommandBossKey;
   return item;
 }
 

@@ -19,6 +19,8 @@ constexpr uint8_t kReverseOff = 0;
 void InitScreenTexts();
 void DrawFrame();
 void DrawStatusLine();
+// The status line alone, without the menu bar; leaves colour 7, reverse off.
+void DrawStatusRow();
 // The path the status line shows from column 3: the file in the viewer
 // (ViewedPath, cut to fit), or else DocumentDir and DocumentName.
 std::string StatusLinePath();

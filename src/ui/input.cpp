@@ -4,6 +4,7 @@
 #include "platform/screen/vram.h"
 #include "text/charset.h"
 #include "text/text.h"
+#include "ui/keys.h"
 
 namespace {
 
@@ -30,14 +31,14 @@ bool InputLine(int16_t limit, std::string& text) {
     uint8_t b = next != 0 ? next : GetKey();
     next = 0;
     if (IsControlChar(b)) {
-      if (b == 0x1B) return false;
-      if (b == 0x08) {
+      if (b == kKeyEscape) return false;
+      if (b == kKeyBackspace) {
         if (!text.empty()) {
           size_t n = LastCharacterSize(text);
           text.resize(text.size() - n);
           WriteText(n == 2 ? std::string_view("\x08\x08  \x08\x08") : std::string_view("\x08 \x08"));
         }
-      } else if (b == 0x0D) {
+      } else if (b == kKeyReturn) {
         break;
       }
       continue;

@@ -4,10 +4,14 @@ namespace {
 
 FunctionKeyTable MakeAppKeyTable() {
   FunctionKeyTable t{};
-  static constexpr uint8_t kFunction[10] = {0x12, 0x03, 0x06, 0x18, 0x0E, 0x0E, 0x04, 0x07, 0x10, 0x11};
+  // F1 ... F10
+  static constexpr uint8_t kFunction[10] = {kKeyPreviousPage, kKeyNextPage, kKeyFile, kKeyConvert, kKeyDictionary,
+                                            kKeyDictionary,   kKeyDrive,    kKeyHelp, kKeyBoss,    kKeyEnd};
   for (size_t i = 0; i < 10; ++i) t[i * 16] = kFunction[i];
   // ROLL UP, ROLL DOWN, INS, DEL, up, left, right, down, HOME/CLR, HELP, SHIFT+HOME/CLR
-  static constexpr uint8_t kEditing[11] = {0x03, 0x12, 0x0A, 0x0B, 0x0B, 0x08, 0x0C, 0x0A, 0x14, 0x08, 0x1E};
+  static constexpr uint8_t kEditing[11] = {kKeyNextPage, kKeyPreviousPage, kKeyDown,      kKeyUp,
+                                           kKeyUp,       kKeyLeft,         kKeyRight,     kKeyDown,
+                                           kKeyFirstPage, kKeyLeft,        kKeyShiftHome};
   for (size_t i = 0; i < 11; ++i) t[320 + i * 6] = kEditing[i];
   return t;
 }

@@ -4,17 +4,9 @@
 #include "text/pathtext.h"
 #include "text/text.h"
 
-int16_t MenuItem = 0;
-int32_t StartTime = 0;
-CalendarDate StartDate;
-std::string DocumentDir;
-std::string DocumentName(kNoNameMarker);
-std::string DictionaryName;
-std::string DictionaryDir;
-int16_t GameDelay = 70;
-int32_t DocumentLineCount = 0;
-std::string ViewedTextForm;
-std::string ViewedPath;
+ApplicationState Application;
+
+void ResetApplicationState() { Application = ApplicationState{}; }
 
 std::string DocumentDirOf(std::string_view currentDirectory) {
   std::string dir(currentDirectory);

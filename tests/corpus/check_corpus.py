@@ -8,14 +8,19 @@ Every sentence stands on a line of its own between lines holding only the
 separator 〓 (no key contains it, so no match reaches from one sentence into the
 next), and a last line of the separator ends the input, so that no sentence ends
 the input in the middle of a longer key. Prints every sentence whose conversion
-differs, with its file, line and source; exits 1 if there is one."""
+differs, with its file, line and source; exits 1 if there is one.
+
+A case may carry a line "! " after its "> ": the conversion a reader judged
+right where the dictionary does not give it yet (a known fault). The "> " line
+still holds what the dictionary gives, so that any change is seen; the known
+faults are counted at the end."""
 import subprocess
 import sys
 
 SEPARATOR = "〓"
 
 
-def read_cases(path):
+def read_cases(path, known):
     cases, source, pending = [], "", None
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
@@ -31,6 +36,10 @@ def read_cases(path):
                     sys.exit("%s:%d: a conversion without its sentence" % (path, number))
                 cases.append((path, pending[1], source, pending[0], line[2:]))
                 pending = None
+            elif line.startswith("! "):
+                if pending or not cases or known.get(len(cases) - 1) is not None:
+                    sys.exit("%s:%d: a known fault without its conversion" % (path, number))
+                known[len(cases) - 1] = line[2:]
             elif line and not line.startswith("#"):
                 sys.exit("%s:%d: a line that is no case: %r" % (path, number, line))
     if pending:
@@ -42,7 +51,12 @@ def main():
     if len(sys.argv) < 4:
         sys.exit(__doc__.split("\n\n")[1])
     convert, dictionary, files = sys.argv[1], sys.argv[2], sys.argv[3:]
-    cases = [case for path in files for case in read_cases(path)]
+    cases, known = [], {}
+    for path in files:
+        offset = len(cases)
+        mine = {}
+        cases += read_cases(path, mine)
+        known.update({offset + k: v for k, v in mine.items()})
     text = "".join(case[3] + "\n" + SEPARATOR + "\n" for case in cases)
     run = subprocess.run([convert, "-d", dictionary, "--utf8"], input=text.encode("utf-8"),
                          capture_output=True)
@@ -59,6 +73,8 @@ def main():
             print("%s:%d (%s)\n  standard:  %s\n  reviewed:  %s\n  converted: %s\n"
                   % (path, number, source, standard, expected, actual))
     print("%d of %d reviewed sentences converted differently" % (failed, len(cases)))
+    if known:
+        print("%d known faults (a \"! \" line: the conversion judged right, not yet given)" % len(known))
     return 1 if failed else 0
 
 

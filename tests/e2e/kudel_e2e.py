@@ -14,6 +14,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+import unicodedata
 import unittest
 import uuid
 
@@ -38,6 +39,79 @@ def to_sjis(text):
 
 def from_sjis(data):
     return data.decode("cp932", errors="replace")
+
+
+def document(lines):
+    """Lines of text as a Shift-JIS document with CR LF line ends."""
+    return b"".join(to_sjis(line) + b"\r\n" for line in lines)
+
+
+def in_game(rows):
+    """The game's screen is up: its title bar (in a pane of 25 rows) or its
+    key hints (which its pause covers)."""
+    return (len(rows) >= 24 and "ＰＩＬＫＯＴＡ" in rows[0]) or any("TIPO ESC PARA FIN." in r for r in rows)
+
+
+def choose_document(s, name, place=1):
+    """F3 and Return on the entry at the place after "..\\"."""
+    s.wait_for("を読みゃーせ")
+    s.keys("F3")
+    s.wait_for(name)
+    s.keys(*(["Right"] * place), "Enter")
+
+
+def width(ch):
+    """The columns a character takes in the pane (as tmux counts them)."""
+    return 2 if unicodedata.east_asian_width(ch) in "WF" else 1
+
+
+def columns_of(row):
+    """The row as (column, character) pairs, columns from 0."""
+    out, col = [], 0
+    for ch in row:
+        out.append((col, ch))
+        col += width(ch)
+    return out
+
+
+def piece_top(rows):
+    """The topmost row of the pane that holds a block of the game's well, or None."""
+    for i, row in enumerate(rows):
+        if "┌──────────────────────┒" in row:
+            cols = columns_of(row)
+            left = next(c for c, ch in cols if ch == "┌" and row.index("┌──────────────────────┒") <= cols.index((c, ch)))
+            well = (left + 1, left + 23)
+            for j in range(i + 1, len(rows)):
+                if any(well[0] <= c < well[1] and ch == "□" for c, ch in columns_of(rows[j])):
+                    return j
+            return None
+    return None
+
+
+class TempDirTest(unittest.TestCase):
+    """A test with a temporary directory of its own (self.tmp), removed
+    after it; shared: the directory and the files written into it are any
+    user's (the tests also run unprivileged)."""
+
+    tmp_prefix = "kudel-e2e-"
+    shared = False
+
+    def setUp(self):
+        super().setUp()
+        self.tmp = tempfile.TemporaryDirectory(prefix=self.tmp_prefix)
+        self.addCleanup(self.tmp.cleanup)
+        if self.shared:
+            os.chmod(self.tmp.name, 0o777)
+
+    def path(self, name, data=None):
+        """The path of name in the directory; with data, the file is written first."""
+        p = os.path.join(self.tmp.name, name)
+        if data is not None:
+            with open(p, "wb") as f:
+                f.write(data)
+            if self.shared:
+                os.chmod(p, 0o666)
+        return p
 
 
 class KudelSession:
@@ -72,9 +146,11 @@ class KudelSession:
             os.chmod(self.dir, 0o777)
         command = (
             "cd %s; stty -a > %s/stty.before; %s %s env %s %s %s; echo $? > %s/status.tmp; "
-            "mv %s/status.tmp %s/status; stty -a > %s/stty.after; exec sleep 100000"
+            "mv %s/status.tmp %s/status; stty -a > %s/stty.tmp; mv %s/stty.tmp %s/stty.after; "
+            "exec sleep 100000"
             % (shquote(self.dir), self.meta, prefix, runner, exports, shquote(KUDEL_BIN),
-               " ".join(shquote(a) for a in args), self.meta, self.meta, self.meta, self.meta)
+               " ".join(shquote(a) for a in args), self.meta, self.meta, self.meta, self.meta, self.meta,
+               self.meta)
         )
         self.tmux("new-session", "-d", "-x", str(width), "-y", str(height), "sh", "-c", command)
         self.tmux("set-option", "-g", "remain-on-exit", "on")
@@ -214,7 +290,8 @@ class KudelSession:
             return int(f.read().strip())
 
     def stty(self):
-        """The terminal settings before and after the program."""
+        """The terminal settings before and after the program (the after file
+        appears whole: it is written under another name first)."""
         after = os.path.join(self.meta, "stty.after")
         deadline = time.time() + 5
         # The shell makes the file before stty writes into it.

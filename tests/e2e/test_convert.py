@@ -4,10 +4,9 @@ dictionary; and the batch converter kudel-convert in pipes."""
 
 import os
 import subprocess
-import tempfile
 import unittest
 
-from kudel_e2e import BUNDLED, KUDEL_CONVERT, KUDEL_DATA, KudelTestCase, from_sjis, to_sjis
+from kudel_e2e import BUNDLED, KUDEL_CONVERT, KUDEL_DATA, KudelTestCase, TempDirTest, document, from_sjis, to_sjis
 
 
 # Japanese text without ambiguous-width characters, so that the pane's rows
@@ -19,10 +18,6 @@ SENTENCES = [
     "明日は雨が降るでしょう。",
     "そんなことは分からない。",
 ]
-
-
-def document(lines):
-    return b"".join(to_sjis(line) + b"\r\n" for line in lines)
 
 
 def convert(data, dictionary=BUNDLED, *args):
@@ -134,21 +129,13 @@ class ConvertInTheProgramTest(KudelTestCase):
         self.assertEqual(s.file("BUNSHO.KDL"), to_sjis(" #ERROR8:辞書ファイルが見つかりません。[NONE.DIC]"))
 
 
-class KudelConvertTest(unittest.TestCase):
+class KudelConvertTest(TempDirTest):
+    tmp_prefix = "kudel-convert-"
+
     def setUp(self):
         if not os.path.exists(KUDEL_CONVERT):
             self.fail("no kudel-convert at %s" % KUDEL_CONVERT)
-        self.tmp = tempfile.TemporaryDirectory(prefix="kudel-convert-")
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def path(self, name, data=None):
-        p = os.path.join(self.tmp.name, name)
-        if data is not None:
-            with open(p, "wb") as f:
-                f.write(data)
-        return p
+        super().setUp()
 
     def test_pipe_and_files_give_the_same_bytes(self):
         dic = self.path("T.DIC", to_sjis("とても;でら\r\nです;だがや\r\n"))

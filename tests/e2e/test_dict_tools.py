@@ -5,10 +5,9 @@ and on the demo documents."""
 import os
 import re
 import subprocess
-import tempfile
 import unittest
 
-from kudel_e2e import KUDEL_BIN, KUDEL_DATA, to_sjis
+from kudel_e2e import KUDEL_BIN, KUDEL_DATA, TempDirTest, to_sjis
 
 TOOLS = os.path.join(os.path.dirname(KUDEL_BIN), "tools")
 KUDEL_CONVERT = os.path.join(TOOLS, "kudel-convert", "kudel-convert")
@@ -24,24 +23,15 @@ def run(argv, data=b""):
     return subprocess.run(argv, input=data, capture_output=True)
 
 
-class ToolsTest(unittest.TestCase):
+class ToolsTest(TempDirTest):
+    tmp_prefix = "kudel-dict-"
+    shared = True  # the tests also run unprivileged
+
     def setUp(self):
         for tool in (KUDEL_CONVERT, KUDEL_DICT):
             if not os.path.exists(tool):
                 self.fail("no %s" % tool)
-        # Readable and writable by any user: the tests also run unprivileged.
-        self.tmp = tempfile.TemporaryDirectory(prefix="kudel-dict-")
-        os.chmod(self.tmp.name, 0o777)
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
-    def path(self, name, data):
-        p = os.path.join(self.tmp.name, name)
-        with open(p, "wb") as f:
-            f.write(data)
-        os.chmod(p, 0o666)
-        return p
+        super().setUp()
 
 
 class ExplainTest(ToolsTest):
@@ -113,11 +103,13 @@ class LintTest(ToolsTest):
     def test_firings_inside_words_come_first(self):
         if "MeCab with" not in run([KUDEL_DICT, "-h"]).stdout.decode():
             self.skipTest("kudel-dict was built without MeCab")
-        corpus = self.path("C.TXT", "興味深い話だ。\n雨が降っている。\n".encode())
+        # (興味深い is a word of the generated dictionary's lexicon, so 深い no
+        # longer fires inside it; 少し still begins inside もう少し.)
+        corpus = self.path("C.TXT", "もう少し待つ。\n雨が降っている。\n".encode())
         out = run([KUDEL_DICT, "lint", BUNDLED_UTF8, corpus]).stdout.decode()
         inside = out.split("== Entries that fired inside a word")[1].split("\n== ")[0]
-        self.assertIn('"深い" -> "ふきゃー": 1 firing, 1 inside a word', inside)
-        self.assertIn("  ! C.TXT:1: 興味[深い]話だ。   (begins inside a word)", inside)
+        self.assertIn('"少し" -> "ちょこっと": 1 firing, 1 inside a word', inside)
+        self.assertIn("  ! C.TXT:1: もう[少し]待つ。   (begins inside a word)", inside)
         self.assertNotIn("ている", inside)
 
     def test_files_from_a_pipe(self):

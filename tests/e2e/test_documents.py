@@ -5,7 +5,7 @@ import os
 import tempfile
 import unittest
 
-from kudel_e2e import KUDEL_DATA, KudelTestCase, to_sjis
+from kudel_e2e import KUDEL_DATA, KudelTestCase, document, to_sjis
 
 # Japanese text without ambiguous-width characters, so that every row of the
 # pane reads exactly as the line of the document.
@@ -16,10 +16,6 @@ SENTENCES = [
     "疲れたので、少し休んでください。",
     "明日は雨が降るでしょう。",
 ]
-
-
-def document(lines):
-    return b"".join(to_sjis(line) + b"\r\n" for line in lines)
 
 
 def numbered(n):

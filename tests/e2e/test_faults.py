@@ -8,12 +8,9 @@ import subprocess
 import tempfile
 import time
 import unittest
+import uuid
 
-from kudel_e2e import KUDEL_BIN, KUDEL_DATA, KudelSession, KudelTestCase
-
-
-def in_game(rows):
-    return len(rows) >= 24 and "ＰＩＬＫＯＴＡ" in rows[0]
+from kudel_e2e import KUDEL_BIN, KUDEL_DATA, KudelSession, KudelTestCase, choose_document, columns_of, in_game, piece_top
 
 
 def process_gone(pid, timeout=5.0):
@@ -126,7 +123,9 @@ class SuspendTest(unittest.TestCase):
     job control (a program whose shell has none cannot be stopped)."""
 
     def setUp(self):
-        self.server = "kudel-e2e-tstp-%d" % os.getpid()
+        # A server of its own for each test: one that has just been killed
+        # may still hold its name.
+        self.server = "kudel-e2e-tstp-%d-%s" % (os.getpid(), uuid.uuid4().hex[:8])
         self.dir = tempfile.mkdtemp(prefix="kudel-e2e-")
         os.chmod(self.dir, 0o777)
         self.addCleanup(shutil.rmtree, self.dir, True)
@@ -206,6 +205,66 @@ class SuspendTest(unittest.TestCase):
         s.wait_for("NAGOYA.DIC")
         self.end()
 
+    def test_sigstop_then_fg_draws_the_screen_again_over_the_shells_lines(self):
+        # SIGSTOP cannot be caught: the terminal stays the program's while the
+        # shell writes its notice and prompt over the screen.
+        s = self.session
+        s.wait_for("を読みゃーせ")
+        pid = self.pid()
+        os.kill(pid, signal.SIGSTOP)
+        self.wait_state(pid, "T")
+        s.wait_for("Stopped")
+        self.shell("fg")
+        rows = s.wait_until(lambda r: any("を読みゃーせ" in x for x in r) and not any("Stopped" in x for x in r),
+                            what="the whole screen drawn again")
+        self.assertFalse(any(x.startswith("$ ") for x in rows), rows)
+        self.assertIn("KUDELJr.", rows[0])
+        # The keys work as before (raw mode again).
+        s.keys("Escape")
+        s.wait_until(in_game, what="the game")
+        s.keys("Escape")
+        s.wait_for("NAGOYA.DIC")
+        self.end()
+
+    def test_a_stop_in_the_middle_of_a_row_keeps_the_rest_of_the_row(self):
+        s = self.session
+        s.wait_for("を読みゃーせ")
+        pid = self.pid()
+        # A piece of the wobbling style turns by itself, which moves its top
+        # row: a new game until the first piece is of another style.
+        for attempt in range(20):
+            s.keys("Escape")
+            rows = s.wait_until(lambda r: piece_top(r) is not None and style_shown(r), what="a falling piece")
+            if style_shown(rows) != "5":
+                break
+            s.keys("Escape")
+            s.wait_for("NAGOYA.DIC")
+        # Right after a gravity step, so that the next is about a second away.
+        first = piece_top(rows)
+        rows = s.wait_until(lambda r: piece_top(r) != first, what="a gravity step")
+        before = piece_top(rows)
+        seen = rows
+        os.kill(pid, signal.SIGTSTP)
+        self.wait_state(pid, "T")
+        s.wait_for("Stopped")
+        time.sleep(2.0)
+        self.shell("fg")
+        rows = s.wait_until(lambda r: piece_top(r) is not None, what="the game drawn again")
+        self.assertEqual(piece_top(rows), before, "the piece dropped at once after fg:\n%s\nbefore:\n%s" % ("\n".join(rows), "\n".join(seen)))
+        s.wait_until(lambda r: piece_top(r) is not None and piece_top(r) > before, what="the game going on")
+        s.keys("Escape")
+        s.wait_for("NAGOYA.DIC")
+        self.end()
+
+
+
+def style_shown(rows):
+    """The style of the falling piece, as the game's panel shows it (row 22,
+    columns 17-23)."""
+    if len(rows) < 22:
+        return ""
+    return "".join(ch for c, ch in columns_of(rows[21]) if 16 <= c < 23).strip()
+
 
 class ResizeTest(KudelTestCase):
     def test_resize_during_the_game(self):
@@ -230,14 +289,6 @@ def sjis_document(lines):
 
 
 PROSE = ["今日はとても良い天気ですね。", "駅まで自転車で行かなければならない。", "疲れたので、少し休んでください。"]
-
-
-def choose_document(s, name, place=1):
-    """F3 and Return on the entry at the place after "..\\"."""
-    s.wait_for("を読みゃーせ")
-    s.keys("F3")
-    s.wait_for(name)
-    s.keys(*(["Right"] * place), "Enter")
 
 
 class ConversionFaultTest(KudelTestCase):

@@ -8,12 +8,8 @@ import tempfile
 import time
 import unittest
 
-from kudel_e2e import KUDEL_BIN, KUDEL_CONVERT, KudelTestCase, to_sjis
+from kudel_e2e import KUDEL_BIN, KUDEL_CONVERT, KudelTestCase, document, to_sjis
 
-
-
-def document(lines):
-    return b"".join(to_sjis(line) + b"\r\n" for line in lines)
 
 
 def wait_file(s, name, timeout=120.0):

@@ -9,8 +9,8 @@ import shutil
 import signal
 import unittest
 
-from kudel_e2e import KUDEL_DATA, KudelTestCase, from_sjis, to_sjis
-from test_convert import SENTENCES, convert, document
+from kudel_e2e import KUDEL_DATA, KudelTestCase, choose_document, document, from_sjis, to_sjis
+from test_convert import SENTENCES, convert
 
 # Every position walks down one long key before it fails, and the text
 # offers nowhere to cut it into pieces: a conversion on one thread that
@@ -18,14 +18,6 @@ from test_convert import SENTENCES, convert, document
 SLOW_DICTIONARY = b"A" * 250 + b"B;x\r\n" + to_sjis("です;だがや\r\nとても;でら\r\n")
 SLOW_DOCUMENT = b"A" * (8 << 20)
 EARLIER = b"the earlier conversion\r\n"
-
-
-def choose_document(s, name, place):
-    """F3 and Return on the entry at the place after "..\\"."""
-    s.wait_for("を読みゃーせ")
-    s.keys("F3")
-    s.wait_for(name)
-    s.keys(*(["Right"] * place), "Enter")
 
 
 def others_file(s, name, source):

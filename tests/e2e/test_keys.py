@@ -4,11 +4,7 @@ sequence that arrives in two reads is one key."""
 import time
 import unittest
 
-from kudel_e2e import KudelTestCase
-
-
-def in_game(rows):
-    return any("TIPO ESC PARA FIN." in r for r in rows)
+from kudel_e2e import KudelTestCase, in_game
 
 
 class AltKeyTest(KudelTestCase):

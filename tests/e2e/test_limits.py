@@ -13,12 +13,8 @@ import tempfile
 import termios
 import unittest
 
-from kudel_e2e import BUNDLED, KUDEL_CONVERT, KudelTestCase, to_sjis
+from kudel_e2e import BUNDLED, KUDEL_CONVERT, KudelTestCase, TempDirTest, document, to_sjis
 
-
-
-def document(lines):
-    return b"".join(to_sjis(line) + b"\r\n" for line in lines)
 
 
 class SelectorNamesTest(KudelTestCase):
@@ -56,17 +52,8 @@ def limited(kilobytes):
     return apply
 
 
-class ConvertFaultsTest(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory(prefix="kudel-limits-")
-        self.addCleanup(self.tmp.cleanup)
-
-    def path(self, name, data=None):
-        p = os.path.join(self.tmp.name, name)
-        if data is not None:
-            with open(p, "wb") as f:
-                f.write(data)
-        return p
+class ConvertFaultsTest(TempDirTest):
+    tmp_prefix = "kudel-limits-"
 
     def big_case(self):
         """A dictionary of 50,000 entries and 8 MiB of text that uses them."""

@@ -4,37 +4,9 @@ the program, and the game waits meanwhile."""
 
 import re
 import time
-import unicodedata
 import unittest
 
-from kudel_e2e import KudelTestCase
-
-
-def width(ch):
-    return 2 if unicodedata.east_asian_width(ch) in "WF" else 1
-
-
-def columns_of(row):
-    """The row as (column, character) pairs, columns from 0."""
-    out, col = [], 0
-    for ch in row:
-        out.append((col, ch))
-        col += width(ch)
-    return out
-
-
-def piece_top(rows):
-    """The topmost row of the well that holds a block, or None."""
-    for i, row in enumerate(rows):
-        if "┌──────────────────────┒" in row:
-            cols = columns_of(row)
-            left = next(c for c, ch in cols if ch == "┌" and row.index("┌──────────────────────┒") <= cols.index((c, ch)))
-            well = (left + 1, left + 23)
-            for j in range(i + 1, len(rows)):
-                if any(well[0] <= c < well[1] and ch == "□" for c, ch in columns_of(rows[j])):
-                    return j
-            return None
-    return None
+from kudel_e2e import KudelTestCase, piece_top, width
 
 
 def notice(rows):

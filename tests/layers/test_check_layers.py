@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """tools/check-layers.py catches what it is for: an include that points the
 wrong way, an include without its path, a folder loop, a file outside the
-layers, a batch tool reaching above convert, and a library linking a layer
-above it; and it passes the repository as it is."""
+layers, a batch tool reaching above convert, a library linking a layer above it,
+and the DOS files or the engine reaching the screen; and it passes the
+repository as it is."""
 import os
 import shutil
 import subprocess
@@ -101,6 +102,18 @@ class CheckLayersTest(unittest.TestCase):
             ("a library links a layer above it",
              {"src/text/CMakeLists.txt": "target_link_libraries(kudel_text PUBLIC kudel_ui)\n"},
              "src/text/CMakeLists.txt: wrong way: kudel_text links kudel_ui (ui)"),
+            ("the DOS files draw",
+             {"src/platform/dos/files.h": '#pragma once\n#include "platform/screen/vram.h"\n'},
+             'src/platform/dos/files.h:2: platform/dos includes "platform/screen/vram.h" of platform/screen; '
+             'it uses only platform/base, text'),
+            ("the engine draws",
+             {"src/convert/engine.cpp": '#include "convert/engine.h"\n#include "platform/screen/vram.h"\n'},
+             'src/convert/engine.cpp:2: convert includes "platform/screen/vram.h" of platform/screen'),
+            ("the DOS files link the screen",
+             {"src/platform/CMakeLists.txt":
+              "target_link_libraries(kudel_platform_dos PUBLIC kudel_platform_screen kudel_text)\n"},
+             "src/platform/CMakeLists.txt: kudel_platform_dos links kudel_platform_screen (platform/screen); "
+             "platform/dos uses only platform/base, text"),
             ("a batch tool links the game",
              {"tools/kudel-convert/CMakeLists.txt":
               "target_link_libraries(kudel_convert_tool PUBLIC kudel_convert\n  kudel_game kudel_options)\n"},

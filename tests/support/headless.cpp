@@ -13,6 +13,9 @@
 #include "documents/document.h"
 #include "documents/listing.h"
 #include "documents/selector.h"
+#include "documents/viewer.h"
+#include "game/game_rules.h"
+#include "game/game_state.h"
 #include "platform/base/heap.h"
 #include "platform/base/random.h"
 #include "platform/dos/dosfs.h"
@@ -28,21 +31,19 @@ HeadlessTest::HeadlessTest() {
   SetFixedRandomSeed(12345);
   SetHeapCapacity(size_t{256} << 20);
   ResetEnvironment();
-  MenuItem = 0;
+  // Every screen's state as at start, then what the tests start from: the
+  // start of the run at the fixed clock, the root of drive A, the bundled
+  // dictionary's name.
+  ResetApplicationState();
+  ResetViewerState();
+  ForgetSearchText();
+  ResetSelectorState();
+  ResetGameState();
+  ClearBoard();
   StartTime = 36000;
   StartDate = {1993, 9, 12};
   DocumentDir = "A:\\";
-  DocumentName = std::string(kNoNameMarker);
   DictionaryName = "NAGOYA.DIC";
-  DictionaryDir.clear();
-  GameDelay = 70;
-  DocumentLineCount = 0;
-  // The viewer and the file selector as at start.
-  FirstLoad = true;
-  FirstLine = nullptr;
-  LastLine = nullptr;
-  FileListStale = true;
-  FileListCount = 0;
   ConnectScreens();
 }
 

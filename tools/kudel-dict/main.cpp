@@ -1,6 +1,11 @@
 // kudel-dict: tools for the authors of a dictionary.
 //
-//   kudel-dict lint [--utf8 | --sjis] [--contexts N] [--no-words] DICTIONARY [CORPUS...]
+//   kudel-dict lint [--utf8 | --sjis] [--contexts N] [--no-words] [--sources DIR] DICTIONARY [CORPUS...]
+//   kudel-dict build [--check] [--verbose] SOURCES OUTPUT
+//
+// The build writes the dictionary (UTF-8) from its sources: the grammar,
+// the lexicon and the hand-written entries of SOURCES (data/nagoya); with
+// --check it only compares the result with OUTPUT.
 //
 // The lint reports what is wrong with a dictionary file by itself, lists
 // its keys of one or two characters, and with a corpus shows how often
@@ -24,6 +29,7 @@
 #include "dictlines.h"
 #include "explain.h"
 #include "firings.h"
+#include "generate.h"
 #include "lint_corpus.h"
 #include "lint_format.h"
 #include "lint_report.h"
@@ -35,7 +41,8 @@ const char* g_program = "kudel-dict";
 
 void PrintUsage(FILE* to) {
   std::fprintf(to,
-               "usage: %s lint [--utf8 | --sjis] [--contexts N] [--no-words] DICTIONARY [CORPUS...]\n"
+               "usage: %s lint [--utf8 | --sjis] [--contexts N] [--no-words] [--sources DIR] DICTIONARY [CORPUS...]\n"
+               "       %s build [--check] [--verbose] SOURCES OUTPUT\n"
                "Checks a dictionary for kudel and kudel-convert and writes a report in UTF-8.\n"
                "A file named - is standard input.\n"
                "\n"
@@ -53,12 +60,23 @@ void PrintUsage(FILE* to) {
                "                   dictionary may end its lines with LF only\n"
                "  --contexts N     contexts shown per entry (default 3)\n"
                "  --no-words       do not look for word boundaries\n"
+               "  --sources DIR    the dictionary's sources (data/nagoya): which hand-written\n"
+               "                   entries replace generated ones\n"
                "  -h, --help       this text\n"
                "\n"
                "Word boundaries: %s.\n"
                "Exit status: 0 without problems in the dictionary file, 1 with some, 2 when\n"
-               "a file cannot be read.\n",
-               g_program, WordSplitterName()[0] == 'M' ? "MeCab with its dictionary (mecab-ipadic-utf8)"
+               "a file cannot be read.\n"
+               "\n"
+               "build: the dictionary from SOURCES/grammar/*.txt, SOURCES/lexicon.tsv and\n"
+               "SOURCES/entries.txt, written to OUTPUT (UTF-8, LF). A key made twice: the\n"
+               "hand-written entry wins over a generated one; among generated ones the first\n"
+               "made wins (dialect words, then the fixed rules, then the lexicon), except that\n"
+               "a key two words of the lexicon make differently keeps its standard form. The counts\n"
+               "and the keys where hand-written entries win go to standard error.\n"
+               "  --check          write nothing: exit 1 when OUTPUT differs from the result\n"
+               "  --verbose        list every key made twice\n",
+               g_program, g_program, WordSplitterName()[0] == 'M' ? "MeCab with its dictionary (mecab-ipadic-utf8)"
                                                         : "none (built without MeCab)");
 }
 
@@ -125,8 +143,72 @@ bool WriteAll(std::string_view bytes) {
   return true;
 }
 
+bool BuildFromSources(const std::string& dir, BuildResult& result) {
+  BuildInputs inputs;
+  std::string error;
+  if (!ReadBuildInputs(dir, inputs, error) || !BuildDictionary(inputs, result, error)) {
+    std::fprintf(stderr, "%s: %s\n", g_program, ShowControls(error).c_str());
+    return false;
+  }
+  return true;
+}
+
+int Build(int argc, char** argv) {
+  bool check = false, verbose = false;
+  std::vector<std::string> files;
+  for (int i = 0; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--check") {
+      check = true;
+    } else if (a == "--verbose") {
+      verbose = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "%s: unknown option %s\n", g_program, ShowControls(a).c_str());
+      return 2;
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (files.size() != 2) {
+    std::fprintf(stderr, "%s: build needs SOURCES and OUTPUT\n", g_program);
+    PrintUsage(stderr);
+    return 2;
+  }
+  BuildResult result;
+  if (!BuildFromSources(files[0], result)) return 2;
+  std::string text = FormatDictionary(result);
+  std::fputs(FormatBuildReport(result, verbose).c_str(), stderr);
+  if (check) {
+    std::string old, error;
+    if (!ReadWholeFile(files[1], old, error)) {
+      std::fprintf(stderr, "%s: %s: %s\n", g_program, ShowControls(files[1]).c_str(), error.c_str());
+      return 2;
+    }
+    if (old != text) {
+      std::fprintf(stderr, "%s: %s is not what its sources make: run kudel-dict build %s %s\n", g_program,
+                   ShowControls(files[1]).c_str(), ShowControls(files[0]).c_str(), ShowControls(files[1]).c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "%s: %s is what its sources make\n", g_program, ShowControls(files[1]).c_str());
+    return 0;
+  }
+  // Written beside the old file and renamed over it, so that a failed
+  // build leaves the old dictionary whole.
+  std::string temp = files[1] + ".new";
+  FILE* out = std::fopen(temp.c_str(), "wb");
+  bool ok = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (out && std::fclose(out) != 0) ok = false;
+  if (!ok || std::rename(temp.c_str(), files[1].c_str()) != 0) {
+    std::fprintf(stderr, "%s: %s: %s\n", g_program, ShowControls(files[1]).c_str(), std::strerror(errno));
+    std::remove(temp.c_str());
+    return 2;
+  }
+  return 0;
+}
+
 int Lint(int argc, char** argv) {
   Encoding encoding = Encoding::Auto;
+  std::string sources;
   size_t contexts = 3;
   bool words = true;
   std::vector<std::string> files;
@@ -145,6 +227,12 @@ int Lint(int argc, char** argv) {
       encoding = Encoding::Sjis;
     } else if (options && a == "--no-words") {
       words = false;
+    } else if (options && a == "--sources") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s: --sources needs a directory\n", g_program);
+        return 2;
+      }
+      sources = argv[++i];
     } else if (options && a == "--contexts") {
       char* end = nullptr;
       long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : -1;
@@ -227,7 +315,13 @@ int Lint(int argc, char** argv) {
     report.corpus = &use;
     report.corpusFiles = corpora.size();
   }
-  if (!WriteAll(FormatLintReport(report))) {
+  std::string reportText = FormatLintReport(report);
+  if (!sources.empty()) {
+    BuildResult built;
+    if (!BuildFromSources(sources, built)) return 2;
+    reportText += "\nSources " + ShowControls(sources) + ":\n" + FormatBuildReport(built, true);
+  }
+  if (!WriteAll(reportText)) {
     std::fprintf(stderr, "%s: write error: %s\n", g_program, std::strerror(errno));
     return 2;
   }
@@ -247,6 +341,7 @@ int main(int argc, char** argv) {
   }
   std::string command = argv[1];
   if (command == "lint") return Lint(argc - 2, argv + 2);
+  if (command == "build") return Build(argc - 2, argv + 2);
   std::fprintf(stderr, "%s: unknown command %s\n", g_program, ShowControls(command).c_str());
   PrintUsage(stderr);
   return 2;

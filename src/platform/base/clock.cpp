@@ -1,8 +1,14 @@
 #include "platform/base/clock.h"
 
 #include <ctime>
+#include <utility>
 
 namespace {
+
+bool g_virtualMonotonic = false;
+int64_t g_virtualNow = 0;
+int64_t g_eventAt = 0;
+std::function<bool()> g_event;
 
 bool g_fakeClock = false;
 CalendarDate g_fakeDate;
@@ -45,12 +51,23 @@ int32_t DayNumber(const CalendarDate& date) {
 }
 
 int64_t MonotonicMicros() {
+  if (g_virtualMonotonic) return g_virtualNow;
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 void SleepUntilMicros(int64_t deadlineMicros) {
+  if (g_virtualMonotonic) {
+    if (g_event && g_eventAt <= deadlineMicros) {
+      if (g_eventAt > g_virtualNow) g_virtualNow = g_eventAt;
+      std::function<bool()> event = std::move(g_event);
+      g_event = nullptr;
+      if (event()) return;
+    }
+    if (deadlineMicros > g_virtualNow) g_virtualNow = deadlineMicros;
+    return;
+  }
   timespec ts{};
   ts.tv_sec = static_cast<time_t>(deadlineMicros / 1000000);
   ts.tv_nsec = static_cast<long>((deadlineMicros % 1000000) * 1000);
@@ -94,3 +111,21 @@ void AdvanceFakeClock(int seconds) {
 }
 
 void ClearFakeClock() { g_fakeClock = false; }
+
+void SetVirtualMonotonicClock(int64_t startMicros) {
+  g_virtualMonotonic = true;
+  g_virtualNow = startMicros;
+  g_event = nullptr;
+}
+
+void ClearVirtualMonotonicClock() {
+  g_virtualMonotonic = false;
+  g_event = nullptr;
+}
+
+void AdvanceVirtualMonotonicClock(int64_t micros) { g_virtualNow += micros; }
+
+void SetVirtualClockEvent(int64_t atMicros, std::function<bool()> event) {
+  g_eventAt = atMicros;
+  g_event = std::move(event);
+}

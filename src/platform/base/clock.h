@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 struct TimeOfDay {
   int hour = 0, minute = 0, second = 0, hundredths = 0;
@@ -25,3 +26,14 @@ void SleepUntilMicros(int64_t deadlineMicros);
 void SetFakeClock(const CalendarDate& date, const TimeOfDay& time);
 void AdvanceFakeClock(int seconds);
 void ClearFakeClock();
+
+// Tests: the monotonic clock on virtual time. It moves only when the program
+// sleeps (at once to the end of the sleep) or when a test moves it. An event
+// set for a moment runs when a sleep reaches that moment; it may move the
+// clock on (a jump: the machine was busy, the program was stopped) and push
+// keys. When it returns true the sleep ends there, as a signal or a key ends
+// a wait early; otherwise the sleep goes on to its end.
+void SetVirtualMonotonicClock(int64_t startMicros);
+void ClearVirtualMonotonicClock();
+void AdvanceVirtualMonotonicClock(int64_t micros);
+void SetVirtualClockEvent(int64_t atMicros, std::function<bool()> event);

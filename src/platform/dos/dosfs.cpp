@@ -19,7 +19,6 @@
 #include "platform/dos/dosnames.h"
 #include "platform/dos/links.h"
 #include "platform/dos/scratch.h"
-#include "platform/screen/present.h"
 #include "text/charset.h"
 
 namespace {
@@ -670,7 +669,6 @@ int DosOpen(std::string_view path, DosOpenMode mode, int& handle) {
 }
 
 int DosRead(int handle, void* buffer, size_t count, size_t& got) {
-  PresentDuringWork();
   got = 0;
   OpenFile* f = FindHandle(handle);
   if (!f) return kErrInvalidHandle;

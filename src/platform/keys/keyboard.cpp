@@ -24,6 +24,10 @@ constexpr int kPollEvery = 4096;          // PollKey calls between looks at the 
 constexpr int64_t kPollMinMicros = 1000;  // and at least this long between them
 
 std::deque<uint8_t> g_keys;
+// Beside each byte of g_keys: the PC-98 key that sent it (its number + 1),
+// or 0 for a typed byte; and that of the byte taken last.
+std::deque<uint8_t> g_keySources;
+uint8_t g_lastSource = 0;
 KeyDecoder g_decoder;
 int64_t g_lastFeed = 0;
 int64_t g_lastLook = 0;
@@ -77,16 +81,19 @@ FunctionKeyTable& Installed() {
   return g_installed;
 }
 
-void PushByte(uint8_t b) {
+void PushByte(uint8_t b, uint8_t source = 0) {
   // With break checking on, ^C (and the STOP key) ends the program.
   if (b == 0x03 && Screen().breakChecking && TerminalActive()) ExitProgram(130, "^C\n");
   g_keys.push_back(b);
+  g_keySources.push_back(source);
   keyboard_detail::keysWaiting = static_cast<int>(g_keys.size());
 }
 
 uint8_t PopByte() {
   uint8_t b = g_keys.front();
   g_keys.pop_front();
+  g_lastSource = g_keySources.front();
+  g_keySources.pop_front();
   keyboard_detail::keysWaiting = static_cast<int>(g_keys.size());
   // Whoever empties the buffer looks at the terminal with the next PollKey.
   if (g_keys.empty()) keyboard_detail::pollCountdown = 1;
@@ -111,7 +118,7 @@ void Deliver(const std::vector<KeyEvent>& events) {
     if (e.kind == KeyEvent::Kind::Byte) {
       PushByte(e.byte);
     } else if (e.kind == KeyEvent::Kind::Key) {
-      for (char c : BytesOfKey(e.key)) PushByte(static_cast<uint8_t>(c));
+      PushPc98Key(e.key);
     } else if (e.kind == KeyEvent::Kind::Report) {
       if (g_reports.size() < 16) g_reports.push_back(e.report);
     } else {
@@ -127,6 +134,21 @@ void FlushDecoderIfTimedOut() {
     FlushTerminalInput();
   }
 }
+
+// One wait of the terminal for input, the screen drawn first: until
+// something arrives, or until the key sequence begun times out.
+void WaitForTerminalOnce() {
+  FlushScreen();
+  int timeout = -1;
+  if (KeyDecoderWaiting(g_decoder)) {
+    int64_t left = KeyDecoderTimeoutMicros(g_decoder) - (MonotonicMicros() - g_lastFeed);
+    timeout = left > 0 ? static_cast<int>((left + 999) / 1000) : 0;
+  }
+  WaitForTerminalInput(timeout);
+  FlushDecoderIfTimedOut();
+}
+
+uint64_t g_keyPressWaits = 0;
 
 [[noreturn]] void NoMoreScriptedKeys() {
   std::fputs("kudel: the scripted keyboard has no more keys\n", stderr);
@@ -167,16 +189,16 @@ uint8_t GetKey() {
       if (!g_keys.empty()) continue;
       NoMoreScriptedKeys();
     }
-    FlushScreen();
-    int timeout = -1;
-    if (KeyDecoderWaiting(g_decoder)) {
-      int64_t left = KeyDecoderTimeoutMicros(g_decoder) - (MonotonicMicros() - g_lastFeed);
-      timeout = left > 0 ? static_cast<int>((left + 999) / 1000) : 0;
-    }
-    WaitForTerminalInput(timeout);
-    FlushDecoderIfTimedOut();
+    WaitForTerminalOnce();
   }
 }
+
+void WaitForKeyPress() {
+  ++g_keyPressWaits;
+  while (g_keys.empty() && TerminalActive()) WaitForTerminalOnce();
+}
+
+uint64_t KeyPressWaits() { return g_keyPressWaits; }
 
 void WaitUntilScreenFits() {
   while (TerminalActive() && !TerminalShowsScreen()) {
@@ -193,12 +215,14 @@ uint8_t PollKeyFromInput() {
     keyboard_detail::pollCountdown = 1;
     g_pollHook();
   }
-  if (g_keys.empty() && TerminalActive()) {
-    int64_t now = MonotonicMicros();
-    if (now - g_lastLook >= kPollMinMicros) {
-      g_lastLook = now;
-      ReadTerminalInputNow();
-      FlushDecoderIfTimedOut();
+  if (g_keys.empty()) {
+    if (TerminalActive()) {
+      int64_t now = MonotonicMicros();
+      if (now - g_lastLook >= kPollMinMicros) {
+        g_lastLook = now;
+        ReadTerminalInputNow();
+        FlushDecoderIfTimedOut();
+      }
     }
     PresentDuringWork();
   }
@@ -292,11 +316,15 @@ void PushKeyBytes(std::string_view bytes) {
 }
 
 void PushPc98Key(Pc98Key key) {
-  for (char c : BytesOfKey(key)) PushByte(static_cast<uint8_t>(c));
+  for (char c : BytesOfKey(key)) PushByte(static_cast<uint8_t>(c), static_cast<uint8_t>(static_cast<uint8_t>(key) + 1));
 }
+
+bool LastKeyCameFrom(Pc98Key key) { return g_lastSource == static_cast<uint8_t>(key) + 1; }
 
 void ClearKeyboard() {
   g_keys.clear();
+  g_keySources.clear();
+  g_lastSource = 0;
   keyboard_detail::keysWaiting = 0;
   keyboard_detail::pollCountdown = 1;
   g_decoder = KeyDecoder();
@@ -324,8 +352,9 @@ bool WaitForKeyUntil(int64_t deadlineMicros) {
     int64_t now = MonotonicMicros();
     if (now >= deadlineMicros) return false;
     if (!TerminalActive()) {
+      // On a test's virtual clock an event may end the sleep early.
       SleepUntilMicros(deadlineMicros);
-      return false;
+      return !g_keys.empty() || MonotonicMicros() < deadlineMicros;
     }
     // A sequence begun waits for its rest only as long as the ESC timeout.
     int64_t until = deadlineMicros;

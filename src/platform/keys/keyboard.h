@@ -67,6 +67,13 @@ bool KeyLookDue();
 // goes into the key buffer as it arrives; a lone ESC after its timeout.
 bool WaitForKeyUntil(int64_t deadlineMicros);
 
+// Waits without using the processor until a key is waiting, and leaves it
+// there for PollKey; the screen is drawn first, and again whenever the
+// terminal asks. Without a terminal it returns at once (tests give their
+// keys from hooks); every call counts as one wait (KeyPressWaits).
+void WaitForKeyPress();
+uint64_t KeyPressWaits();
+
 // Waits without using the processor until the terminal is large enough to
 // show the screen again (the game's passes stop meanwhile). Returns at once
 // when it is.
@@ -93,6 +100,10 @@ bool TakeTerminalReport(std::string& report);
 void SetEscapeKeyIsSequence(bool on);
 void PushKeyBytes(std::string_view bytes);        // bytes as typed keys
 void PushPc98Key(Pc98Key key);                    // a PC-98 key through the installed table
+// Whether the byte that GetKey or PollKey returned last was sent by the
+// given PC-98 key (and not typed, or sent by another key with the same
+// code): the viewer tells End (the HELP key) from the left arrow so.
+bool LastKeyCameFrom(Pc98Key key);
 void ClearKeyboard();                             // empty buffer, default table, no hooks
 
 // Headless tests: called when GetKey finds no key; it should push keys and

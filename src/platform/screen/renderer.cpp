@@ -179,7 +179,7 @@ void DrawTooSmallNotice(int columns, int rows) {
 
 void Flush() {
   if (!g_active) return;
-  if (!g_testSink && TakeTerminalRedrawRequest()) InvalidateTerminal();
+  if (TakeTerminalRedrawRequest()) InvalidateTerminal();
   TextScreen& s = Screen();
   g_out.clear();
   int columns = 80;
@@ -202,6 +202,9 @@ void Flush() {
       g_out += "\x1b[0m\x1b[H\x1b[2J";
       g_termX = g_termY = -1;
       g_termAttr = -1;
+      // Whoever wrote over the screen (a shell while the program was
+      // stopped) may have shown the cursor: it is set again.
+      g_termCursorShown = -1;
     }
     AmbiguousWidth aw = AmbiguousOfTerminal();
     uint32_t rowsToLook = g_frontValid ? s.dirtyRows : (1u << kScreenRows) - 1;
@@ -245,8 +248,11 @@ void Flush() {
     }
   }
   g_drawnChanges = s.changes;
-  g_lastFrame = MonotonicMicros();
   if (!g_out.empty()) {
+    // Only a frame that sends something starts the gap to the next one: a
+    // screen rewritten with what it showed (the game's numbers, every pass)
+    // does not hold back the change that follows.
+    g_lastFrame = MonotonicMicros();
     ++g_stats.frames;
     g_stats.bytes += g_out.size();
     Send(g_out);
@@ -294,13 +300,13 @@ bool ScreenFitsTerminal() {
 void SetRendererTestSize(int columns, int rows) {
   g_testColumns = columns;
   g_testRows = rows;
-  InvalidateTerminal();
+  RequestTerminalRedraw();
 }
 
 bool ScreenChangedSinceFrame() { return g_active && Screen().changes != g_drawnChanges; }
 
 bool TakeRedrawRequest() {
-  if (!g_active || g_testSink || !TakeTerminalRedrawRequest()) return false;
+  if (!g_active || !TakeTerminalRedrawRequest()) return false;
   InvalidateTerminal();
   return true;
 }

@@ -30,7 +30,8 @@ bool ScreenFitsTerminal();
 // Tests: the renderer draws into a string as onto a terminal of the given
 // size and kind, instead of onto the real terminal. StopRenderer ends it.
 void StartRendererForTest(int columns, int rows, AmbiguousWidth aw, std::string* sink);
-void SetRendererTestSize(int columns, int rows);  // as a resize
+// As a resize: the new size and the terminal's request to be drawn anew.
+void SetRendererTestSize(int columns, int rows);
 
 struct RendererStats {
   uint64_t frames = 0;

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +65,9 @@ volatile sig_atomic_t g_sizeStale = 1;  // the size is asked anew after a resize
 int g_columns = 80;
 int g_rows = 25;
 volatile sig_atomic_t g_gone = 0;
+// Lock-free, so the signal handlers may set them.
+std::atomic<uint32_t> g_continues{0};
+std::atomic<int64_t> g_stoppedAt{0};
 int g_wakePipe[2] = {-1, -1};
 TerminalInput g_input{};
 AmbiguousWidth g_ambiguous = AmbiguousWidth::Unknown;
@@ -156,6 +160,7 @@ void OnResize(int) {
 
 void OnStop(int) {
   int saved = errno;
+  g_stoppedAt = MonotonicMicros();
   GiveBackTerminal();
   // Stop with the default action: it is blocked while this handler runs,
   // so it is let through here, and the process stops until it is continued.
@@ -174,6 +179,25 @@ void OnStop(int) {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGTSTP, &sa, nullptr);
   TakeTerminal();
+  g_sizeStale = 1;
+  g_redraw = 1;
+  Wake();
+  errno = saved;
+}
+
+// Continued after a stop. After kill -TSTP the stop handler gave the
+// terminal back and takes it again itself; after SIGSTOP, which no handler
+// sees, the terminal is still the program's, but the shell wrote over the
+// screen and may have set its own settings: they are set again, and
+// everything is drawn anew.
+void OnContinue(int) {
+  int saved = errno;
+  if (g_active) {
+    g_stoppedAt = 0;
+    tcsetattr(g_in, TCSADRAIN, &g_raw);
+    WriteRaw("\x1b[?7l", 5);  // autowrap off
+  }
+  g_continues.fetch_add(1);
   g_sizeStale = 1;
   g_redraw = 1;
   Wake();
@@ -216,6 +240,8 @@ void InstallSignals() {
   sigaction(SIGWINCH, &sa, nullptr);
   sa.sa_handler = OnStop;
   sigaction(SIGTSTP, &sa, nullptr);
+  sa.sa_handler = OnContinue;
+  sigaction(SIGCONT, &sa, nullptr);
   sa.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &sa, nullptr);
 }
@@ -224,7 +250,7 @@ void RestoreSignals() {
   ForEachHandledSignal([](int sig, bool) {
     if (!g_ignored[sig]) signal(sig, SIG_DFL);
   });
-  for (int sig : {SIGWINCH, SIGTSTP, SIGPIPE}) signal(sig, SIG_DFL);
+  for (int sig : {SIGWINCH, SIGTSTP, SIGCONT, SIGPIPE}) signal(sig, SIG_DFL);
 }
 
 void DrainWakePipe() {
@@ -443,3 +469,14 @@ bool TakeTerminalRedrawRequest() {
 }
 
 AmbiguousWidth TerminalAmbiguousWidth() { return g_ambiguous; }
+
+void RequestTerminalRedraw() { g_redraw = 1; }
+
+uint32_t TerminalContinues() { return g_continues.load(); }
+
+int64_t LatestStopMicros() { return g_stoppedAt.load(); }
+
+void NoteContinuedForTest(int64_t stoppedAtMicros) {
+  g_stoppedAt = stoppedAtMicros;
+  g_continues.fetch_add(1);
+}

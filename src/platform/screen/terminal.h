@@ -2,6 +2,7 @@
 // terminal back exactly as it was on every way out.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,4 +44,14 @@ void ReadTerminalInputNow();
 void TerminalSize(int& columns, int& rows);
 // True once after the terminal was resized or continued after a stop.
 bool TakeTerminalRedrawRequest();
+// The same request as a resize makes (tests, which have no terminal).
+void RequestTerminalRedraw();
+// Stops: how many times the program was continued after one (kill -TSTP
+// then fg, or STOP then CONT), and when the latest of them began, in
+// monotonic microseconds; 0 when that is not known (SIGSTOP cannot be seen
+// coming). Waits that pace the program leave the stopped time out.
+uint32_t TerminalContinues();
+int64_t LatestStopMicros();
+// Tests: as if the program had been stopped at that moment and continued now.
+void NoteContinuedForTest(int64_t stoppedAtMicros);
 AmbiguousWidth TerminalAmbiguousWidth();

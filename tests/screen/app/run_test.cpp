@@ -19,6 +19,8 @@
 #include "platform/dos/dosfs.h"
 #include "platform/dos/files.h"
 #include "platform/keys/keyboard.h"
+#include "platform/screen/renderer.h"
+#include "platform/screen/terminal.h"
 #include "platform/screen/vram.h"
 #include "reference_engine.h"
 #include "text/charset.h"
@@ -457,6 +459,37 @@ TEST_F(RunTest, EscStopsTheConversionWithItsClosingLines) {
   Run();
   SetPollHook(nullptr);
   EXPECT_EQ(dir.Read("FOO.KDL"), std::string(999, 'x') + " \r\n" + SJ("#ERROR9:変換処理中止") + "\r\n");
+}
+
+// A long conversion of one line changes nothing on the screen for a long
+// time; a continue after a stop (fg) or a resize still has the screen drawn
+// anew at once, and a terminal made too small shows its notice meanwhile.
+TEST_F(RunTest, ALongConversionIsDrawnAnewWhenTheTerminalAsks) {
+  dir.Write("NAGOYA.DIC", kDictionary);
+  dir.Write("FOO.TXT", std::string(20000, 'x'));
+  std::string out;
+  StartRendererForTest(80, 25, AmbiguousWidth::Narrow, &out);
+  std::vector<std::string> seen;  // what was sent after each step
+  int polls = 0;
+  size_t mark = 0;
+  SetPollHook([&] {
+    ++polls;
+    if (polls % 1000 != 0 || polls > 4000) return;
+    if (polls > 1000) seen.push_back(out.substr(mark));
+    mark = out.size();
+    if (polls == 1000) RequestTerminalRedraw();  // continued after a stop
+    if (polls == 2000) SetRendererTestSize(40, 10);
+    if (polls == 3000) SetRendererTestSize(80, 25);
+  });
+  Run();
+  SetPollHook(nullptr);
+  StopRenderer();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_NE(seen[0].find("\x1b[2J"), std::string::npos) << "fg: everything drawn again";
+  EXPECT_NE(seen[0].find("只今変換作業中"), std::string::npos);
+  EXPECT_NE(seen[1].find("KUDEL needs a terminal"), std::string::npos) << "too small: the notice";
+  EXPECT_NE(seen[2].find("只今変換作業中"), std::string::npos) << "large enough again: the screen";
+  EXPECT_EQ(dir.Read("FOO.KDL"), std::string(20000, 'x'));
 }
 
 TEST_F(RunTest, EntriesWithoutMemoryAreListedBeforeTheText) {

@@ -11,6 +11,7 @@
 #include "documents/document.h"
 #include "documents/viewer.h"
 #include "documents_fixture.h"
+#include "app/run.h"
 #include "platform/base/heap.h"
 #include "platform/keys/keyboard.h"
 #include "text/charset.h"
@@ -503,11 +504,398 @@ TEST_F(ViewerTest, Utf8AndLfDocumentsShowTheirFormOnTheStatusLine) {
     std::string got = ScreenTextSjis(2);
     while (!got.empty() && got.back() == ' ') got.pop_back();
     EXPECT_EQ(got, c.firstRow);
-    std::string formArea = shots[0].Row(24).substr(55, 10);  // columns 56 to 65
-    while (!formArea.empty() && formArea.front() == ' ') formArea.erase(0, 1);
-    EXPECT_EQ(formArea, c.form);
+    // The form ends on column 65, a blank before it (the viewer's position
+    // stands on its left).
+    std::string formArea = shots[0].Row(24).substr(54, 11);  // columns 55 to 65
+    if (c.form.empty()) {
+      EXPECT_EQ(shots[0].Row(24).find("SJIS"), std::string::npos) << shots[0].Row(24);
+      EXPECT_EQ(shots[0].Row(24).find("UTF-8"), std::string::npos) << shots[0].Row(24);
+    } else {
+      EXPECT_EQ(formArea.substr(formArea.size() - c.form.size()), c.form) << shots[0].Row(24);
+      EXPECT_EQ(formArea[formArea.size() - c.form.size() - 1], ' ') << shots[0].Row(24);
+    }
   }
   ViewedTextForm.clear();
+}
+
+}  // namespace
+
+// The pager's keys: search, go to, the last page, the position on the
+// status line. Every one of them is a key that the viewer's PC-98 keys
+// leave alone.
+namespace {
+
+struct PagerTest : ViewerTest {
+  // 100 numbered lines; the given ones say " match" behind their number.
+  void WriteMatches(const std::vector<int>& matching) {
+    std::string text;
+    for (int i = 1; i <= 100; ++i) {
+      text += "line " + std::to_string(i);
+      if (std::find(matching.begin(), matching.end(), i) != matching.end()) text += " match";
+      text += "\r\n";
+    }
+    dir.Write("DOC.TXT", text);
+  }
+  // The number of the line on row 2.
+  static int TopLine(const Shot& shot) {
+    const std::string& row = shot.Row(2);
+    return row.rfind("line ", 0) == 0 ? std::stoi(row.substr(5)) : 0;
+  }
+  // The status line's position: the text before the dictionary's name.
+  static std::string Position(const Shot& shot) {
+    std::string status = shot.Row(24).substr(0, 65);
+    while (!status.empty() && status.back() == ' ') status.pop_back();
+    return status.substr(status.rfind("  ") + 2);
+  }
+};
+
+TEST_F(PagerTest, SearchTurnsToEachMatchForwardAndBack) {
+  WriteMatches({5, 40, 90});
+  std::vector<Shot> shots = View("DOC.TXT", {"/match\r", "n", "n", "n", "N", "N", "N", "q"});
+  // The line with the match at the top; the match near the end on the last page.
+  const int tops[] = {1, 5, 40, 80, 80, 40, 5, 5};
+  ASSERT_EQ(shots.size(), std::size(tops));
+  for (size_t k = 0; k < shots.size(); ++k) EXPECT_EQ(TopLine(shots[k]), tops[k]) << "shot " << k;
+  // Every match on the page in reverse video, and nothing else.
+  const Shot& last = shots[3];
+  EXPECT_EQ(last.Row(12), "line 90 match");
+  for (int c = 9; c <= 13; ++c) EXPECT_TRUE(last.At(c, 12).reverse) << c;
+  EXPECT_FALSE(last.At(8, 12).reverse);
+  EXPECT_FALSE(last.At(14, 12).reverse);
+  EXPECT_FALSE(last.At(1, 2).reverse);
+  // No match after the last: red, and the page stays.
+  EXPECT_NE(shots[4].Row(12).find("「match」はこの先にあらせん。"), std::string::npos) << shots[4].Row(12);
+  EXPECT_EQ(shots[4].At(20, 11).color, kRed);
+  EXPECT_NE(shots[7].Row(12).find("「match」はこの前にあらせん。"), std::string::npos) << shots[7].Row(12);
+  EXPECT_EQ(MenuItem, 1);
+}
+
+TEST_F(PagerTest, SearchBeginsAtTheTopOfThePageShown) {
+  WriteMatches({3, 30, 60});
+  std::vector<Shot> shots = View("DOC.TXT", {" ", "/match\r", "q"});
+  EXPECT_EQ(TopLine(shots[1]), 23);
+  EXPECT_EQ(TopLine(shots[2]), 30);
+  // With the match on the page, n looks after it; with the match paged
+  // away, n and N look from the page's top.
+  shots = View("DOC.TXT", {"/match\r", "\x14", "n", "G", "N", "g", "n", "q"});
+  const int tops[] = {1, 3, 1, 30, 80, 60, 1, 3};
+  ASSERT_EQ(shots.size(), std::size(tops));
+  for (size_t k = 0; k < shots.size(); ++k) EXPECT_EQ(TopLine(shots[k]), tops[k]) << "shot " << k;
+}
+
+TEST_F(PagerTest, AMissSaysSoAndLeavesThePage) {
+  struct Case {
+    const char* what;
+    std::string document;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {"a text that is not there", "one\r\ntwo\r\n", "three"},
+      // ア is 83 41, イ 83 43: "A" and "C" only as their second bytes.
+      {"second bytes of two-byte characters", SJ("アイ\r\nイア\r\n"), "A"},
+      {"a capital does not find small letters", "kudel\r\n", "Kudel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("MISS.TXT", c.document);
+    std::vector<Shot> shots = View("MISS.TXT", {"/" + c.typed + "\r", "q"});
+    EXPECT_EQ(shots[1].Page()[0], shots[0].Page()[0]);
+    EXPECT_NE(shots[1].Row(12).find("「" + c.typed + "」はこの先にあらせん。"), std::string::npos) << shots[1].Row(12);
+    EXPECT_EQ(shots[1].At(20, 11).color, kRed);
+    for (int c2 = 1; c2 <= 4; ++c2) EXPECT_FALSE(shots[1].At(c2, 2).reverse);
+  }
+}
+
+TEST_F(PagerTest, TheFieldKeepsTheLastTextAndEscapeGivesUp) {
+  WriteMatches({10, 50});
+  std::vector<Shot> shots = View("DOC.TXT", {"/xyz\x1b", "/match\r", "g", "/", "\r", "/", "x\x08\x08\x08ma\r", "q"});
+  // ESC: the page as it was, nothing searched.
+  EXPECT_EQ(TopLine(shots[1]), 1);
+  EXPECT_FALSE(shots[1].At(9, 11).reverse);
+  EXPECT_EQ(TopLine(shots[2]), 10);
+  // The last text is shown in the field, and Return takes it again.
+  EXPECT_NE(shots[4].Row(12).find("探す言葉：match"), std::string::npos) << shots[4].Row(12);
+  EXPECT_EQ(TopLine(shots[5]), 10);
+  // A typed character begins a new text; BS takes back whole characters.
+  EXPECT_EQ(TopLine(shots[7]), 10);
+  EXPECT_EQ(MenuItem, 1);
+  // The next viewer: n looks for the last text at once.
+  shots = View("DOC.TXT", {"n", "n", "q"});
+  EXPECT_EQ(TopLine(shots[1]), 10);
+  EXPECT_EQ(TopLine(shots[2]), 50);
+}
+
+TEST_F(PagerTest, NextWithoutAnyTextSaysHowToSearch) {
+  WriteNumbered("DOC.TXT", 30);
+  std::vector<Shot> shots = View("DOC.TXT", {"/\r", "n", "N", "q"});
+  EXPECT_EQ(TopLine(shots[1]), 1);
+  for (size_t k : {size_t{2}, size_t{3}}) {
+    EXPECT_NE(shots[k].Row(12).find("先に / で探す言葉を入れてちょー。"), std::string::npos) << shots[k].Row(12);
+    EXPECT_EQ(TopLine(shots[k]), 1);
+  }
+}
+
+TEST_F(PagerTest, GoToALineOrAPercentage) {
+  WriteNumbered("DOC.TXT", 100);
+  struct Case {
+    std::string typed;
+    int top;  // 0: the red message, the page stays
+  };
+  const Case cases[] = {
+      {"50", 50}, {"1", 1}, {"0", 1}, {"80", 80}, {"81", 80}, {"100", 80}, {"1000", 80}, {"99999999999", 80},
+      {"50%", 50}, {"0%", 1}, {"100%", 80}, {"250%", 80}, {SJ("５０％"), 50}, {"12x", 0}, {"%", 0}, {"-5", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::vector<Shot> shots = View("DOC.TXT", {" ", ":" + c.typed + "\r", "q"});
+    if (c.top == 0) {
+      EXPECT_EQ(TopLine(shots[2]), 23);
+      EXPECT_NE(shots[2].Row(12).find("行番号か 50% のように入れてちょー。"), std::string::npos) << shots[2].Row(12);
+    } else {
+      EXPECT_EQ(TopLine(shots[2]), c.top);
+    }
+  }
+}
+
+TEST_F(PagerTest, TheLastPageShowsTheLastLinesAboveTheEndMarker) {
+  struct Case {
+    int lines;
+    int top;  // 0: the end marker on row 2 (an empty document)
+  };
+  const Case cases[] = {{100, 80}, {22, 2}, {21, 1}, {5, 1}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    WriteNumbered("DOC.TXT", c.lines);
+    std::vector<Shot> shots = View("DOC.TXT", {"G", "g", "G", "q"});
+    for (size_t k : {size_t{1}, size_t{3}}) {
+      if (c.top == 0) {
+        ExpectEndMarkerAt(shots[k], 2);
+        continue;
+      }
+      EXPECT_EQ(TopLine(shots[k]), c.top);
+      int markerRow = 2 + c.lines - c.top + 1;
+      EXPECT_EQ(shots[k].Row(markerRow - 1), "line " + std::to_string(c.lines));
+      ExpectEndMarkerAt(shots[k], markerRow);
+    }
+    EXPECT_EQ(shots[2].Page(), shots[0].Page());
+  }
+}
+
+TEST_F(PagerTest, EndGoesToTheLastPageAndTheLeftArrowStillMovesTheHighlight) {
+  WriteNumbered("DOC.TXT", 100);
+  // Keypad 1 and End are both the HELP key; typed ^H is the left arrow's code.
+  const std::vector<std::string> steps = {"", "\x14", "", "\x08", "q"};
+  std::vector<Shot> shots = View("DOC.TXT", steps, [](size_t step) {
+    if (step == 0) PushPc98Key(Pc98Key::Help);
+    if (step == 2) PushPc98Key(Pc98Key::Left);
+  });
+  EXPECT_EQ(TopLine(shots[1]), 80);
+  ExpectEndMarkerAt(shots[1], 23);
+  EXPECT_TRUE(shots[1].At(10, 25).reverse) << "the highlight stays on the next-page item";
+  EXPECT_EQ(TopLine(shots[3]), 1);
+  EXPECT_TRUE(shots[3].At(1, 25).reverse) << "the left arrow moved it";
+  EXPECT_TRUE(shots[4].At(73, 25).reverse) << "so did ^H";
+  EXPECT_EQ(MenuItem, 8);
+  // End and then q: back at the menu's next-page item, not the end item.
+  View("DOC.TXT", {"", "q"}, [](size_t step) {
+    if (step == 0) PushPc98Key(Pc98Key::Help);
+  });
+  EXPECT_EQ(MenuItem, 1);
+}
+
+TEST_F(PagerTest, TheStatusLineShowsWhereThePageIs) {
+  WriteNumbered("DOC.TXT", 100);
+  std::vector<Shot> shots = View("DOC.TXT", {" ", ":50\r", "G", "\x09", "q"});
+  EXPECT_EQ(Position(shots[0]), "1-22/100 22%");
+  EXPECT_EQ(Position(shots[1]), "23-44/100 44%");
+  EXPECT_EQ(Position(shots[2]), "50-71/100 71%");
+  EXPECT_EQ(Position(shots[3]), "80-100/100 100%");
+  EXPECT_EQ(Position(shots[4]), "EOF/100 100%");
+  // Leaving clears it.
+  EXPECT_EQ(RowTrimmed(24).find("100%"), std::string::npos) << RowTrimmed(24);
+  EXPECT_TRUE(ViewedPosition.empty());
+  // Text lines, not screen lines: a line of 200 bytes takes three rows.
+  dir.Write("LONG.TXT", "a\r\n" + std::string(200, 'b') + "\r\nc\r\n");
+  shots = View("LONG.TXT", {"2", "2", "q"});
+  EXPECT_EQ(Position(shots[0]), "1-3/3 100%");
+  EXPECT_EQ(Position(shots[1]), "2-3/3 100%");
+  EXPECT_EQ(Position(shots[2]), "2-3/3 100%") << "the page begins inside the long line";
+}
+
+TEST_F(PagerTest, ALongPathKeepsItsNameAndThePositionGetsShorter) {
+  // UTF-8 LF documents: the form "UTF-8 LF" stands on the status line too.
+  std::string text;
+  for (int i = 1; i <= 2000; ++i) text += "行 " + std::to_string(i) + "\n";
+  struct Case {
+    size_t pathLength;     // of the directory and the host name shown
+    std::string position;  // "": none
+  };
+  const Case cases[] = {{22, "1-22/2000 1%"}, {40, "1-22/2000 1%"}, {44, "1/2000 1%"}, {50, "1%"}, {54, ""}};
+  const std::string start = StartDir();
+  char letter = 'a';
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pathLength);
+    size_t stem = c.pathLength - start.size() - 4;
+    std::string host = std::string(stem, letter) + ".txt";
+    std::string dos = stem <= 8 ? std::string(stem, static_cast<char>(letter - 0x20)) + ".TXT"
+                                : std::string(6, static_cast<char>(letter - 0x20)) + "~1.TXT";
+    ++letter;
+    dir.Write(host, text);
+    std::vector<Shot> shots = View(dos, {"q"});
+    const std::string& status = shots[0].Row(24);
+    EXPECT_NE(status.find(U8(start) + host + " "), std::string::npos) << status;
+    EXPECT_EQ(status.substr(57, 8), "UTF-8 LF") << status;
+    if (c.position.empty()) {
+      EXPECT_EQ(status.find('%'), std::string::npos) << status;
+    } else {
+      EXPECT_EQ(status.substr(56 - c.position.size(), c.position.size() + 1), c.position + " ") << status;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The change marks of a converted file, on the headless screen.
+struct ChangeMarksTest : PagerTest {
+  void Convert(const std::string& dictionary, const std::string& document) {
+    dir.Write("MY.DIC", dictionary);
+    dir.Write("DOC.TXT", document);
+    DictionaryName = "MY.DIC";
+    DictionaryDir.clear();
+    DocumentDir = StartDir();
+    DocumentName = "DOC.TXT";
+    ASSERT_TRUE(RunConversion(';', DictionaryName, DocumentName));
+  }
+  ~ChangeMarksTest() override {
+    DictionaryName = "NAGOYA.DIC";
+    DocumentName = std::string(kNoNameMarker);
+  }
+  static std::vector<int> Marked(const Shot& shot, int row) {
+    std::vector<int> columns;
+    for (int c = 1; c <= 80; ++c) {
+      if (shot.At(c, row).color == kMagenta) columns.push_back(c);
+    }
+    return columns;
+  }
+};
+
+TEST_F(ChangeMarksTest, MarksStandOnTheReplacementsAcrossScreenLines) {
+  // 78 x and "ab": the replacement "XYZ" is cut after its second byte.
+  Convert("ab;XYZ\r\nq;\r\nkk;K\r\n", std::string(78, 'x') + "ab\r\nkkkk q kk\r\n");
+  std::vector<Shot> shots = View("DOC.KDL", {"c", "2", "c", "q"});
+  EXPECT_EQ(shots[1].Row(2), std::string(78, 'x') + "XY");
+  EXPECT_EQ(Marked(shots[1], 2), (std::vector<int>{79, 80}));
+  EXPECT_EQ(Marked(shots[1], 3), (std::vector<int>{1}));
+  // "kkkk q kk": KK, an empty replacement, K.
+  EXPECT_EQ(shots[1].Row(4), "KK  K");
+  EXPECT_EQ(Marked(shots[1], 4), (std::vector<int>{1, 2, 5}));
+  EXPECT_NE(shots[1].Row(12).find("MY.DICで5か所置き換えたがね。"), std::string::npos) << shots[1].Row(12);
+  // A page that begins inside the long line keeps the marks in place.
+  EXPECT_EQ(Marked(shots[2], 2), (std::vector<int>{1}));
+  EXPECT_EQ(Marked(shots[2], 3), (std::vector<int>{1, 2, 5}));
+  EXPECT_EQ(Marked(shots[3], 2), std::vector<int>{});
+}
+
+TEST_F(ChangeMarksTest, UnicodeDocumentsKeepTheirMarksInPlace) {
+  struct Case {
+    const char* what;
+    std::string document;
+    std::string row;  // row 2 (Shift-JIS shown as UTF-8)
+    std::vector<int> marked;
+  };
+  const Case cases[] = {
+      // 😀 has no Shift-JIS form: 〓 on screen, two columns.
+      {"a character without a Shift-JIS form", "😀です😀です\n", "〓だがや〓だがや", {3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 16}},
+      {"a byte order mark", "\xEF\xBB\xBFですです\n", "だがやだがや", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {"CR LF line ends", "です\r\naです\r\n", "だがや", {1, 2, 3, 4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Convert(SJ("です;だがや\r\n"), c.document);
+    std::vector<Shot> shots = View("DOC.KDL", {"c", "q"});
+    EXPECT_EQ(shots[1].Row(2), c.row);
+    EXPECT_EQ(Marked(shots[1], 2), c.marked);
+    EXPECT_NE(shots[1].Row(12).find("か所置き換えたがね。"), std::string::npos) << shots[1].Row(12);
+  }
+}
+
+TEST_F(ChangeMarksTest, AConvertedFileNamedAfterTheHostName) {
+  // report-2024-draft.kdl gets the alias REPORT~2.KDL: REPORT~1.KDL is the
+  // notes, which are no conversion of the draft.
+  dir.Write("report-2024-aaaa.kdl", "notes\r\n");
+  dir.Write("report-2024-draft.txt", "ab ab\r\n");
+  dir.Write("MY.DIC", "ab;XYZ\r\n");
+  DictionaryName = "MY.DIC";
+  DictionaryDir.clear();
+  DocumentDir = StartDir();
+  DocumentName = "REPORT~1.TXT";
+  ASSERT_TRUE(RunConversion(';', DictionaryName, DocumentName));
+  ASSERT_EQ(ConvertedName, "REPORT~2.KDL");
+  std::vector<Shot> shots = View(ConvertedName, {"c", "q"});
+  EXPECT_EQ(shots[1].Row(2), "XYZ XYZ");
+  EXPECT_EQ(Marked(shots[1], 2), (std::vector<int>{1, 2, 3, 5, 6, 7}));
+  shots = View("REPORT~1.KDL", {"c", "q"});
+  EXPECT_NE(shots[1].Row(12).find("変換したファイルでにゃあで、印はつけれせん。"), std::string::npos) << shots[1].Row(12);
+}
+
+TEST_F(ChangeMarksTest, MarksOnAndOffUseNoMoreMemory) {
+  Convert(SJ("です;だがや\r\n"), "😀ですです\n");
+  std::vector<size_t> marks;
+  std::vector<std::string> steps;
+  for (int i = 0; i < 20; ++i) steps.push_back("c");
+  steps.push_back("q");
+  std::vector<Shot> shots = View("DOC.KDL", steps, [&](size_t) { marks.push_back(HeapMark()); });
+  EXPECT_EQ(Marked(shots[1], 2), (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
+  EXPECT_EQ(Marked(shots[19], 2), Marked(shots[1], 2));
+  for (size_t k = 1; k < marks.size(); ++k) EXPECT_EQ(marks[k], marks[0]) << k;
+}
+
+TEST_F(ChangeMarksTest, NoMarksWhereTheFileIsNotTheResult) {
+  struct Case {
+    const char* what;
+    std::function<void(ChangeMarksTest&)> change;
+    std::string message;
+  };
+  const std::string notTheResult = "今の文書と辞書で変換したもんとちがうがね。";
+  const Case cases[] = {
+      {"the document changed", [](ChangeMarksTest& t) { t.dir.Write("DOC.TXT", "ab ab ab\r\n"); }, notTheResult},
+      {"the dictionary changed", [](ChangeMarksTest& t) { t.dir.Write("MY.DIC", SJ("ab;ばば\r\n")); }, notTheResult},
+      {"the converted file changed", [](ChangeMarksTest& t) { t.dir.Write("DOC.KDL", "XYZ XYX\r\n"); },
+       notTheResult},
+      {"another document is chosen", [](ChangeMarksTest& t) { DocumentName = "OTHER.TXT"; (void)t; },
+       "変換したファイルでにゃあで、印はつけれせん。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Convert("ab;XYZ\r\n", "ab ab\r\n");
+    dir.Write("OTHER.TXT", "ab\r\n");
+    c.change(*this);
+    std::vector<Shot> shots = View("DOC.KDL", {"c", "q"});
+    EXPECT_NE(shots[1].Row(12).find(c.message), std::string::npos) << shots[1].Row(12);
+    EXPECT_EQ(shots[1].At(20, 11).color, kRed);
+    EXPECT_EQ(Marked(shots[1], 2), std::vector<int>{});
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The pager's keys are keys that the viewer ignored before: every other
+// byte still leaves the page, the menu bar and the status line alone.
+TEST_F(PagerTest, EveryOtherKeyStillDoesNothing) {
+  const std::string acting = std::string("\x03 \x12\x1a\x0b" "8\x0a" "2\x14\x1e\x02\x09\x08" "4\x0c" "6\r\x0e\x1b\x10\x06\x18\x04\x07?\x11", 26) +
+                             "EeQq" + "Gg/nN:cC";
+  WriteNumbered("DOC.TXT", 100);
+  for (int b = 0; b < 256; ++b) {
+    if (acting.find(static_cast<char>(b)) != std::string::npos) continue;
+    SCOPED_TRACE(b);
+    std::vector<Shot> shots = View("DOC.TXT", {" ", std::string(1, static_cast<char>(b)), "q"});
+    EXPECT_EQ(shots[2].rows, shots[1].rows);
+    EXPECT_EQ(MenuItem, 1);
+  }
 }
 
 }  // namespace

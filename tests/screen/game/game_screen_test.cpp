@@ -262,12 +262,14 @@ TEST_F(GameScreenTest, ThePauseCoversTheHintsUntilAKey) {
     }
     if (polls == 5) PushKeyBytes("x");
   });
-  uint64_t before = DelayMillisAsked();
+  uint64_t delays = DelayMillisAsked();
+  uint64_t waits = KeyPressWaits();
   PauseGame();
   SetPollHook(nullptr);
   EXPECT_EQ(during, "ちょっと待ったー！  |  のんびり休んどる  |ばぁいきゃ！はよ何か|キー押してちょー！！|");
   EXPECT_EQ(polls, 5);
-  EXPECT_GE(DelayMillisAsked() - before, 4u) << "it sleeps between its looks at the keyboard";
+  EXPECT_EQ(KeyPressWaits() - waits, 4u) << "it waits for a key between its looks at the keyboard";
+  EXPECT_EQ(DelayMillisAsked(), delays) << "and does not wake up on a timer to look";
   EXPECT_EQ(PollKey(), 0) << "the key is dropped";
   // The labels come back; the numbers only with the next pass.
   EXPECT_EQ(RowText(20, 7, 20), "TIPO ESC PARA FIN.  ");

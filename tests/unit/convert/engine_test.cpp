@@ -62,6 +62,23 @@ WideNode WideNodeCase(const std::string& between) {
   return w;
 }
 
+// A crowded beginning: more keys of one four-byte beginning than are
+// compared at once, in the shapes that a structure over them must tell
+// apart: keys of four to seven bytes, a key of eight bytes for each capital
+// (with longer keys behind Q), many keys behind one eight-byte beginning
+// (W), a key too long to be compared at once (L), keys of bytes FFh, a key
+// with a NUL, and the shorter keys that the beginning itself begins with.
+std::vector<std::string> CrowdedBeginningKeys() {
+  std::vector<std::string> lines = {"SPLT;0", "SPLTa;1", "SPLTab;2", "SPLTabc;3", "S;s", "SP;sp", "SPLTabcQRS;qrs",
+                                    "SPLTabcQR;qr", "SPLT\xFF\xFF\xFF\xFF;ff", "SPLT\xFF\xFF\xFF\xFF\xFF;fff",
+                                    std::string("SPLTabc\0;zero", 13), "SPLTabcLmnopqrstuvwxyzabcdefghij;long"};
+  for (char g = 'A'; g <= 'Z'; ++g) lines.push_back(std::string("SPLTabc") + g + ";G" + g);
+  for (char a = 'a'; a < 'a' + 6; ++a) {
+    for (char b = 'a'; b < 'a' + 5; ++b) lines.push_back(std::string("SPLTabcW") + a + b + ";w" + a + b);
+  }
+  return lines;
+}
+
 // Text enough on either side for the passes over 64 bytes at a time.
 const std::string kPad(70, 'p');
 
@@ -155,6 +172,27 @@ TEST_F(EngineTest, ConvertsTheCasesOfTheRules) {
       {"control bytes inside long keys among long text", {"ABCDEFGH;1", "ABCD;2"},
        kPad + "A\tBCD\x1B" "EFGH ABC\x01" "DX" + kPad, kPad + "\t\x1B" "1 \x01" "2X" + kPad},
       {"the input ends inside a long key", {"ABCDEFGH;1", "ABCD;2"}, kPad + "ABCDEFG", kPad + "2EFG"},
+      {"keys of three bytes with replacements that fill their slot, and one longer", {"ABC;123456789012345",
+       "XYZ;1234567890123456", "XY;-", "AB;="}, "ABC XYZ ABX XYA" + kTail, "123456789012345 1234567890123456 =X -A" + kTail},
+      // A crowded beginning.
+      {"crowded beginning: a key behind its eight-byte beginning", CrowdedBeginningKeys(),
+       "SPLTabcQRS SPLTabcQRX SPLTabcQX SPLTabcD" + kTail, "qrs qrX GQX GD" + kTail},
+      {"crowded beginning: keys of four to seven bytes where no longer key matches", CrowdedBeginningKeys(),
+       "SPLTabcz SPLTabX SPLTaX SPLTX SPLX SPX SX" + kTail, "3z 2X 1X 0X spLX spX sX" + kTail},
+      {"crowded beginning: many keys behind one eight-byte beginning", CrowdedBeginningKeys(),
+       "SPLTabcWab SPLTabcWfe SPLTabcWza SPLTabcWa" + kTail, "wab wfe GWza GWa" + kTail},
+      {"crowded beginning: a key too long to compare at once", CrowdedBeginningKeys(),
+       "SPLTabcLmnopqrstuvwxyzabcdefghij! SPLTabcLmnopqrstuvwxyzabcdefghi!" + kTail,
+       "long! GLmnopqrstuvwxyzabcdefghi!" + kTail},
+      {"crowded beginning: keys of bytes FFh and a key with a NUL", CrowdedBeginningKeys(),
+       "SPLT\xFF\xFF\xFF\xFF\xFF SPLT\xFF\xFF\xFF\xFF! SPLT\xFF\xFF\xFF! " + std::string("SPLTabc\0!", 9) + kTail,
+       "fff ff! 0\xFF\xFF\xFF! " + std::string("3\0!", 3) + kTail},
+      {"crowded beginning: line ends inside the first and the second four bytes", CrowdedBeginningKeys(),
+       "SPLTa\r\nbcQRS SPLTabcQ\r\nRS SPLTab\r\nX" + kTail, "\r\nqrs \r\nqrs 2\r\nX" + kTail},
+      {"crowded beginning: the input ends inside its keys", CrowdedBeginningKeys(), kPad + "SPLTabcQR SPLTabcQ SPLTabcW",
+       kPad + "qr GQ GW"},
+      {"crowded beginning: the input ends behind a key of eight bytes or more", CrowdedBeginningKeys(), kPad + "SPLTabcQRSX SPLTabcWe",
+       kPad + "qrsX GWe"},
       {"the input ends inside a long key after a line end", {"ABCDEFGH;1", "ABCDE;2"}, kPad + "ABCDE\r\nFG",
        kPad + "2\r\nFG"},
   };

@@ -3,6 +3,7 @@
 #include "platform/base/clock.h"
 #include "platform/delay.h"
 #include "platform/keys/keyboard.h"
+#include "platform/screen/terminal.h"
 
 namespace {
 
@@ -85,6 +86,73 @@ TEST(Pace, NoQuietPassIsSleptThroughWhileALookIsDue) {
   EXPECT_EQ(PaceUnitsWaited() - before, 3u);
   SetQuietPassSleeping(true);
   SetSleepEnabled(true);
+}
+
+// The quiet passes on the real clock (the other tests switch sleeping off):
+// here the monotonic clock runs on virtual time, which the sleeps move on,
+// and an event in the middle of the wait types a key, jumps the clock (the
+// machine was busy) or stops the program and continues it.
+TEST(Pace, QuietPassesOnTheClockKeepTheirPaceThroughKeysJumpsAndStops) {
+  constexpr int64_t kUnit = kPaceUnitMicros;
+  enum class Event { None, Key, Jump, Stop, UnseenStop };
+  struct Case {
+    const char* what;
+    Event event;
+    int64_t at;        // after the wait begins, in microseconds
+    uint32_t gone;     // passes slept through
+    int64_t resumeAt;  // where the pace goes on (the end of the next PaceWait(1)), from the start
+  } cases[] = {
+      {"nothing happens: every pass, on the clock", Event::None, 0, 1000, 1002 * kUnit},
+      {"a key: the pass that sees it, and its pace", Event::Key, 250 * kUnit + 500, 250, 252 * kUnit},
+      {"a jump of the clock: every pass, and the pace starts again from now", Event::Jump, 300 * kUnit, 1000,
+       300 * kUnit + 5000000 + kUnit},
+      {"a stop: the passes before it, the rest of the row after it", Event::Stop, 300 * kUnit + 500, 300,
+       300 * kUnit + 500 + 5000000 + kUnit},
+      {"a stop it could not see: the passes before the wait", Event::UnseenStop, 300 * kUnit + 500, 0,
+       300 * kUnit + 500 + 5000000 + kUnit},
+  };
+  SetSleepEnabled(true);
+  for (const Case& c : cases) {
+    ClearKeyboard();
+    const int64_t t0 = int64_t{1} << 40;
+    SetVirtualMonotonicClock(t0);
+    PaceWait(1);  // the pace starts from now
+    const int64_t start = MonotonicMicros();
+    if (c.event != Event::None) {
+      SetVirtualClockEvent(start + c.at, [&c, start] {
+        switch (c.event) {
+          case Event::Key:
+            PushKeyBytes("x");
+            return true;
+          case Event::Jump:
+            AdvanceVirtualMonotonicClock(5000000);
+            return false;
+          case Event::Stop:
+            NoteContinuedForTest(start + c.at);
+            AdvanceVirtualMonotonicClock(5000000);
+            return true;
+          case Event::UnseenStop:
+            NoteContinuedForTest(0);
+            AdvanceVirtualMonotonicClock(5000000);
+            return true;
+          case Event::None:
+            break;
+        }
+        return false;
+      });
+    }
+    uint64_t units = PaceUnitsWaited();
+    uint32_t gone = PaceWaitThroughQuietPasses(1, 1, 0, 1000);
+    EXPECT_EQ(gone, c.gone) << c.what;
+    EXPECT_EQ(PaceUnitsWaited() - units, 1 + uint64_t{gone}) << c.what;
+    if (c.event == Event::Key) {
+      EXPECT_EQ(PollKey(), 'x') << c.what;
+    }
+    PaceWait(1);
+    EXPECT_EQ(MonotonicMicros() - start, c.resumeAt) << c.what;
+  }
+  ClearVirtualMonotonicClock();
+  ClearKeyboard();
 }
 
 }  // namespace

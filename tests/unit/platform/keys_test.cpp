@@ -210,6 +210,10 @@ TEST_F(FunctionKeyTableTest, TheProgramsTableAndBack) {
       {Pc98Key::Help, "\x08"},    {Pc98Key::ShiftHomeClr, "\x1e"},
   };
   for (const Case& c : cases) EXPECT_EQ(BytesOfKey(c.key), c.bytes) << static_cast<int>(c.key);
+  // SHIFT and a function key sends nothing at all in the program.
+  for (int k = static_cast<int>(Pc98Key::ShiftF1); k <= static_cast<int>(Pc98Key::ShiftF10); ++k) {
+    EXPECT_EQ(BytesOfKey(static_cast<Pc98Key>(k)), "") << "SHIFT+F" << k - static_cast<int>(Pc98Key::ShiftF1) + 1;
+  }
   // Terminal input goes through the installed table.
   FeedTerminalInput("\x1b[15~\x1b[17~");
   EXPECT_EQ(GetKey(), 0x0e);
@@ -217,6 +221,35 @@ TEST_F(FunctionKeyTableTest, TheProgramsTableAndBack) {
   RestoreFunctionKeys();
   EXPECT_EQ(BytesOfKey(Pc98Key::F1), "\x1bS");
   EXPECT_EQ(BytesOfKey(Pc98Key::HomeClr), "CLS\r");
+}
+
+TEST_F(FunctionKeyTableTest, TheKeyThatSentAByteIsKnown) {
+  SetFunctionKeys(AppKeyTable);
+  // End (xterm, the Linux console, keypad 1 in kitty), the left arrow and a
+  // typed ^H all send 08h; only End is the HELP key.
+  struct Case {
+    std::string terminal;
+    bool help;
+  };
+  const Case cases[] = {{"\x1b[F", true}, {"\x1b[4~", true}, {"\x1b[57424u", true}, {"\x1b[D", false},
+                        {"\x08", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.terminal));
+    FeedTerminalInput(c.terminal);
+    FlushTerminalInput();
+    EXPECT_EQ(GetKey(), 0x08);
+    EXPECT_EQ(LastKeyCameFrom(Pc98Key::Help), c.help);
+    EXPECT_EQ(LastKeyCameFrom(Pc98Key::Left), c.terminal == "\x1b[D");
+  }
+  // Each byte keeps its own key, through PollKey too.
+  FeedTerminalInput("\x1b[Fa\x1b[D");
+  EXPECT_EQ(PollKey(), 0x08);
+  EXPECT_TRUE(LastKeyCameFrom(Pc98Key::Help));
+  EXPECT_EQ(PollKey(), 'a');
+  EXPECT_FALSE(LastKeyCameFrom(Pc98Key::Help));
+  EXPECT_EQ(GetKey(), 0x08);
+  EXPECT_TRUE(LastKeyCameFrom(Pc98Key::Left));
+  RestoreFunctionKeys();
 }
 
 TEST_F(FunctionKeyTableTest, PollKeyUntilZeroEmptiesTheBuffer) {

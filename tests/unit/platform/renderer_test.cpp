@@ -10,6 +10,7 @@
 #include "platform/base/random.h"
 #include "platform/screen/present.h"
 #include "platform/screen/renderer.h"
+#include "platform/screen/terminal.h"
 #include "platform/screen/vram.h"
 
 using namespace std::string_literals;
@@ -156,6 +157,58 @@ TEST_F(RendererTest, OnlyChangesAreSent) {
   FlushScreen();
   EXPECT_LT(out.size(), 40u);
   EXPECT_NE(out.find('x'), std::string::npos);
+}
+
+// The gap between frames is counted from the last frame that sent
+// something: the game writes the same numbers every pass, and such a frame
+// must not hold back the real change after it.
+TEST_F(RendererTest, OnlyAFrameThatSendsSomethingHoldsBackTheNextChange) {
+  SetVirtualMonotonicClock(int64_t{1} << 40);
+  auto write = [](const char* text) {
+    MoveCursor(10, 5);
+    WriteText(text);
+  };
+  write("7");
+  FlushScreen();
+  uint64_t frames = GetRendererStats().frames;
+  AdvanceVirtualMonotonicClock(kFrameMicros + 1000);
+  write("7");
+  PresentIfDue();
+  EXPECT_EQ(GetRendererStats().frames, frames) << "the same text again: nothing to send";
+  AdvanceVirtualMonotonicClock(1000);
+  write("8");
+  PresentIfDue();
+  EXPECT_EQ(GetRendererStats().frames, frames + 1) << "a change after an empty frame is drawn at once";
+  AdvanceVirtualMonotonicClock(1000);
+  write("9");
+  PresentIfDue();
+  EXPECT_EQ(GetRendererStats().frames, frames + 1) << "a change right after a real frame waits for the gap";
+  AdvanceVirtualMonotonicClock(kFrameMicros);
+  PresentIfDue();
+  EXPECT_EQ(GetRendererStats().frames, frames + 2);
+  EXPECT_NE(out.find('9'), std::string::npos);
+  ClearVirtualMonotonicClock();
+}
+
+// A resize or a continue after a stop asks for the whole screen, also while
+// long work changes nothing on it; the cursor's state is sent again too
+// (the shell may have shown it).
+TEST_F(RendererTest, TheTerminalsRequestDrawsEverythingAnewDuringWork) {
+  MoveCursor(3, 4);
+  WriteText("hello");
+  CursorOff();
+  FlushScreen();
+  out.clear();
+  PresentDuringWork();
+  EXPECT_EQ(out, "") << "nothing changed, nothing asked";
+  RequestTerminalRedraw();
+  PresentDuringWork();
+  EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(out.find("hello"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[?25l"), std::string::npos) << "the cursor hidden again";
+  out.clear();
+  PresentDuringWork();
+  EXPECT_EQ(out, "") << "the request is taken once";
 }
 
 // Drawing change after change gives the same terminal as drawing everything once.
