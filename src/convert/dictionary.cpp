@@ -102,14 +102,22 @@ void SortEntries(std::vector<DictionaryEntry*>& entries) {
   // The order that inserting each new entry before the first entry whose
   // key is not greater than its own gives: descending keys, and of equal
   // keys the later line first.
+  // The first 16 bytes of each key are compared as two numbers (a large
+  // dictionary has many keys of one 8-byte beginning), the rest, where
+  // those are equal, byte by byte.
   struct Item {
     uint64_t prefix;
+    uint64_t next;
     uint32_t line;
   };
   std::vector<Item> items(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) items[i] = {KeyPrefix(EntryKey(entries[i])), static_cast<uint32_t>(i)};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    std::string_view key = EntryKey(entries[i]);
+    items[i] = {KeyPrefix(key), KeyPrefix(key.substr(std::min<size_t>(8, key.size()))), static_cast<uint32_t>(i)};
+  }
   std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
     if (a.prefix != b.prefix) return a.prefix > b.prefix;
+    if (a.next != b.next) return a.next > b.next;
     int c = CompareKeys(EntryKey(entries[a.line]), EntryKey(entries[b.line]));
     if (c != 0) return c > 0;
     return a.line > b.line;

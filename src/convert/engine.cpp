@@ -4,6 +4,7 @@
 
 #include "convert/index.h"
 #include "convert/scan.h"
+#include "convert/textindex.h"
 #include "text/charset.h"
 
 namespace {
@@ -60,8 +61,30 @@ ConvertResult ConvertStreamSerial(const ConvertSource& source, const ConvertSink
   in.source = &source;
   out.sink = &sink;
   ReadFirstBytes(in);
-  ConvertResult result = in.end == 0 && in.atEnd ? (in.failed ? ConvertResult::ReadError : ConvertResult::Complete)
-                                                 : ScanInput(DictionaryIndex(), in, out, hooks);
+  while (source.neverWaits && !in.atEnd && in.end < in.storage.size()) {
+    ReadFirstBytes(in);
+    if (in.failed) {
+      // Read again by the scan, which meets the error where it stands.
+      in.failed = false;
+      in.atEnd = false;
+      break;
+    }
+  }
+  ConvertResult result;
+  if (in.end == 0 && in.atEnd) {
+    result = in.failed ? ConvertResult::ReadError : ConvertResult::Complete;
+  } else if (in.atEnd && !hooks.lineRead && !hooks.keyboard && !DictionaryIndexBuilt()) {
+    // The whole document is in hand and no index is made yet: the index of
+    // the keys it may hold costs a fraction of the whole dictionary's. (Not
+    // where the line ends are counted: an attempt at a key that does not
+    // match takes the line ends it steps over, so the count seen at each
+    // look at the keyboard depends on every key.)
+    MatchIndex small;
+    BuildIndexForText(small, EntriesInOrder(), in.bytes, in.end);
+    result = ScanInput(small, in, out, hooks);
+  } else {
+    result = ScanInput(DictionaryIndex(), in, out, hooks);
+  }
   GiveBuffersBack(&in, out, scratch);
   return result;
 }
@@ -78,6 +101,10 @@ ConvertResult ConvertBytes(const MatchIndex& index, const uint8_t* bytes, size_t
   ConvertResult result = ScanInput(index, in, out, hooks);
   GiveBuffersBack(nullptr, out, scratch);
   return result;
+}
+
+bool DictionaryIndexBuilt() {
+  return g_dictionaryIndex.built && g_dictionaryIndexGeneration == DictionaryGeneration;
 }
 
 const MatchIndex& DictionaryIndex() {

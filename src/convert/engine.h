@@ -21,7 +21,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "convert/dictionary.h"
@@ -29,11 +32,41 @@
 
 struct MatchIndex;
 
+// An allocator whose new elements are left as the memory came: a block of
+// the engine is written before it is read, so clearing it would only touch
+// its pages (64 page faults for each 256 KiB block of a small run).
+template <typename T>
+struct UnclearedAllocator {
+  using value_type = T;
+  UnclearedAllocator() = default;
+  template <typename U>
+  UnclearedAllocator(const UnclearedAllocator<U>&) {}
+  T* allocate(size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, size_t n) { std::allocator<T>().deallocate(p, n); }
+  template <typename U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const UnclearedAllocator&, const UnclearedAllocator&) { return true; }
+};
+
+// A block of bytes whose growth does not clear what it adds.
+template <typename T>
+using UnclearedBlock = std::vector<T, UnclearedAllocator<T>>;
+
 // Bytes of the document. read fills up to capacity bytes and sets got (0 at
 // the end of the input); it returns false on a read error.
 struct ConvertSource {
   bool (*read)(void* context, char* buffer, size_t capacity, size_t& got) = nullptr;
   void* context = nullptr;
+  // Reads never wait (a file, not a pipe or a terminal): the first block
+  // may be filled before the conversion starts, and a document that fits
+  // in it converts with the index of only the keys it may hold.
+  bool neverWaits = false;
 };
 
 // Where the converted bytes go. write takes every byte or does not return.
@@ -88,8 +121,8 @@ enum class ConvertResult {
 // The buffers of one conversion, kept for the next (without them each
 // conversion takes and gives back its own).
 struct ConvertScratch {
-  std::vector<uint8_t> input;
-  std::vector<char> output;
+  UnclearedBlock<uint8_t> input;
+  UnclearedBlock<char> output;
 };
 
 // Converts the whole source into the sink with the index, on this thread, a
@@ -115,3 +148,5 @@ std::string_view StopLines(LineEnd lineEnd = LineEnd::CrLf);
 // that read it start); ReleaseDictionaryIndex gives its memory back.
 const MatchIndex& DictionaryIndex();
 void ReleaseDictionaryIndex();
+// Whether DictionaryIndex is made for the dictionary now loaded.
+bool DictionaryIndexBuilt();

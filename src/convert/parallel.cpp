@@ -258,7 +258,7 @@ ConvertResult ConvertSerially(const ConvertSource& source, const ConvertSink& si
   EncodingSink encoding{&sink, form, &marks, state, {}};
   ReserveOrEnd(encoding.bytes, EncodedRoom(kDecodeBlock), 0);
   ConvertResult result =
-      ConvertStreamSerial({ReadDecoded, &decoding}, {WriteEncoded, &encoding}, inner, &g_ownScratch);
+      ConvertStreamSerial({ReadDecoded, &decoding, source.neverWaits}, {WriteEncoded, &encoding}, inner, &g_ownScratch);
   size_t n = EncodeSjisBlock(*form, nullptr, 0, true, encoding.state, marks, encoding.bytes.data());
   if (n) sink.write(sink.context, reinterpret_cast<const char*>(encoding.bytes.data()), n);
   return result;
@@ -929,7 +929,7 @@ ConvertResult ConvertDocument(const ConvertSource& source, const ConvertSink& si
   if (!p.ended || p.carrySize >= g_minimum) crew = &SharedCrew(threads);
   if (!crew || crew->threadCount == 0) {
     Replay replay{p.carry.data(), p.carrySize, 0, p.failed, p.ended ? nullptr : &source};
-    return ConvertSerially({ReadReplay, &replay}, sink, hooks, utf8, {}, 0);
+    return ConvertSerially({ReadReplay, &replay, p.ended || source.neverWaits}, sink, hooks, utf8, {}, 0);
   }
   p.crew = crew;
   // The index and the cut table, made here before the threads read them.
@@ -991,10 +991,10 @@ ConvertResult ConvertDocumentFile(const DocumentFile& file, const ConvertSink& s
   unsigned threads = ThreadCount();
   if (threads > 1) threads = ThreadsThatFit(threads, utf8 != nullptr);
   if (threads <= 1 || file.size < std::max<size_t>(g_minimum, 1)) {
-    return ConvertSerially({ReadFileOnward, &whole}, sink, hooks, utf8, {}, 0);
+    return ConvertSerially({ReadFileOnward, &whole, true}, sink, hooks, utf8, {}, 0);
   }
   Crew& crew = SharedCrew(threads);
-  if (crew.threadCount == 0) return ConvertSerially({ReadFileOnward, &whole}, sink, hooks, utf8, {}, 0);
+  if (crew.threadCount == 0) return ConvertSerially({ReadFileOnward, &whole, true}, sink, hooks, utf8, {}, 0);
   // The index and the cut table, made here before the threads read them.
   EntriesInOrder();
   const MatchIndex& index = DictionaryIndex();
@@ -1069,5 +1069,5 @@ ConvertResult ConvertDocumentFile(const DocumentFile& file, const ConvertSink& s
   }
   // The rest on this thread, from the end of the pieces written on.
   FileReader rest{&file, p.position};
-  return ConvertSerially({ReadFileOnward, &rest}, sink, hooks, utf8, p.state, p.lines);
+  return ConvertSerially({ReadFileOnward, &rest, true}, sink, hooks, utf8, p.state, p.lines);
 }

@@ -12,7 +12,7 @@
 
 // The converted bytes on their way to the sink.
 struct OutputBuffer {
-  std::vector<char> data;
+  UnclearedBlock<char> data;
   size_t used = 0;
   const ConvertSink* sink = nullptr;
 };
@@ -21,7 +21,7 @@ struct OutputBuffer {
 // on, in storage, or (a whole input given at once, atEnd from the start)
 // where the caller keeps it.
 struct InputBuffer {
-  std::vector<uint8_t> storage;
+  UnclearedBlock<uint8_t> storage;
   const uint8_t* bytes = nullptr;
   size_t end = 0;
   uint64_t base = 0;

@@ -196,10 +196,10 @@ void WriteString(void* context, const char* bytes, size_t count) { static_cast<s
 }  // namespace
 
 EngineRun ConvertWithEngine(std::string_view input, size_t chunk, void (*lineRead)(void*, int32_t), void* context,
-                            size_t failAfter, bool pollKeyboard) {
+                            size_t failAfter, bool pollKeyboard, bool neverWaits) {
   MemorySource memory{input, 0, chunk, failAfter};
   EngineRun run;
-  ConvertSource source{ReadMemory, &memory};
+  ConvertSource source{ReadMemory, &memory, neverWaits};
   ConvertSink sink{WriteString, &run.output};
   ConvertHooks hooks;
   hooks.lineRead = lineRead;

@@ -34,7 +34,8 @@ ReferenceResult ConvertReference(std::string_view input, void (*lineRead)(void* 
 
 // The program's engine over the same input, read at most chunk bytes at a
 // time, with the keyboard polled as in the program (or, without polling
-// and line hook, as the batch converter runs it).
+// and line hook, as the batch converter runs it); neverWaits: the input is
+// read as a file is (the engine may read it whole before it starts).
 struct EngineRun {
   std::string output;
   bool stopped = false;
@@ -42,4 +43,4 @@ struct EngineRun {
 };
 EngineRun ConvertWithEngine(std::string_view input, size_t chunk = 1 << 16,
                             void (*lineRead)(void* context, int32_t lineCount) = nullptr, void* context = nullptr,
-                            size_t failAfter = SIZE_MAX, bool pollKeyboard = true);
+                            size_t failAfter = SIZE_MAX, bool pollKeyboard = true, bool neverWaits = false);

@@ -418,14 +418,18 @@ void SkippedToList(void* context, std::string_view detail) {
   static_cast<std::vector<std::string>*>(context)->emplace_back(detail);
 }
 
-// The first 64 KiB of the input (fewer at its end), which decide its form.
-bool ReadHead(Input& in, bool& whole) {
-  std::string head(kDetectBytes, '\0');
+// The first 64 KiB of the input (fewer at its end), which decide its form;
+// expected is what the input is known to hold (a regular file), so that a
+// small one takes no more room than it needs.
+bool ReadHead(Input& in, uint64_t expected, bool& whole) {
+  size_t room = static_cast<size_t>(std::min<uint64_t>(kDetectBytes, expected + 1));
+  std::string head(room, '\0');
   size_t total = 0;
   whole = false;
   while (total < kDetectBytes) {
+    if (total == head.size()) head.resize(kDetectBytes);
     size_t got = 0;
-    if (!ReadSource(in, head.data() + total, kDetectBytes - total, got)) return false;
+    if (!ReadSource(in, head.data() + total, head.size() - total, got)) return false;
     if (got == 0) {
       whole = true;
       break;
@@ -708,7 +712,7 @@ int main(int argc, char** argv) {
       in.progress = &progress;
     }
     bool whole = false;
-    bool headRead = ReadHead(in, whole);
+    bool headRead = ReadHead(in, regular ? document.size : kDetectBytes, whole);
     TextEncoding encoding = forcedEncoding;
     if (headRead && !forced) headRead = DetectInputEncoding(in, whole, encoding);
     // Forced UTF-16 takes its byte order from a byte order mark.

@@ -423,6 +423,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadDictionaryBytes(dictionary, ';', {CollectSkipped, &skipped});
   }
   ReferenceResult expected = ConvertReference(document);
+  // Read as a file is, before any index is made: the index of only the
+  // keys the document may hold.
+  EngineRun whole = ConvertWithEngine(document, chunk, nullptr, nullptr, SIZE_MAX, false, true);
+  if (whole.output != expected.output) Fail("the engine on the document read whole differs");
   EngineRun polled = ConvertWithEngine(document, chunk);
   EngineRun batch = ConvertWithEngine(document, 1 << 16, nullptr, nullptr, SIZE_MAX, false);
   // In pieces on three threads, cut wherever the input allows, with and

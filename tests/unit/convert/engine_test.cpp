@@ -8,6 +8,7 @@
 
 #include "convert/dictionary.h"
 #include "convert/engine.h"
+#include "convert/parallel.h"
 #include "convert_test_support.h"
 #include "headless.h"
 #include "platform/keys/keyboard.h"
@@ -371,10 +372,20 @@ TEST_F(EngineTest, FastEngineAgreesWithTheReferenceOnRandomCases) {
     reference.escAt = escAt;
     WatchPolls(reference);
     ReferenceResult r = ConvertReference(input, RecordLine);
+    size_t chunk = longInput && random() % 2 ? 64 + random() % 300 : 1 + random() % 6;
+    // Read as a file is read, first, before any index is made: the whole
+    // document in hand, converted with the index of only the keys it may
+    // hold (on the calling thread, or after the threads' first read).
+    if (escAt == 0) {
+      if (round % 2) SetParallelConversion(1, size_t{1} << 19, size_t{1} << 19);
+      EngineRun batchWhole = ConvertWithEngine(input, chunk, nullptr, nullptr, SIZE_MAX, false, true);
+      ResetParallelConversion();
+      ASSERT_EQ(batchWhole.output, r.output) << "without polling, read whole, input " << testing::PrintToString(input)
+                                             << " dictionary " << testing::PrintToString(lines);
+    }
     Observed fast;
     fast.escAt = escAt;
     WatchPolls(fast);
-    size_t chunk = longInput && random() % 2 ? 64 + random() % 300 : 1 + random() % 6;
     EngineRun f = ConvertWithEngine(input, chunk, RecordLine);
     ASSERT_EQ(f.output, r.output) << "input " << testing::PrintToString(input) << " chunk " << chunk
                                   << " dictionary " << testing::PrintToString(lines) << " esc " << escAt;
@@ -382,9 +393,23 @@ TEST_F(EngineTest, FastEngineAgreesWithTheReferenceOnRandomCases) {
     ASSERT_EQ(fast.seen, reference.seen);
     ASSERT_EQ(fast.count, reference.count);
     ASSERT_EQ(fast.polls, reference.polls);
+    // Read as a file is read, polled: the whole document in hand before the
+    // conversion starts.
+    Observed whole;
+    whole.escAt = escAt;
+    WatchPolls(whole);
+    if (round % 2) SetParallelConversion(1, size_t{1} << 19, size_t{1} << 19);
+    EngineRun w = ConvertWithEngine(input, chunk, RecordLine, nullptr, SIZE_MAX, true, true);
+    ResetParallelConversion();
+    ASSERT_EQ(w.output, r.output) << "read whole, input " << testing::PrintToString(input) << " dictionary "
+                                  << testing::PrintToString(lines) << " esc " << escAt;
+    ASSERT_EQ(w.stopped, r.stopped);
+    ASSERT_EQ(whole.seen, reference.seen);
+    ASSERT_EQ(whole.polls, reference.polls);
     if (escAt == 0) {
       EngineRun batch = ConvertWithEngine(input, chunk, nullptr, nullptr, SIZE_MAX, false);
       ASSERT_EQ(batch.output, r.output) << "without polling, input " << testing::PrintToString(input);
+
     }
   }
   SetPollHook(nullptr);
@@ -434,9 +459,14 @@ TEST_F(EngineTest, FastEngineAgreesWithTheReferenceOnWordsOfTwoByteText) {
     Observed reference;
     WatchPolls(reference);
     ReferenceResult r = ConvertReference(input, RecordLine);
+    size_t chunk = random() % 2 ? 64 + random() % 300 : size_t{1} << 16;
+    // Read whole, before any index is made (see above).
+    if (round % 2) SetParallelConversion(1, size_t{1} << 19, size_t{1} << 19);
+    EngineRun whole = ConvertWithEngine(input, chunk, nullptr, nullptr, SIZE_MAX, false, true);
+    ResetParallelConversion();
+    ASSERT_EQ(whole.output, r.output) << "read whole, input " << testing::PrintToString(input);
     Observed fast;
     WatchPolls(fast);
-    size_t chunk = random() % 2 ? 64 + random() % 300 : size_t{1} << 16;
     EngineRun f = ConvertWithEngine(input, chunk, RecordLine);
     ASSERT_EQ(f.output, r.output) << "input " << testing::PrintToString(input) << " chunk " << chunk
                                   << " dictionary " << testing::PrintToString(lines);
