@@ -154,7 +154,7 @@ TEST(ConjugationRules, LongerFormsOverTheShorterKeys) {
       {"履く", "godan-ka", "ハク",
        {{"履けるから", "履けるで"}, {"履けるので", "履けるで"}, {"履けるからだ", "履けるからだ"},
         {"履けるからで", "履けるからで"}, {"履けなくなった", "履けんくなった"}}},
-      {"行く", "godan-ka-tsu", "イク", {{"行ってしまいそう", "行ってまいそう"}, {"行けなくなった", "行けんくなった"}}},
+      {"行く", "godan-ka-tsu", "イク", {{"行ってしまいそう", "行ってまいそう"}, {"行けなくなった", "行けんくなった"}, {"行きたいな", "行きてゃーな"}}},
   };
   for (const ClassTable& t : tables) {
     std::map<std::string, std::string> entries = Build({{t.word, t.wordClass, t.reading, {"lexicon.tsv", 1}}});
