@@ -148,11 +148,11 @@ TEST(ConjugationRules, LongerFormsOverTheShorterKeys) {
         {"お待ちしています", "お待ちしとります"}, {"お待ちしています。", "お待ちしとりますわ。"},
         {"お待ちしております", "お待ちしております"}}},
       {"混む", "godan-ma", "コム",
-       {{"混んでいるから", "混んどるで"}, {"混んでるから", "混んどるで"}, {"混んでいたので", "混んどったで"},
+       {{"混んでいるから", "混んどるで"}, {"混んでるから", "混んどるで"}, {"混んでいるので", "混んどるで"},
         {"混んでたから", "混んどったで"}, {"混んでいるからだ", "混んどるからだ"}, {"混んでるからである", nullptr},
         {"混んでるからで", "混んどるからで"}, {"混んでたからです", "混んどったからです"}}},
       {"履く", "godan-ka", "ハク",
-       {{"履けるから", "履けるで"}, {"履けるので", "履けるで"}, {"履けるからだ", "履けるからだ"},
+       {{"履けるから", "履けるで"}, {"履けるからだ", "履けるからだ"},
         {"履けるからで", "履けるからで"}, {"履けなくなった", "履けんくなった"}}},
       {"行く", "godan-ka-tsu", "イク", {{"行ってしまいそう", "行ってまいそう"}, {"行けなくなった", "行けんくなった"}, {"行きたいな", "行きてゃーな"}}},
   };
@@ -173,13 +173,16 @@ TEST(ConjugationRules, LongerFormsOverTheShorterKeys) {
 
 // The fixed rules of the grammar that keep a longer form whole: the honorific
 // する (なさいます) and くださいます are no imperative, and a bare ください after
-// the stem of a verb the lexicon lacks (お控えください) stays standard.
-TEST(FixedRules, GuardsOfRequests) {
+// the stem of a verb the lexicon lacks (お控えください) stays standard; reason
+// から and ので after ている are で, and の + で (のでは) stays.
+TEST(FixedRules, GuardsOfRequestsAndReasons) {
   const std::vector<Form> forms = {
       {"なさいます", "なさいます"},     {"なさいました", "なさいました"}, {"なさいません", "なさいません"},
       {"なさい", "やー"},               {"くださいます", "くださいます"}, {"ください", "ちょーでゃー"},
       {"えください", "えください"},     {"けください", "けください"},     {"しください", "しください"},
       {"りください", "りください"},     {"てください", "てちょーでゃー"}, {"くださいました", "ちょーでゃーした"},
+      {"ていたので", "とったで"},       {"ているから", "とるで"},         {"ていたからだ", "とったからだ"},
+      {"ているのでは", "とるのでは"},   {"ているのです", "とるんです"},   {"ているのではない", "とるのではにゃー"},
   };
   std::map<std::string, std::string> entries = Build({});
   for (const Form& f : forms) {
