@@ -138,6 +138,63 @@ TEST(ConjugationRules, EveryKeyHoldsTheWholeWord) {
   }
 }
 
+// Forms that go on past a shorter key: the longer key must carry them, or
+// the shorter one fires inside (お待ちくださいます is no request, 混んでるから
+// is the reason で).
+TEST(ConjugationRules, LongerFormsOverTheShorterKeys) {
+  const std::vector<ClassTable> tables = {
+      {"待つ", "godan-ta", "マツ",
+       {{"お待ちくださいます", "お待ちくださいます"}, {"お待ちくださいました", "待ってちょーでゃーました"},
+        {"お待ちしています", "お待ちしとります"}, {"お待ちしています。", "お待ちしとりますわ。"},
+        {"お待ちしております", "お待ちしております"}}},
+      {"混む", "godan-ma", "コム",
+       {{"混んでいるから", "混んどるで"}, {"混んでるから", "混んどるで"}, {"混んでいるので", "混んどるで"},
+        {"混んでたから", "混んどったで"}, {"混んでいるからだ", "混んどるからだ"}, {"混んでるからである", nullptr},
+        {"混んでるからで", "混んどるからで"}, {"混んでたからです", "混んどったからです"}}},
+      {"履く", "godan-ka", "ハク",
+       {{"履けるから", "履けるで"}, {"履けるからだ", "履けるからだ"},
+        {"履けるからで", "履けるからで"}, {"履けなくなった", "履けんくなった"}}},
+      {"行く", "godan-ka-tsu", "イク", {{"行ってしまいそう", "行ってまいそう"}, {"行けなくなった", "行けんくなった"}, {"行きたいな", "行きてゃーな"}}},
+  };
+  for (const ClassTable& t : tables) {
+    std::map<std::string, std::string> entries = Build({{t.word, t.wordClass, t.reading, {"lexicon.tsv", 1}}});
+    for (const Form& f : t.forms) {
+      auto it = entries.find(f.key);
+      if (!f.replacement) {
+        EXPECT_TRUE(it == entries.end()) << t.word << ": " << f.key << " is " << it->second;
+      } else if (it == entries.end()) {
+        ADD_FAILURE() << t.word << " (" << t.wordClass << "): no entry for " << f.key;
+      } else {
+        EXPECT_EQ(it->second, f.replacement) << t.word << " (" << t.wordClass << "): " << f.key;
+      }
+    }
+  }
+}
+
+// The fixed rules of the grammar that keep a longer form whole: the honorific
+// する (なさいます) and くださいます are no imperative, and a bare ください after
+// the stem of a verb the lexicon lacks (お控えください) stays standard; reason
+// から and ので after ている are で, and の + で (のでは) stays.
+TEST(FixedRules, GuardsOfRequestsAndReasons) {
+  const std::vector<Form> forms = {
+      {"なさいます", "なさいます"},     {"なさいました", "なさいました"}, {"なさいません", "なさいません"},
+      {"なさい", "やー"},               {"くださいます", "くださいます"}, {"ください", "ちょーでゃー"},
+      {"えください", "えください"},     {"けください", "けください"},     {"しください", "しください"},
+      {"りください", "りください"},     {"てください", "てちょーでゃー"}, {"くださいました", "ちょーでゃーした"},
+      {"ていたので", "とったで"},       {"ているから", "とるで"},         {"ていたからだ", "とったからだ"},
+      {"ているのでは", "とるのでは"},   {"ているのです", "とるんです"},   {"ているのではない", "とるのではにゃー"},
+  };
+  std::map<std::string, std::string> entries = Build({});
+  for (const Form& f : forms) {
+    auto it = entries.find(f.key);
+    if (it == entries.end()) {
+      ADD_FAILURE() << "no entry for " << f.key;
+    } else {
+      EXPECT_EQ(it->second, f.replacement) << f.key;
+    }
+  }
+}
+
 TEST(Templates, FillAndRefuse) {
   ConjugationClass c;
   c.name = "godan-ka";
