@@ -14,8 +14,8 @@ start=$(date +%s)
 
 step() { echo; echo "== $*"; }
 
-step "format (.clang-format; reports only, unless KUDEL_FORMAT_STRICT=1)"
-if ! tools/check-format.sh; then failed+=("format"); fi
+step "format (.clang-format)"
+if ! KUDEL_FORMAT_STRICT="${KUDEL_FORMAT_STRICT:-1}" tools/check-format.sh; then failed+=("format"); fi
 
 step "debug build"
 if cmake -S . -B build/debug "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug >/dev/null && cmake --build build/debug -j "$jobs"; then

@@ -135,8 +135,9 @@ int Load(const std::string& path) {
   auto t2 = std::chrono::steady_clock::now();
   DictionaryIndex();
   double trie = Seconds(t2);
-  std::printf("entries %zu, read %.3f s, load and index %.3f s (peak %ld MiB), trie %.3f s (peak %ld MiB), arena %zu MiB\n",
-              EntryCount, read, load, loaded / 1024, trie, PeakKiB() / 1024, HeapPeakUse() >> 20);
+  std::printf(
+      "entries %zu, read %.3f s, load and index %.3f s (peak %ld MiB), trie %.3f s (peak %ld MiB), arena %zu MiB\n",
+      EntryCount, read, load, loaded / 1024, trie, PeakKiB() / 1024, HeapPeakUse() >> 20);
   std::printf("load %.3f %ld trie %.3f %ld\n", read + load, loaded / 1024, trie, PeakKiB() / 1024);
   (void)before;
   return 0;
@@ -265,6 +266,8 @@ int main(int argc, char** argv) {
   if (a.size() == 2 && a[0] == "load") return Load(a[1]);
   if (a.size() == 3 && a[0] == "run") return Run(a[1], a[2]);
   if (a.size() >= 5 && a[0] == "alternate") return Alternate(a);
-  std::fprintf(stderr, "usage: kudel_bench_convert corpus-dictionary CORPUS N OUT | random-dictionary N OUT [FIRST-LINES] | load DIC | run DOC DIC\n");
+  std::fprintf(stderr,
+               "usage: kudel_bench_convert corpus-dictionary CORPUS N OUT | random-dictionary N OUT [FIRST-LINES] | "
+               "load DIC | run DOC DIC\n");
   return 2;
 }

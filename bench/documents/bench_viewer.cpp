@@ -85,16 +85,14 @@ int BenchMarks(const std::string& dictionary, const std::string& host, const std
         turnedWithout = now;
         PushKeyBytes("Q");
         return true;
-      default:
-        return false;
+      default: return false;
     }
   });
   std::string result = ChangeExtension(DocumentName, "KDL");
   ViewDocument(result);
   int pages = (turns / 2) * 2;
   std::printf("conversion %.3f s\n", converted - t0);
-  std::printf("marks_first_c %.3f s (the document converted again and checked against the file)\n",
-              marked - loaded);
+  std::printf("marks_first_c %.3f s (the document converted again and checked against the file)\n", marked - loaded);
   std::printf("page_turn_with_marks %.2f us (mean of %d)\n", (turnedWith - marked) * 1e6 / pages, pages);
   std::printf("page_turn_without_marks %.2f us (mean of %d)\n", (turnedWithout - turnedWith) * 1e6 / pages, pages);
   std::printf("peak_rss %.1f MiB\n", static_cast<double>(PeakRssKiB()) / 1024);
@@ -191,8 +189,7 @@ int main(int argc, char** argv) {
         atHalf = now;
         PushKeyBytes("Q");
         return true;
-      default:
-        return false;
+      default: return false;
     }
   });
   start = Seconds();

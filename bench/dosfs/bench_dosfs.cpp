@@ -17,9 +17,7 @@
 
 namespace {
 
-double Seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Seconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 }  // namespace
 
@@ -53,8 +51,8 @@ int main() {
     }
   }
   double opening = Seconds() - start;
-  std::printf("directory of %d files: listed in %.3f s, %zu entries opened by DOS name in %.3f s\n", kFiles,
-              listing, opened, opening);
+  std::printf("directory of %d files: listed in %.3f s, %zu entries opened by DOS name in %.3f s\n", kFiles, listing,
+              opened, opening);
 
   {
     std::ofstream out(dir + "/BIG.TXT", std::ios::binary);
@@ -78,8 +76,8 @@ int main() {
   for (size_t i = 0; i < lines; ++i) WriteTextLine(file, text);
   int err = CloseTextFile(file);
   double writing = Seconds() - start;
-  std::printf("text document of %zu lines (208 MB): read in %.3f s, written in %.3f s%s\n", lines, reading,
-              writing, err ? " (write failed)" : "");
+  std::printf("text document of %zu lines (208 MB): read in %.3f s, written in %.3f s%s\n", lines, reading, writing,
+              err ? " (write failed)" : "");
 
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

@@ -11,9 +11,7 @@
 
 namespace {
 
-double Seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Seconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 constexpr size_t kSize = size_t{64} << 20;
 constexpr size_t kPiece = size_t{256} << 10;
@@ -37,8 +35,8 @@ void TimeRule(const char* what, const std::string& text) {
   TextEncoding e = DecideTextEncoding(counts, true);
   double s = Seconds() - start;
   std::printf("rule, %-10s %6.1f MiB looked at of %4zu MiB: %7.1f ms (%6.0f MiB/s of the file) -> %s\n", what,
-              static_cast<double>(at) / (1 << 20), text.size() >> 20, s * 1000, static_cast<double>(text.size()) / (1 << 20) / s,
-              std::string(TextEncodingName(e)).c_str());
+              static_cast<double>(at) / (1 << 20), text.size() >> 20, s * 1000,
+              static_cast<double>(text.size()) / (1 << 20) / s, std::string(TextEncodingName(e)).c_str());
 }
 
 std::string TimeTranscode(const char* what, TextEncoding encoding, bool toUtf8, const std::string& text) {
@@ -63,8 +61,10 @@ std::string TimeTranscode(const char* what, TextEncoding encoding, bool toUtf8, 
 }  // namespace
 
 int main() {
-  const std::string utf8 = Repeat("車で来ないでください。今日はとても良い天気ですね。疲れたので、少し休んでください。\n");
-  std::string shiftJis = Repeat("\x8e\xd4\x82\xc5\x97\x88\x82\xc8\x82\xa2\x82\xc5\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42\n");
+  const std::string utf8 =
+      Repeat("車で来ないでください。今日はとても良い天気ですね。疲れたので、少し休んでください。\n");
+  std::string shiftJis =
+      Repeat("\x8e\xd4\x82\xc5\x97\x88\x82\xc8\x82\xa2\x82\xc5\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42\n");
   TimeRule("UTF-8", utf8);
   TimeRule("Shift-JIS", shiftJis);
   std::string euc = TimeTranscode("UTF-8 into EUC-JP", TextEncoding::EucJp, false, utf8);

@@ -59,18 +59,20 @@ Result Measure(const Setting& s) {
   std::vector<int64_t> moves;
   int lastRow = -1;
   bool set = false;
-  SetPollHook([&] {
-    if (GamePassCount == 1 && !set) {
-      set = true;
-      FallDelay = s.fallDelay;
-      CurrentPiece.style = s.style;
-    }
-    if (CurrentPiece.row != lastRow) {
-      lastRow = CurrentPiece.row;
-      moves.push_back(MonotonicMicros());
-    }
-    if (static_cast<int>(moves.size()) > s.rows || CurrentPiece.row >= 17) PushKeyBytes("\x1b");
-  }, false);
+  SetPollHook(
+      [&] {
+        if (GamePassCount == 1 && !set) {
+          set = true;
+          FallDelay = s.fallDelay;
+          CurrentPiece.style = s.style;
+        }
+        if (CurrentPiece.row != lastRow) {
+          lastRow = CurrentPiece.row;
+          moves.push_back(MonotonicMicros());
+        }
+        if (static_cast<int>(moves.size()) > s.rows || CurrentPiece.row >= 17) PushKeyBytes("\x1b");
+      },
+      false);
   long sleeps0 = SleepsSoFar();
   double cpu0 = CpuSeconds();
   int64_t t0 = MonotonicMicros();
@@ -114,8 +116,8 @@ int main(int argc, char** argv) {
   std::printf("%-36s %6s %10s %10s %10s %8s %10s\n", "setting", "rows", "ms/row", "min", "max", "cpu%", "wake-ups/s");
   for (const Setting& s : settings) {
     Result r = Measure(s);
-    std::printf("%-36s %6d %10.1f %10.1f %10.1f %8.2f %10.0f\n", s.what, r.rows, r.meanMs, r.minMs, r.maxMs, r.cpuPercent,
-                r.wakeUpsPerSecond);
+    std::printf("%-36s %6d %10.1f %10.1f %10.1f %8.2f %10.0f\n", s.what, r.rows, r.meanMs, r.minMs, r.maxMs,
+                r.cpuPercent, r.wakeUpsPerSecond);
   }
   StopPlatform();
   return 0;

@@ -135,8 +135,8 @@ bool ParseCommandLineOptions(const std::vector<std::string>& argv, CommandLine& 
   return true;
 }
 
-bool CheckDictionaryArgument(const std::vector<std::string>& hostArguments,
-                             const std::vector<std::string>& arguments, std::string& error) {
+bool CheckDictionaryArgument(const std::vector<std::string>& hostArguments, const std::vector<std::string>& arguments,
+                             std::string& error) {
   // The last dictionary argument is the one that counts.
   size_t which = arguments.size();
   for (size_t i = 0; i < arguments.size(); ++i) {
@@ -160,7 +160,9 @@ bool CheckDictionaryArgument(const std::vector<std::string>& hostArguments,
   CloseTextFile(file);
   if (holds) return true;
   const std::string& shown = hostArguments[which];
-  error = shown + ": no line of it holds the separator ';', so it is no dictionary; to read it as a document: kudel --open " + shown;
+  error = shown +
+          ": no line of it holds the separator ';', so it is no dictionary; to read it as a document: kudel --open " +
+          shown;
   return false;
 }
 

@@ -26,8 +26,8 @@ bool ParseCommandLineOptions(const std::vector<std::string>& argv, CommandLine& 
 // file: false, with a message that says how to open a document, when no
 // line of it holds the separator (";", or the byte of a one-byte first
 // line), as a letter or a README named by mistake.
-bool CheckDictionaryArgument(const std::vector<std::string>& hostArguments,
-                             const std::vector<std::string>& arguments, std::string& error);
+bool CheckDictionaryArgument(const std::vector<std::string>& hostArguments, const std::vector<std::string>& arguments,
+                             std::string& error);
 
 // The document of --open as a DOS path (its directory, with a drive of its
 // own when its DOS path does not fit, and its name); false, with a message,

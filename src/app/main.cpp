@@ -100,8 +100,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   // The encoding of documents: KUDEL_ENCODING, or --encoding over it.
-  if (const char* name = std::getenv("KUDEL_ENCODING"); line.encoding.empty() && name && *name &&
-                                                         !ForceEncoding(name, "KUDEL_ENCODING")) {
+  if (const char* name = std::getenv("KUDEL_ENCODING");
+      line.encoding.empty() && name && *name && !ForceEncoding(name, "KUDEL_ENCODING")) {
     return 2;
   }
   if (!line.encoding.empty() && !ForceEncoding(line.encoding.c_str(), "--encoding")) {

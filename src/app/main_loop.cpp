@@ -19,9 +19,7 @@
 
 void RunCommand(int16_t command) {
   switch (command) {
-    case kCommandFile:
-      SelectDocument();
-      break;
+    case kCommandFile: SelectDocument(); break;
     case kCommandConvert: {
       std::string path = DocumentDir + DocumentName;
       if (path.find("NO NAME") != std::string::npos) {
@@ -41,24 +39,19 @@ void RunCommand(int16_t command) {
       ViewDocument(ConvertedName);
       break;
     }
-    case kCommandDictionary:
-      ChooseDictionary();
-      break;
+    case kCommandDictionary: ChooseDictionary(); break;
     case kCommandDrive:
       ChangeDocumentDir();
       DrawMainScreen();
       break;
-    case kCommandHelp:
-      ShowHelp();
-      break;
+    case kCommandHelp: ShowHelp(); break;
     case kCommandBossKey:
       PlayGame();
       DrawMainScreen();
       while (PollKey() != 0) {
       }
       break;
-    default:
-      break;  // paging happens only inside the viewer; the end ends the loop
+    default: break;  // paging happens only inside the viewer; the end ends the loop
   }
 }
 

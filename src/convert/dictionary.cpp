@@ -18,7 +18,6 @@ std::vector<DictionaryEntry*> g_inOrder;
 uint64_t g_inOrderGeneration = ~uint64_t{0};
 const DictionaryEntry* g_inOrderHead = nullptr;
 
-
 // The load in progress: the entries in the order of their lines, put into
 // the sorted list at the end.
 struct DictionaryLoad {

@@ -22,8 +22,7 @@ inline std::string_view EntryKey(const DictionaryEntry* entry) {
   return {reinterpret_cast<const char*>(entry) + sizeof(DictionaryEntry), entry->KeyLength};
 }
 inline std::string_view EntryReplacement(const DictionaryEntry* entry) {
-  return {reinterpret_cast<const char*>(entry) + sizeof(DictionaryEntry) + entry->KeyLength,
-          entry->ReplacementLength};
+  return {reinterpret_cast<const char*>(entry) + sizeof(DictionaryEntry) + entry->KeyLength, entry->ReplacementLength};
 }
 
 // The head of the sorted list, and its number of entries.

@@ -103,9 +103,7 @@ ConvertResult ConvertBytes(const MatchIndex& index, const uint8_t* bytes, size_t
   return result;
 }
 
-bool DictionaryIndexBuilt() {
-  return g_dictionaryIndex.built && g_dictionaryIndexGeneration == DictionaryGeneration;
-}
+bool DictionaryIndexBuilt() { return g_dictionaryIndex.built && g_dictionaryIndexGeneration == DictionaryGeneration; }
 
 const MatchIndex& DictionaryIndex() {
   if (!g_dictionaryIndex.built || g_dictionaryIndexGeneration != DictionaryGeneration) {

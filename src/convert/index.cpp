@@ -27,7 +27,8 @@ struct BuildGroup {
 
 // The node for the keys of list[lo, hi), which all share their first depth
 // bytes and are at least that long.
-uint32_t BuildNode(MatchIndex& index, const std::vector<const DictionaryEntry*>& list, size_t lo, size_t hi, size_t depth) {
+uint32_t BuildNode(MatchIndex& index, const std::vector<const DictionaryEntry*>& list, size_t lo, size_t hi,
+                   size_t depth) {
   std::string_view first = EntryKey(list[lo]);
   // The first byte's node has no chain, so that the node of the first two
   // bytes is a node of its own.
@@ -39,7 +40,7 @@ uint32_t BuildNode(MatchIndex& index, const std::vector<const DictionaryEntry*>&
     node.chainOffset = static_cast<uint32_t>(index.chains.size());
     node.chainLength = static_cast<uint8_t>(length - depth);
     index.chains.insert(index.chains.end(), first.begin() + static_cast<std::ptrdiff_t>(depth),
-                          first.begin() + static_cast<std::ptrdiff_t>(length));
+                        first.begin() + static_cast<std::ptrdiff_t>(length));
   }
   // Keys that end here are the smallest of the range and stand at its end.
   size_t ends = hi;
@@ -272,8 +273,8 @@ void BuildMatchIndex(MatchIndex& index, const std::vector<DictionaryEntry*>& ent
     BuildShortKeyTables(*w->index, *w->list);
     return nullptr;
   };
-  bool twoBuilders = list.size() >= kKeysForTwoBuilders &&
-                     pthread_create(&shortKeyBuilder, nullptr, buildShortKeys, &work) == 0;
+  bool twoBuilders =
+      list.size() >= kKeysForTwoBuilders && pthread_create(&shortKeyBuilder, nullptr, buildShortKeys, &work) == 0;
   index.nodes.reserve(list.size() + 16);
   for (size_t i = 0; i < list.size();) {
     auto b = static_cast<uint8_t>(EntryKey(list[i])[0]);
@@ -304,7 +305,8 @@ void BuildMatchIndex(MatchIndex& index, const std::vector<DictionaryEntry*>& ent
     if (index.root[c] == kNoNode) continue;
     for (unsigned b = 0x20; b < 256; ++b) {
       unsigned pair = (c << 8) | b;
-      if (index.pairs[pair] == kPairWalk) index.pairNode[pair] = FindChild(index, index.nodes[index.root[c]], static_cast<uint8_t>(b));
+      if (index.pairs[pair] == kPairWalk)
+        index.pairNode[pair] = FindChild(index, index.nodes[index.root[c]], static_cast<uint8_t>(b));
     }
   }
   if (twoBuilders) {

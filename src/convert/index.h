@@ -128,7 +128,7 @@ struct MatchIndex {
   bool twoPolls[256];
   std::vector<uint8_t> quiet;
   bool singleByteKeys = false;  // some key begins with a byte that is no lead byte
-  uint8_t leadWithKeys[256];     // 1 for a lead byte that begins a key
+  uint8_t leadWithKeys[256];    // 1 for a lead byte that begins a key
   // Bits by the first two bytes of a character (as they lie in memory), for
   // a non-control second byte: pairMay where some key begins with them,
   // pairShort where a key of at most three bytes may match from them (the
@@ -164,7 +164,9 @@ constexpr uint8_t kBitOf[8] = {1, 2, 4, 8, 16, 32, 64, 128};
 inline uint8_t TestBit(const uint8_t* bytes, uint32_t n) { return bytes[n >> 3] & kBitOf[n & 7]; }
 inline void SetBit(std::vector<uint8_t>& bytes, uint32_t n) { bytes[n >> 3] |= kBitOf[n & 7]; }
 
-inline size_t HashSlot(uint32_t v, size_t mask) { return (static_cast<size_t>(v) * 0x9E3779B97F4A7C15ULL >> 29) & mask; }
+inline size_t HashSlot(uint32_t v, size_t mask) {
+  return (static_cast<size_t>(v) * 0x9E3779B97F4A7C15ULL >> 29) & mask;
+}
 
 // The hash of four bytes: the high half of their product with a constant.
 constexpr uint32_t kFourHashFactor = 0x9E3779B1;

@@ -30,9 +30,9 @@ namespace {
 // engine's blocks stay in a core's own cache (1 MiB pieces measured slower
 // and touched twice the memory).
 constexpr size_t kDefaultPiece = size_t{512} << 10;
-constexpr size_t kFirstPiece = size_t{64} << 10;     // the first piece: output starts at once
+constexpr size_t kFirstPiece = size_t{64} << 10;       // the first piece: output starts at once
 constexpr size_t kDefaultMinimum = size_t{512} << 10;  // smaller documents are converted on one thread
-constexpr size_t kLongestPiece = 4;                  // pieces without a cut: at most this many times a piece
+constexpr size_t kLongestPiece = 4;                    // pieces without a cut: at most this many times a piece
 constexpr unsigned kMostThreads = 8;
 constexpr size_t kThreadStack = size_t{2} << 20;
 // Address space kept free beside the threads' buffers and stacks.
@@ -190,8 +190,8 @@ bool ReadDecoded(void* context, char* buffer, size_t capacity, size_t& got) {
       d.end += n;
     }
     size_t consumed = 0;
-    d.readySize = DecodeUtf8Block(*d.form, d.bytes.data() + d.at, d.end - d.at, d.ended, d.ready.data(), *d.marks,
-                                  consumed);
+    d.readySize =
+        DecodeUtf8Block(*d.form, d.bytes.data() + d.at, d.end - d.at, d.ended, d.ready.data(), *d.marks, consumed);
     d.readyAt = 0;
     d.at += consumed;
   }
@@ -270,8 +270,8 @@ ConvertResult ConvertSerially(const ConvertSource& source, const ConvertSink& si
 struct Slot {
   Buffer in;  // the document's bytes
   size_t inSize = 0;
-  bool last = false;    // the document ends with it
-  Buffer converted;     // UTF-8: the engine's Shift-JIS
+  bool last = false;  // the document ends with it
+  Buffer converted;   // UTF-8: the engine's Shift-JIS
   size_t convertedSize = 0;
   Buffer out;  // the bytes to write
   size_t outSize = 0;
@@ -392,7 +392,7 @@ size_t FirstCutIn(const Utf8Form* form, const uint8_t* bytes, size_t from, size_
   return SIZE_MAX;
 }
 
-constexpr size_t kLookBehind = 8;          // bytes before a share that its first cut may look at
+constexpr size_t kLookBehind = 8;                // bytes before a share that its first cut may look at
 constexpr size_t kLookAhead = size_t{64} << 10;  // bytes after a share read with it
 
 // The piece of a share of the file: it begins at the first point in the
@@ -570,7 +570,7 @@ struct Pipeline {
   // it and every piece done behind it. head and tail are then the crew's
   // lock's.
   bool selfWriting = false;
-  bool writing = false;  // a thread is writing
+  bool writing = false;               // a thread is writing
   const MatchIndex* index = nullptr;  // built before the threads read it
 };
 
@@ -708,8 +708,8 @@ bool EscapeTyped(Pipeline& p) {
     }
     std::vector<uint8_t> encoded(EncodedRoom(closing.size()));
     Utf8Marks none;
-    size_t n = EncodeSjisBlock(*p.form, reinterpret_cast<const uint8_t*>(closing.data()), closing.size(), true,
-                               p.state, none, encoded.data());
+    size_t n = EncodeSjisBlock(*p.form, reinterpret_cast<const uint8_t*>(closing.data()), closing.size(), true, p.state,
+                               none, encoded.data());
     p.sink->write(p.sink->context, reinterpret_cast<const char*>(encoded.data()), n);
     return true;
   }
@@ -799,7 +799,8 @@ void WriteInOrder(Pipeline& p, std::unique_lock<std::mutex>& held) {
     if (count && p.writeParts) {
       p.writeParts(p.sink->context, parts, count);
     } else {
-      for (int k = 0; k < count; ++k) p.sink->write(p.sink->context, static_cast<const char*>(parts[k].iov_base), parts[k].iov_len);
+      for (int k = 0; k < count; ++k)
+        p.sink->write(p.sink->context, static_cast<const char*>(parts[k].iov_base), parts[k].iov_len);
     }
     for (size_t n = from; n < upTo; ++n) TakePiece(p, SlotOf(p, n));
     held.lock();
@@ -836,9 +837,7 @@ enum class Waited { Room, AllWritten, Unfinished };
 Waited WaitForWriters(Pipeline& p, bool more) {
   std::unique_lock<std::mutex> held(p.crew->lock);
   size_t before = p.head;
-  auto stuck = [&p] {
-    return p.head < p.tail && SlotOf(p, p.head).done && SlotOf(p, p.head).unfinished && !p.writing;
-  };
+  auto stuck = [&p] { return p.head < p.tail && SlotOf(p, p.head).done && SlotOf(p, p.head).unfinished && !p.writing; };
   p.crew->done.wait(held, [&] { return stuck() || p.head == p.tail || (more && p.head != before); });
   if (stuck()) return Waited::Unfinished;
   return p.head == p.tail ? Waited::AllWritten : Waited::Room;

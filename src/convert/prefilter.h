@@ -95,7 +95,9 @@ inline void LeadAndControlBytes(const uint8_t* block, bool prevCr, uint64_t& lea
   ends = crs | (lfs & ~((crs << 1) | uint64_t{prevCr}));
 }
 
-inline uint8_t PairBit(const std::vector<uint8_t>& bits, uint16_t pairInMemory) { return TestBit(bits.data(), pairInMemory); }
+inline uint8_t PairBit(const std::vector<uint8_t>& bits, uint16_t pairInMemory) {
+  return TestBit(bits.data(), pairInMemory);
+}
 
 // What a look at 64 bytes finds in them (bit i for block[i]); the 3 bytes
 // behind them are read too.
@@ -185,4 +187,3 @@ inline void ViewBlock(const MatchIndex& index, const uint8_t* block, bool prevCr
   }
   view.attention = attention | AttentionNearControls<kHooks>(index, block, c, view.leads);
 }
-

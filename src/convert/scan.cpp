@@ -66,8 +66,8 @@ Fill ReadMore(InputBuffer& in, size_t keep) {
   if (in.end == in.storage.size()) in.storage.resize(in.storage.size() * 2);
   in.bytes = in.storage.data();
   size_t got = 0;
-  if (!in.source->read(in.source->context, reinterpret_cast<char*>(in.storage.data()) + in.end, in.storage.size() - in.end,
-                       got)) {
+  if (!in.source->read(in.source->context, reinterpret_cast<char*>(in.storage.data()) + in.end,
+                       in.storage.size() - in.end, got)) {
     in.failed = true;
     in.atEnd = true;
     return Fill::Error;
@@ -90,8 +90,8 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
   const uint8_t* buf = in.bytes;
   size_t end = in.end;
   size_t pos = 0;
-  size_t copyFrom = 0;   // buf[copyFrom, pos) is to be copied to the output unchanged
-  uint64_t high = 0;     // input bytes before this have been taken already
+  size_t copyFrom = 0;  // buf[copyFrom, pos) is to be copied to the output unchanged
+  uint64_t high = 0;    // input bytes before this have been taken already
   int32_t lineCount = 0;
   bool trailPending = false;
 
@@ -233,36 +233,36 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
     }
     // Near the end of the bytes in hand, two bytes at a look.
     if (pos + 67 > end) {
-    if constexpr (kHooks) {
-      if (keyboard) {
-        size_t escAt = SIZE_MAX;
-        const uint16_t* rowOf = index.rowOfPolled;
-        while (!trailPending && pos + 1 < end) {
-          uint8_t c = buf[pos];
-          if (quiet[(static_cast<unsigned>(rowOf[c]) << 8) | buf[pos + 1]] != 1) break;
-          if (EndsLine(buf, pos, in.before) && in.base + pos >= high) countLine();
-          if (poll() == 0x1B) {
-            escAt = pos;
-            break;
+      if constexpr (kHooks) {
+        if (keyboard) {
+          size_t escAt = SIZE_MAX;
+          const uint16_t* rowOf = index.rowOfPolled;
+          while (!trailPending && pos + 1 < end) {
+            uint8_t c = buf[pos];
+            if (quiet[(static_cast<unsigned>(rowOf[c]) << 8) | buf[pos + 1]] != 1) break;
+            if (EndsLine(buf, pos, in.before) && in.base + pos >= high) countLine();
+            if (poll() == 0x1B) {
+              escAt = pos;
+              break;
+            }
+            if (index.twoPolls[c] && poll() == 0x1B) {
+              escAt = pos + 1;
+              break;
+            }
+            pos += charLength[c];
           }
-          if (index.twoPolls[c] && poll() == 0x1B) {
-            escAt = pos + 1;
-            break;
+          if (escAt != SIZE_MAX) return stopAt(escAt);
+        }
+      } else {
+        if (!trailPending) {
+          const uint16_t* rowOf = index.rowOf;
+          while (pos + 1 < end) {
+            uint8_t c = buf[pos];
+            if (quiet[(static_cast<unsigned>(rowOf[c]) << 8) | buf[pos + 1]] != 1) break;
+            pos += charLength[c];
           }
-          pos += charLength[c];
-        }
-        if (escAt != SIZE_MAX) return stopAt(escAt);
-      }
-    } else {
-      if (!trailPending) {
-        const uint16_t* rowOf = index.rowOf;
-        while (pos + 1 < end) {
-          uint8_t c = buf[pos];
-          if (quiet[(static_cast<unsigned>(rowOf[c]) << 8) | buf[pos + 1]] != 1) break;
-          pos += charLength[c];
         }
       }
-    }
     }
     if (pos == end && !more(pos)) {
       flushCopy(pos);
@@ -419,7 +419,6 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
     }
   }
 }
-
 
 }  // namespace
 

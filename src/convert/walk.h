@@ -22,8 +22,8 @@
 
 // The four bytes of a big-endian value as they lie in memory.
 inline uint32_t FourInMemory(uint32_t four) {
-  uint8_t bytes[4] = {static_cast<uint8_t>(four >> 24), static_cast<uint8_t>(four >> 16), static_cast<uint8_t>(four >> 8),
-                      static_cast<uint8_t>(four)};
+  uint8_t bytes[4] = {static_cast<uint8_t>(four >> 24), static_cast<uint8_t>(four >> 16),
+                      static_cast<uint8_t>(four >> 8), static_cast<uint8_t>(four)};
   uint32_t v;
   std::memcpy(&v, bytes, 4);
   return v;
@@ -66,12 +66,12 @@ inline LongMatch FindLongKey(const MatchIndex& index, const uint8_t* at, const M
   }
   const MatchIndex::LongKeyBeginning& beginning = table[slot];
   if (beginning.count == 0) return LongMatch::Undecided;
-  // Bit k of same: at[4 + k] equals the key's byte; the first control byte
-  // of the text from at[4] on (16 where none).
+    // Bit k of same: at[4 + k] equals the key's byte; the first control byte
+    // of the text from at[4] on (16 where none).
 #if defined(__SSE2__)
   __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4));
-  auto controls = static_cast<uint32_t>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(text, _mm_set1_epi8(0x1F)), text)));
+  auto controls =
+      static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(text, _mm_set1_epi8(0x1F)), text)));
 #else
   uint32_t controls = 0;
   for (int k = 0; k < 16; ++k) controls |= uint32_t{at[4 + k] < 0x20} << k;
@@ -101,7 +101,6 @@ inline LongMatch FindLongKey(const MatchIndex& index, const uint8_t* at, const M
   }
   return LongMatch::None;
 }
-
 
 enum class WalkEnd {
   Match,     // best is the node of the key, matched up to bestEnd

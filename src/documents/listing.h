@@ -75,5 +75,5 @@ struct ListPageTurn {
 // taken (0 after ESC), or -1 with turn set when the highlight moved to
 // another page (ROLL UP and ROLL DOWN, or past the page's first or last
 // entry). With one page it is SelectFromList.
-int SelectOnPage(const std::string (&list)[kFileListLimit + 1], int count, int top, int start,
-                 const ListPaging& paging, ListPageTurn& turn);
+int SelectOnPage(const std::string (&list)[kFileListLimit + 1], int count, int top, int start, const ListPaging& paging,
+                 ListPageTurn& turn);

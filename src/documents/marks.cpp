@@ -106,7 +106,8 @@ bool MatchShownDocument(std::string_view converted, const std::vector<Replacemen
     line.clear();
     while (i < converted.size() && converted[i] != '\r' && converted[i] != '\n') {
       // A replacement holds no line end and no marker; an empty one marks nothing.
-      while (next < replacements.size() && (replacements[next].at == replacements[next].end || replacements[next].at == i)) {
+      while (next < replacements.size() &&
+             (replacements[next].at == replacements[next].end || replacements[next].at == i)) {
         const Replacement& r = replacements[next++];
         if (r.end > r.at) g_marks.push_back({number, line.size(), line.size() + (r.end - r.at)});
       }

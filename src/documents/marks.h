@@ -22,6 +22,6 @@ void FindMarksOnPage(const LineRecord* start, std::vector<MarkedPart>& parts);
 // The replacements as marks on the lines of a text (the converted text in
 // the form the viewer reads it), for whoever checks them against the lines.
 struct ChangeMark {
-  int32_t line;  // text line, 0 for the first
+  int32_t line;     // text line, 0 for the first
   size_t from, to;  // bytes of the line
 };

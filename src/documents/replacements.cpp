@@ -33,8 +33,8 @@ void AppendOutput(void* context, const char* bytes, size_t count) {
 
 }  // namespace
 
-void TraceReplacements(std::string_view dictionaryLines, uint8_t separator, std::string_view input,
-                       std::string& output, std::vector<Replacement>& replacements) {
+void TraceReplacements(std::string_view dictionaryLines, uint8_t separator, std::string_view input, std::string& output,
+                       std::vector<Replacement>& replacements) {
   // The dictionary as the conversion loads it, and the engine's own index
   // and scan, which tell each firing; the arena gets the dictionary's memory
   // back at the end, and the list is left empty (a conversion loads its own).

@@ -17,8 +17,8 @@ struct Replacement {
 // Converts input (the document's bytes as the conversion reads them) with
 // the dictionary (the Shift-JIS lines of its file, each ended by CR LF):
 // the converted text and every replacement in it, in order.
-void TraceReplacements(std::string_view dictionaryLines, uint8_t separator, std::string_view input,
-                       std::string& output, std::vector<Replacement>& replacements);
+void TraceReplacements(std::string_view dictionaryLines, uint8_t separator, std::string_view input, std::string& output,
+                       std::vector<Replacement>& replacements);
 // The marker byte (FDh to FFh) that a conversion of a UTF-8 document with
 // this dictionary carries the characters without a Shift-JIS form in; false
 // when the dictionary holds all three. The dictionary is loaded as the

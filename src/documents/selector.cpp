@@ -140,8 +140,8 @@ int16_t ListDirectory(std::string_view directory, std::string_view pattern) {
   return count;
 }
 
-int SelectOnPage(const std::string (&list)[kFileListLimit + 1], int count, int top, int start,
-                 const ListPaging& paging, ListPageTurn& turn) {
+int SelectOnPage(const std::string (&list)[kFileListLimit + 1], int count, int top, int start, const ListPaging& paging,
+                 ListPageTurn& turn) {
   int row = top == 0 ? 1 : top;
   int n = count > kFileListLimit ? kFileListLimit : count;
   bool paged = paging.pageCount > 1;

@@ -4,4 +4,3 @@
 #include "documents/listing.h"  // the listing and FileListStale
 
 void SelectDocument();
-

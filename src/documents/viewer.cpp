@@ -180,7 +180,8 @@ int ColumnOf(const LineRecord* record, size_t at, size_t to) {
 }
 
 // Writes parts of the page again in the given colours.
-void DrawParts(const std::vector<MarkedPart>& parts, LineRecord* const rows[], int rowCount, int color, uint8_t reverse) {
+void DrawParts(const std::vector<MarkedPart>& parts, LineRecord* const rows[], int rowCount, int color,
+               uint8_t reverse) {
   for (const MarkedPart& part : parts) {
     for (int row = 0; row < rowCount; ++row) {
       if (rows[row] != part.record) continue;
@@ -280,10 +281,9 @@ void Search(bool forward) {
     if (fromMatch) {
       // The character after the match's first.
       const auto* p = reinterpret_cast<const uint8_t*>(RecordBytes(from.record));
-      from.offset += IsLeadByte(p[from.offset]) && from.offset + 1 < from.record->Length &&
-                             IsSjisTrail(p[from.offset + 1])
-                         ? 2
-                         : 1;
+      from.offset +=
+          IsLeadByte(p[from.offset]) && from.offset + 1 < from.record->Length && IsSjisTrail(p[from.offset + 1]) ? 2
+                                                                                                                 : 1;
     }
     hit = FindForward(g_pattern, from, found);
   } else {
@@ -437,25 +437,15 @@ void BossKey() {
 bool ActOnKey(uint8_t key) {
   switch (key) {
     case kKeyNextPage:
-    case kKeySpace:
-      NextPage();
-      return true;
+    case kKeySpace: NextPage(); return true;
     case kKeyPreviousPage:
-    case kKeyPageBack:
-      PreviousPage();
-      return true;
+    case kKeyPageBack: PreviousPage(); return true;
     case kKeyUp:
-    case '8':
-      LineUp();
-      return true;
+    case '8': LineUp(); return true;
     case kKeyDown:
-    case '2':
-      LineDown();
-      return true;
+    case '2': LineDown(); return true;
     case kKeyFirstPage:
-    case kKeyShiftHome:
-      ShowPageAt(FirstLine);
-      return true;
+    case kKeyShiftHome: ShowPageAt(FirstLine); return true;
     case kKeyLastPage:
     case kKeyTab: {
       // The page that begins with the end marker.
@@ -483,76 +473,35 @@ bool ActOnKey(uint8_t key) {
       return true;
     case kKeyReturn:
       switch (MenuItem) {
-        case kCommandPreviousPage:
-          PreviousPage();
-          return true;
-        case kCommandNextPage:
-          NextPage();
-          return true;
-        case kCommandDictionary:
-          ChooseDictionaryHere();
-          return true;
-        case kCommandBossKey:
-          BossKey();
-          return true;
-        case kCommandEnd:
-          return false;
+        case kCommandPreviousPage: PreviousPage(); return true;
+        case kCommandNextPage: NextPage(); return true;
+        case kCommandDictionary: ChooseDictionaryHere(); return true;
+        case kCommandBossKey: BossKey(); return true;
+        case kCommandEnd: return false;
         case kCommandFile:
         case kCommandConvert:
         case kCommandDrive:
-        case kCommandHelp:
-          MenuItem = RunNext(static_cast<MenuCommand>(MenuItem));
-          return false;
-        default:
-          return true;
+        case kCommandHelp: MenuItem = RunNext(static_cast<MenuCommand>(MenuItem)); return false;
+        default: return true;
       }
-    case kKeyDictionary:
-      ChooseDictionaryHere();
-      return true;
-    case 'G':
-      GoToLastPage();
-      return true;
-    case 'g':
-      ShowPageAt(FirstLine);
-      return true;
-    case '/':
-      AskSearch();
-      return true;
-    case 'n':
-      Search(true);
-      return true;
-    case 'N':
-      Search(false);
-      return true;
-    case ':':
-      AskGoTo();
-      return true;
+    case kKeyDictionary: ChooseDictionaryHere(); return true;
+    case 'G': GoToLastPage(); return true;
+    case 'g': ShowPageAt(FirstLine); return true;
+    case '/': AskSearch(); return true;
+    case 'n': Search(true); return true;
+    case 'N': Search(false); return true;
+    case ':': AskGoTo(); return true;
     case 'c':
-    case 'C':
-      ToggleMarks();
-      return true;
+    case 'C': ToggleMarks(); return true;
     case kKeyEscape:
-    case kKeyBoss:
-      BossKey();
-      return true;
-    case kKeyFile:
-      MenuItem = RunNext(kCommandFile);
-      return false;
-    case kKeyConvert:
-      MenuItem = RunNext(kCommandConvert);
-      return false;
-    case kKeyDrive:
-      MenuItem = RunNext(kCommandDrive);
-      return false;
+    case kKeyBoss: BossKey(); return true;
+    case kKeyFile: MenuItem = RunNext(kCommandFile); return false;
+    case kKeyConvert: MenuItem = RunNext(kCommandConvert); return false;
+    case kKeyDrive: MenuItem = RunNext(kCommandDrive); return false;
     case kKeyHelp:
-    case '?':
-      MenuItem = RunNext(kCommandHelp);
-      return false;
-    case kKeyEnd:
-      MenuItem = kCommandEnd;
-      return false;
-    default:
-      return true;
+    case '?': MenuItem = RunNext(kCommandHelp); return false;
+    case kKeyEnd: MenuItem = kCommandEnd; return false;
+    default: return true;
   }
 }
 
@@ -711,7 +660,8 @@ void DiscardDocument() {
 void ViewDocument(std::string_view fileName, bool asDocument) {
   TextFile file;
   if (!OpenTextFile(file, fileName, 0)) {
-    ShowMessage(DosIsForeignLink(fileName) ? ForeignLinkMessage(fileName) : std::string("文書ファイルがあらせんに。"_sj),
+    ShowMessage(DosIsForeignLink(fileName) ? ForeignLinkMessage(fileName)
+                                           : std::string("文書ファイルがあらせんに。"_sj),
                 kRed);
     DrawMenuItem(MenuItem);
     MenuItem = kCommandDrive;

@@ -26,17 +26,11 @@ void FlushKeys() {
   }
 }
 
-bool CurrentFits(int rotation, int column, int row) {
-  return PieceFits(CurrentPiece.kind, rotation, column, row);
-}
+bool CurrentFits(int rotation, int column, int row) { return PieceFits(CurrentPiece.kind, rotation, column, row); }
 
-void EraseCurrent() {
-  ErasePiece(CurrentPiece.kind, CurrentPiece.rotation, CurrentPiece.column, CurrentPiece.row);
-}
+void EraseCurrent() { ErasePiece(CurrentPiece.kind, CurrentPiece.rotation, CurrentPiece.column, CurrentPiece.row); }
 
-void DrawCurrent() {
-  DrawPiece(CurrentPiece.kind, CurrentPiece.rotation, CurrentPiece.column, CurrentPiece.row);
-}
+void DrawCurrent() { DrawPiece(CurrentPiece.kind, CurrentPiece.rotation, CurrentPiece.column, CurrentPiece.row); }
 
 // Turns or shifts the piece when it fits in its new state.
 void MoveCurrent(int rotation, int column) {
@@ -49,9 +43,7 @@ void MoveCurrent(int rotation, int column) {
 
 // The score is a 16-bit number that stops at its limits instead of
 // turning over.
-void AddPoints(int points) {
-  Stats.score = static_cast<int16_t>(std::clamp(Stats.score + points, -32768, 32767));
-}
+void AddPoints(int points) { Stats.score = static_cast<int16_t>(std::clamp(Stats.score + points, -32768, 32767)); }
 
 // A move by rows that scores: the piece goes down (or, for the reverse
 // thrust, up) one row when it fits.
@@ -106,21 +98,14 @@ KeyEffect ActOnKey(uint8_t key) {
       if (p.style == 2) ShiftCurrentRows(-1, -2);
       break;
     case ' ':
-    case '0':
-      return HardDrop();
+    case '0': return HardDrop();
     case '1':
     case '3':
-    case kKeyTab:
-      PauseGame();
-      break;
+    case kKeyTab: PauseGame(); break;
     case '7':
-    case '9':
-      TogglePreview();
-      break;
-    case kKeyEscape:
-      return KeyEffect::Quit;
-    default:
-      break;
+    case '9': TogglePreview(); break;
+    case kKeyEscape: return KeyEffect::Quit;
+    default: break;
   }
   return KeyEffect::None;
 }

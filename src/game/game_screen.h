@@ -19,11 +19,11 @@ inline std::string_view GameMessage(int entry) { return GameMessageTable[entry -
 extern const std::string_view kSumoCry;
 
 // How long the effects stay, in milliseconds.
-constexpr unsigned kShoutPauseMs = 600;         // a run's shout
-constexpr unsigned kSumoPauseMs = 1000;         // the sumo's cry
-constexpr unsigned kSweepCellPauseMs = 7;       // each cell of the lost game's sweep
-constexpr unsigned kStarPauseMs = 4;            // each star of the congratulations
-constexpr unsigned kAnimationHalfPauseMs = 300; // each half of an animation cycle
+constexpr unsigned kShoutPauseMs = 600;          // a run's shout
+constexpr unsigned kSumoPauseMs = 1000;          // the sumo's cry
+constexpr unsigned kSweepCellPauseMs = 7;        // each cell of the lost game's sweep
+constexpr unsigned kStarPauseMs = 4;             // each star of the congratulations
+constexpr unsigned kAnimationHalfPauseMs = 300;  // each half of an animation cycle
 
 // A number right-aligned in a field of width columns (longer numbers are
 // written in full).

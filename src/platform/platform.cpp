@@ -15,8 +15,8 @@ PlatformMode g_mode = PlatformMode::Headless;
 bool g_started = false;
 
 // The terminal's input goes to the keyboard.
-constexpr TerminalInput kKeyboardInput = {FeedTerminalInput, ExpectCursorReport, TakeCursorReport,
-                                          TakeTerminalReport, SetEscapeKeyIsSequence};
+constexpr TerminalInput kKeyboardInput = {FeedTerminalInput, ExpectCursorReport, TakeCursorReport, TakeTerminalReport,
+                                          SetEscapeKeyIsSequence};
 }  // namespace
 
 bool StartPlatform(PlatformMode mode, std::string& error) {

@@ -5,9 +5,9 @@
 namespace {
 
 struct Tables {
-  std::vector<char32_t> ucs;    // by Shift-JIS code (0-FFFFh)
-  std::vector<int8_t> width;    // by Shift-JIS code
-  std::vector<uint16_t> sjis;   // by code point (0-FFFFh); 0 with ucs != 0 means none
+  std::vector<char32_t> ucs;   // by Shift-JIS code (0-FFFFh)
+  std::vector<int8_t> width;   // by Shift-JIS code
+  std::vector<uint16_t> sjis;  // by code point (0-FFFFh); 0 with ucs != 0 means none
   std::vector<bool> hasSjis;
   Tables() : ucs(0x10000, 0), width(0x10000, 0), sjis(0x10000, 0), hasSjis(0x10000, false) {
     for (const auto& e : kCp932Forward) {

@@ -9,9 +9,9 @@ FunctionKeyTable MakeAppKeyTable() {
                                             kKeyDictionary,   kKeyDrive,    kKeyHelp, kKeyBoss,    kKeyEnd};
   for (size_t i = 0; i < 10; ++i) t[i * 16] = kFunction[i];
   // ROLL UP, ROLL DOWN, INS, DEL, up, left, right, down, HOME/CLR, HELP, SHIFT+HOME/CLR
-  static constexpr uint8_t kEditing[11] = {kKeyNextPage, kKeyPreviousPage, kKeyDown,      kKeyUp,
-                                           kKeyUp,       kKeyLeft,         kKeyRight,     kKeyDown,
-                                           kKeyFirstPage, kKeyLeft,        kKeyShiftHome};
+  static constexpr uint8_t kEditing[11] = {kKeyNextPage,  kKeyPreviousPage, kKeyDown,     kKeyUp,
+                                           kKeyUp,        kKeyLeft,         kKeyRight,    kKeyDown,
+                                           kKeyFirstPage, kKeyLeft,         kKeyShiftHome};
   for (size_t i = 0; i < 11; ++i) t[320 + i * 6] = kEditing[i];
   return t;
 }

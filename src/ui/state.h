@@ -37,10 +37,10 @@ struct ApplicationState {
   int32_t StartTime = 0;
   // The date of that start, so that a run across midnight shows its true time.
   CalendarDate StartDate;
-  std::string DocumentDir;                    // at most 64 bytes, ends in "\" (or is empty)
-  std::string DocumentName{kNoNameMarker};    // at most 13 bytes
-  std::string DictionaryName;                 // at most 13 bytes
-  std::string DictionaryDir;                  // at most 64 bytes; empty: the current directory
+  std::string DocumentDir;                  // at most 64 bytes, ends in "\" (or is empty)
+  std::string DocumentName{kNoNameMarker};  // at most 13 bytes
+  std::string DictionaryName;               // at most 13 bytes
+  std::string DictionaryDir;                // at most 64 bytes; empty: the current directory
   // Pause of each pass of the game loop ("/S="); used as an unsigned 16-bit number.
   int16_t GameDelay = 70;
   // Lines read by the latest document load (skipped lines included). Held in
@@ -76,7 +76,6 @@ inline int32_t& DocumentLineCount = Application.DocumentLineCount;
 inline std::string& ViewedTextForm = Application.ViewedTextForm;
 inline std::string& ViewedPosition = Application.ViewedPosition;
 inline std::string& ViewedPath = Application.ViewedPath;
-
 
 // Steps a to f of the start-up: time of day, MenuItem, GameDelay,
 // DocumentDir, DocumentName, the command line, StartTime. The arguments are

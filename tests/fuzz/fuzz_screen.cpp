@@ -44,7 +44,8 @@ constexpr size_t kSizeCount = sizeof kSizes / sizeof kSizes[0];
 
 void CheckGrid() {
   const TextScreen& s = Screen();
-  if (s.cursorX < 1 || s.cursorX > kScreenColumns || s.cursorY < 1 || s.cursorY > kScreenRows) Fail("cursor off the screen");
+  if (s.cursorX < 1 || s.cursorX > kScreenColumns || s.cursorY < 1 || s.cursorY > kScreenRows)
+    Fail("cursor off the screen");
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int col = 1; col <= kScreenColumns; ++col) {
       const Cell& c = CellAt(col, row);
@@ -184,7 +185,8 @@ struct ModelTerminal {
       auto b = static_cast<unsigned char>(s[i]);
       if (b == 0x1b) {
         size_t j = i + 2;
-        while (j < s.size() && (static_cast<unsigned char>(s[j]) < 0x40 || static_cast<unsigned char>(s[j]) > 0x7e)) ++j;
+        while (j < s.size() && (static_cast<unsigned char>(s[j]) < 0x40 || static_cast<unsigned char>(s[j]) > 0x7e))
+          ++j;
         std::string params = s.substr(i + 2, j - i - 2);
         char final = s[j];
         if (final == 'H') {
@@ -357,19 +359,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         i += n;
         break;
       }
-      case 2:
-        ClearToEndOfRow();
-        break;
-      case 3:
-        SetTwoByteOutput((op & 8) != 0);
-        break;
+      case 2: ClearToEndOfRow(); break;
+      case 3: SetTwoByteOutput((op & 8) != 0); break;
       case 4:
         SetTextColor(op >> 4);
         SetReverse(op & 0x20);
         break;
-      case 5:
-        WriteLineBreak();
-        break;
+      case 5: WriteLineBreak(); break;
       case 6:
         if (op & 0x80) {
           CursorOff();

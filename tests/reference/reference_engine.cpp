@@ -191,7 +191,9 @@ bool ReadMemory(void* context, char* buffer, size_t capacity, size_t& got) {
   return true;
 }
 
-void WriteString(void* context, const char* bytes, size_t count) { static_cast<std::string*>(context)->append(bytes, count); }
+void WriteString(void* context, const char* bytes, size_t count) {
+  static_cast<std::string*>(context)->append(bytes, count);
+}
 
 }  // namespace
 

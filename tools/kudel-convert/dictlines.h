@@ -19,7 +19,7 @@ struct DictionaryLine {
 
 struct DictionaryText {
   uint8_t separator = ';';
-  bool separatorLine = false;  // the first line (of one byte) set the separator
+  bool separatorLine = false;           // the first line (of one byte) set the separator
   std::vector<DictionaryLine> entries;  // in the order of their lines
 };
 

@@ -18,7 +18,6 @@
 
 namespace {
 
-
 // The input's lines: [begin, end) without the line end, next the first
 // byte of the next line. A line ends at LF, CR LF or a lone CR.
 struct LineSpan {
@@ -198,7 +197,8 @@ int ExplainFiles(std::string_view dictionaryBytes, const std::string& dictionary
     if (fd >= 0 && file != "-") close(fd);
     std::string name = file == "-" ? "standard input" : file;
     if (!ok) {
-      std::fprintf(stderr, "%s: %s: %s\n", program, VisibleOnTerminal(name).c_str(), OpenErrorText(file, error).c_str());
+      std::fprintf(stderr, "%s: %s: %s\n", program, VisibleOnTerminal(name).c_str(),
+                   OpenErrorText(file, error).c_str());
       status = 1;
       continue;
     }

@@ -87,7 +87,8 @@ void BuildFiringIndex(FiringIndex& index, const DictionaryText& text) {
     entry->ReplacementLength = static_cast<uint8_t>(line.replacement.size());
     char* bytes = reinterpret_cast<char*>(entry) + sizeof(DictionaryEntry);
     if (!line.key.empty()) std::memcpy(bytes, line.key.data(), line.key.size());
-    if (!line.replacement.empty()) std::memcpy(bytes + line.key.size(), line.replacement.data(), line.replacement.size());
+    if (!line.replacement.empty())
+      std::memcpy(bytes + line.key.size(), line.replacement.data(), line.replacement.size());
     index.byLine.push_back(entry);
     entries.push_back(entry);
     next += RecordWords(line);

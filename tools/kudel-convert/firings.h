@@ -16,8 +16,8 @@
 #include "convert/index.h"
 
 struct Firing {
-  size_t at = 0;   // the key's first byte in the input
-  size_t end = 0;  // behind its last byte (control bytes inside included)
+  size_t at = 0;       // the key's first byte in the input
+  size_t end = 0;      // behind its last byte (control bytes inside included)
   uint32_t entry = 0;  // into DictionaryText::entries
 };
 
@@ -43,5 +43,5 @@ inline FiringIndex BuildFiringIndex(const DictionaryText& text) {
 }
 
 // Converts input: the output (if given) and every firing in input order.
-void TraceConversion(const FiringIndex& index, const DictionaryText& text, std::string_view input,
-                     std::string* output, std::vector<Firing>* firings);
+void TraceConversion(const FiringIndex& index, const DictionaryText& text, std::string_view input, std::string* output,
+                     std::vector<Firing>* firings);

@@ -506,9 +506,9 @@ int main(int argc, char** argv) {
   bool forced = false;  // --encoding, or --utf8 / --sjis
   TextEncoding forcedEncoding = TextEncoding::ShiftJis;
   bool explain = false;
-  std::string outputPath;    // -o
-  std::string suffix;        // --suffix
-  bool inPlace = false;      // --in-place
+  std::string outputPath;  // -o
+  std::string suffix;      // --suffix
+  bool inPlace = false;    // --in-place
   std::vector<std::string> files;
   bool options = true;
   for (int i = 1; i < argc; ++i) {
@@ -552,7 +552,8 @@ int main(int argc, char** argv) {
       forcedEncoding = TextEncoding::ShiftJis;
     } else if (options && (a == "--encoding" || a.rfind("--encoding=", 0) == 0)) {
       std::string name;
-      if (!value("--encoding", name)) return BadUsage("--encoding needs a name (" + std::string(kTextEncodingNames) + ")");
+      if (!value("--encoding", name))
+        return BadUsage("--encoding needs a name (" + std::string(kTextEncodingNames) + ")");
       if (!TextEncodingFromName(name, forcedEncoding)) {
         return BadUsage("unknown encoding " + Visible(name) + " (one of " + std::string(kTextEncodingNames) + ")");
       }
@@ -572,7 +573,8 @@ int main(int argc, char** argv) {
   if (outputs > 0 && explain) return BadUsage("--explain writes to standard output only");
   if (!outputPath.empty() && files.size() > 1) return BadUsage("-o takes one FILE; --suffix writes one file for each");
   if ((!suffix.empty() || inPlace) && readsStdin) {
-    return BadUsage(std::string(inPlace ? "--in-place" : "--suffix") + " needs FILEs named (standard input has no name)");
+    return BadUsage(std::string(inPlace ? "--in-place" : "--suffix") +
+                    " needs FILEs named (standard input has no name)");
   }
   if (dictionaryPath == "-" && readsStdin) {
     return BadUsage("-d - reads the dictionary from standard input: name the FILEs to convert");
@@ -584,9 +586,11 @@ int main(int argc, char** argv) {
 
   if (dictionaryPath.empty()) {
     dictionaryPath = FindDefaultDictionary();
-    if (dictionaryPath.empty()) Fail("NAGOYA.DIC not found in the current directory, along PATH or in the data directory; name one with -d");
+    if (dictionaryPath.empty())
+      Fail("NAGOYA.DIC not found in the current directory, along PATH or in the data directory; name one with -d");
   }
-  if (HeapCapacity() == 0) Fail("not enough memory: the address-space limit (ulimit -v) leaves no room for the dictionary");
+  if (HeapCapacity() == 0)
+    Fail("not enough memory: the address-space limit (ulimit -v) leaves no room for the dictionary");
   FileBytes dictionaryBytes;
   std::string error;
   if (dictionaryPath == "-") {
@@ -744,7 +748,10 @@ int main(int argc, char** argv) {
       result = ConvertResult::ReadError;
     } else if (ReadsThroughUtf8(encoding)) {
       chooseMarker();
-      if (!marked) std::fprintf(stderr, "%s: %s: the dictionary uses FDh, FEh and FFh: characters without a Shift-JIS form become 〓\n", g_program, Visible(name).c_str());
+      if (!marked)
+        std::fprintf(stderr,
+                     "%s: %s: the dictionary uses FDh, FEh and FFh: characters without a Shift-JIS form become 〓\n",
+                     g_program, Visible(name).c_str());
       Utf8Form form;
       form.marked = marked;
       form.marker = passage.marker;

@@ -13,8 +13,7 @@ bool FindStem(const std::string& word, const ConjugationClass& c, std::string& s
 // A verb template with every placeholder ({u}, {a}, {n}, {i}, {te}, {ta},
 // {e}, {o}, {cond}, {to}, {cha}) replaced by the stem and that ending. False
 // for an unknown placeholder or an unclosed brace.
-bool FillVerbTemplate(const std::string& pattern, const std::string& stem, const ConjugationClass& c,
-                      std::string& out);
+bool FillVerbTemplate(const std::string& pattern, const std::string& stem, const ConjugationClass& c, std::string& out);
 
 // An adjective template: {s} is the stem (the word without い), {d} the
 // dialect's plain form.

@@ -230,7 +230,8 @@ bool BuildDictionary(const BuildInputs& inputs, BuildResult& result, std::string
       for (const LexiconWord& other : inputs.lexicon) {
         compound = compound || (other.word != w.word && other.wordClass == w.wordClass && EndsWith(w.word, other.word));
       }
-      for (const DialectAdjective& a : g.adjectives) compound = compound || (a.word != w.word && EndsWith(w.word, a.word));
+      for (const DialectAdjective& a : g.adjectives)
+        compound = compound || (a.word != w.word && EndsWith(w.word, a.word));
       std::string dialect = MakeAdjectiveDialect(w.word, w.reading, *c, g);
       if (!AddAdjectiveForms(g, stem, w.word, stem, dialect, compound, w.word, w.place, made, error)) return false;
       ++result.words;
@@ -239,8 +240,10 @@ bool BuildDictionary(const BuildInputs& inputs, BuildResult& result, std::string
     bool dialectWord = false, compound = false;
     for (const DialectWord& d : g.words) {
       if (!d.contexts.empty()) continue;
-      if (d.word == w.word) dialectWord = true;
-      else if (EndsWith(w.word, d.word)) compound = true;
+      if (d.word == w.word)
+        dialectWord = true;
+      else if (EndsWith(w.word, d.word))
+        compound = true;
     }
     if (dialectWord) continue;
     if (!AddVerbForms(g, w.word, *c, w.word, *c, {}, !compound, w.word, w.place, made, error)) return false;

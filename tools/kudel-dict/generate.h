@@ -34,13 +34,13 @@ struct KeyClash {
 };
 
 struct BuildResult {
-  std::vector<GeneratedEntry> entries;  // the dictionary, in its order
-  std::vector<KeyClash> handWins;       // hand-written over generated
-  std::vector<KeyClash> generatedTwice; // generated keys made again with another replacement
-  size_t generated = 0;                 // entries of the grammar and lexicon in the result
+  std::vector<GeneratedEntry> entries;   // the dictionary, in its order
+  std::vector<KeyClash> handWins;        // hand-written over generated
+  std::vector<KeyClash> generatedTwice;  // generated keys made again with another replacement
+  size_t generated = 0;                  // entries of the grammar and lexicon in the result
   size_t hand = 0;
-  size_t guards = 0;                    // key equal to its replacement
-  size_t words = 0;                     // lexicon and dialect words conjugated
+  size_t guards = 0;  // key equal to its replacement
+  size_t words = 0;   // lexicon and dialect words conjugated
 };
 
 // Reads DIR/grammar/*.txt (in name order), DIR/lexicon.tsv and

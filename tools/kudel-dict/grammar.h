@@ -22,7 +22,20 @@ struct SourcePlace {
 // {o} volitional (before う), {cond} the dialect's conditional, {to} the
 // te-form as it is contracted with いる (て to と, で to ど), {cha} the
 // te-form as it is contracted with しまう (ちゃ, じゃ).
-enum ClassSlot { kSlotU, kSlotA, kSlotN, kSlotI, kSlotTe, kSlotTa, kSlotE, kSlotO, kSlotCond, kSlotTo, kSlotCha, kSlotCount };
+enum ClassSlot {
+  kSlotU,
+  kSlotA,
+  kSlotN,
+  kSlotI,
+  kSlotTe,
+  kSlotTa,
+  kSlotE,
+  kSlotO,
+  kSlotCond,
+  kSlotTo,
+  kSlotCha,
+  kSlotCount
+};
 
 struct ConjugationClass {
   std::string name;

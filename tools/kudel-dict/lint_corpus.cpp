@@ -10,7 +10,6 @@
 
 namespace {
 
-
 struct LineSpan {
   size_t begin, end;  // without the line end
 };

@@ -8,7 +8,6 @@
 
 namespace {
 
-
 // Where the characters of s begin (a lead byte at the end stands alone).
 std::vector<size_t> CharacterStarts(const std::string& s) {
   std::vector<size_t> starts;
@@ -58,8 +57,8 @@ std::vector<Finding> FindFormatProblems(const DictionaryText& text, const Firing
     const DictionaryLine& e = text.entries[n];
     auto add = [&](FindingKind kind, std::string message) { findings.push_back({e.number, kind, std::move(message)}); };
     if (e.fullLength > 255) {
-      add(FindingKind::LongLine, "the line has " + std::to_string(e.fullLength) +
-                                     " bytes: only its first 255 count, the rest is dropped");
+      add(FindingKind::LongLine,
+          "the line has " + std::to_string(e.fullLength) + " bytes: only its first 255 count, the rest is dropped");
     }
     const std::vector<size_t>& same = linesOfKey[e.key];
     if (same.size() > 1 && same.back() != n) {
@@ -72,9 +71,10 @@ std::vector<Finding> FindFormatProblems(const DictionaryText& text, const Firing
       add(FindingKind::NoSeparator, "no separator " + QuoteText(std::string(1, static_cast<char>(text.separator))) +
                                         ": every " + QuoteText(e.key) + " is deleted from the text");
     }
-    size_t control = e.key.find_first_of(std::string("\0\x01\x02\x03\x04\x05\x06\x07\x08\t\n\x0B\x0C\r\x0E\x0F"
-                                                     "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F",
-                                                     32));
+    size_t control =
+        e.key.find_first_of(std::string("\0\x01\x02\x03\x04\x05\x06\x07\x08\t\n\x0B\x0C\r\x0E\x0F"
+                                        "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F",
+                                        32));
     if (e.key.empty()) {
       add(FindingKind::Unreachable, "the key is empty: it never matches");
     } else if (control != std::string::npos) {
@@ -91,8 +91,8 @@ std::vector<Finding> FindFormatProblems(const DictionaryText& text, const Firing
     if (e.replacement == e.key && !e.key.empty()) {
       add(FindingKind::Guard, "the entry keeps " + QuoteText(e.key) + " as it is (a guard against shorter keys)");
     } else if (HoldsKey(e.replacement, e.key)) {
-      add(FindingKind::OwnKey, "the replacement " + QuoteText(e.replacement) + " holds its own key " + QuoteText(e.key) +
-                                   ": a converted text converted again changes again");
+      add(FindingKind::OwnKey, "the replacement " + QuoteText(e.replacement) + " holds its own key " +
+                                   QuoteText(e.key) + ": a converted text converted again changes again");
     }
     if (EndsInsideCharacter(e.key)) {
       auto lead = static_cast<uint8_t>(e.key.back());
@@ -102,8 +102,8 @@ std::vector<Finding> FindFormatProblems(const DictionaryText& text, const Firing
             "the separator " + Hex(text.separator) + " is the second byte of the character " + QuoteText(character) +
                 " here: the line is split inside that character, and the key ends with its first byte " + Hex(lead));
       } else {
-        add(FindingKind::CutCharacter, "the key ends inside a character (its last byte " + Hex(lead) +
-                                           " is a first byte of two)");
+        add(FindingKind::CutCharacter,
+            "the key ends inside a character (its last byte " + Hex(lead) + " is a first byte of two)");
       }
     }
   }

@@ -34,8 +34,8 @@ void AddContexts(std::string& out, const EntryUse& u, size_t most) {
       } else if (c.endsInside) {
         why = "   (ends inside a word)";
       }
-      out += mark + c.file + ":" + std::to_string(c.line) + ": " + c.before + "[" + c.matched + "]" + c.after + why +
-             "\n";
+      out +=
+          mark + c.file + ":" + std::to_string(c.line) + ": " + c.before + "[" + c.matched + "]" + c.after + why + "\n";
     }
   }
 }

@@ -79,8 +79,9 @@ void PrintUsage(FILE* to) {
                "and the keys where hand-written entries win go to standard error.\n"
                "  --check          write nothing: exit 1 when OUTPUT differs from the result\n"
                "  --verbose        list every key made twice\n",
-               g_program, g_program, g_program, WordSplitterName()[0] == 'M' ? "MeCab with its dictionary (mecab-ipadic-utf8)"
-                                                        : "none (built without MeCab)");
+               g_program, g_program, g_program,
+               WordSplitterName()[0] == 'M' ? "MeCab with its dictionary (mecab-ipadic-utf8)"
+                                            : "none (built without MeCab)");
 }
 
 // A file, or standard input for "-": a pipe or a device is read to its end
@@ -122,7 +123,9 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& err
 
 enum class Encoding { Auto, Utf8, Sjis };
 
-bool IsUtf8(Encoding e, std::string_view bytes) { return e == Encoding::Utf8 || (e == Encoding::Auto && LooksLikeUtf8(bytes)); }
+bool IsUtf8(Encoding e, std::string_view bytes) {
+  return e == Encoding::Utf8 || (e == Encoding::Auto && LooksLikeUtf8(bytes));
+}
 
 // EUC-JP, ISO-2022-JP and UTF-16 files are read as their UTF-8.
 void UseUtf8OfOtherEncodings(Encoding e, std::string& bytes) {
@@ -281,8 +284,8 @@ int Lint(int argc, char** argv) {
     std::string sjis;
     size_t badLine = 0;
     if (!ConvertDictionaryFromUtf8(bytes, sjis, badLine)) {
-      std::fprintf(stderr, "%s: %s:%zu: a character has no Shift-JIS form\n", g_program,
-                   ShowControls(files[0]).c_str(), badLine);
+      std::fprintf(stderr, "%s: %s:%zu: a character has no Shift-JIS form\n", g_program, ShowControls(files[0]).c_str(),
+                   badLine);
       return 2;
     }
     bytes = std::move(sjis);

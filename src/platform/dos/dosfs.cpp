@@ -198,8 +198,7 @@ void BuildDirMap(const std::string& dir, DirMap& map, bool keepNames) {
   for (size_t i = 0; i < hostNames.size(); ++i) {
     if (!dosNames[i].empty()) map.entries.push_back({std::move(hostNames[i]), std::move(dosNames[i])});
   }
-  std::sort(map.entries.begin(), map.entries.end(),
-            [](const DirEntry& a, const DirEntry& b) { return a.dos < b.dos; });
+  std::sort(map.entries.begin(), map.entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.dos < b.dos; });
   map.byDos.reserve(map.entries.size());
   map.byHost.reserve(map.entries.size());
   for (size_t i = 0; i < map.entries.size(); ++i) {
@@ -219,8 +218,8 @@ const DirMap* GetDirMap(const std::string& dir) {
     DirMap& m = it->second;
     m.lastUse = ++fs.uses;
     sameDirectory = m.device == st.st_dev && m.inode == st.st_ino;
-    if (sameDirectory && !m.racy && !m.stale && SameTime(m.modified, st.st_mtim) &&
-        SameTime(m.changed, st.st_ctim) && m.size == st.st_size) {
+    if (sameDirectory && !m.racy && !m.stale && SameTime(m.modified, st.st_mtim) && SameTime(m.changed, st.st_ctim) &&
+        m.size == st.st_size) {
       return &m;
     }
   } else {
@@ -373,8 +372,7 @@ int ResolveParts(const DosPathParts& path, size_t count, bool mustExist, std::ve
     // The current directory keeps its DOS name for the whole run, even when
     // the aliases of its parents change meanwhile.
     const auto& cur = drive.currentDos;
-    if (!cur.empty() && count >= cur.size() &&
-        std::equal(cur.begin(), cur.end(), path.parts.begin(), SameDosName)) {
+    if (!cur.empty() && count >= cur.size() && std::equal(cur.begin(), cur.end(), path.parts.begin(), SameDosName)) {
       hostParts = drive.currentHost;
       i = cur.size();
     }
@@ -401,9 +399,9 @@ int ResolveParts(const DosPathParts& path, size_t count, bool mustExist, std::ve
 enum class EntryKind { Missing, File, Directory, System };
 
 struct Target {
-  std::string dir;       // host directory
-  std::string name;      // host name (as written when missing; empty when it cannot be one)
-  std::string dosName;   // the last part as given
+  std::string dir;      // host directory
+  std::string name;     // host name (as written when missing; empty when it cannot be one)
+  std::string dosName;  // the last part as given
   EntryKind kind = EntryKind::Missing;
   struct stat st = {};
   int drive = 0;
@@ -622,8 +620,7 @@ int DosOpen(std::string_view path, DosOpenMode mode, int& handle) {
   int fd = -1;
   switch (t.kind) {
     case EntryKind::Directory:
-    case EntryKind::System:
-      return kErrAccessDenied;
+    case EntryKind::System: return kErrAccessDenied;
     case EntryKind::Missing: {
       if (mode != DosOpenMode::Create) return kErrFileNotFound;
       if (t.name.empty()) return kErrPathNotFound;

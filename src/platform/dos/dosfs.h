@@ -108,8 +108,8 @@ int DosRename(std::string_view from, std::string_view to);
 // file has no DOS name, and DosReplaceWithScratch replaces an existing
 // target, where DosRename would fail.
 struct DosScratch {
-  int handle = -1;       // for writing; the caller closes it
-  std::string hostDir;   // where the file is, and its host name
+  int handle = -1;      // for writing; the caller closes it
+  std::string hostDir;  // where the file is, and its host name
   std::string hostPath;
   int lock = -1;
   unsigned documentMode = 0600;  // the document's permission bits (DosScratchFollowsFile)

@@ -16,11 +16,24 @@ constexpr size_t kExtensionLimit = 3;
 
 bool IsForbiddenInDosName(unsigned char b) {
   switch (b) {
-    case ' ': case '"': case '*': case '+': case ',': case '.': case '/': case ':': case ';':
-    case '<': case '=': case '>': case '?': case '[': case '\\': case ']': case '|':
-      return true;
-    default:
-      return false;
+    case ' ':
+    case '"':
+    case '*':
+    case '+':
+    case ',':
+    case '.':
+    case '/':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '?':
+    case '[':
+    case '\\':
+    case ']':
+    case '|': return true;
+    default: return false;
   }
 }
 
@@ -181,10 +194,16 @@ bool IsCreatableName(std::string_view sjis) {
     if (IsLeadByte(b)) continue;
     if (b < 0x20 || b == 0x7F || (b >= 0x80 && b < 0xA0)) return false;
     switch (b) {
-      case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
-        return false;
-      default:
-        break;
+      case '"':
+      case '*':
+      case '/':
+      case ':':
+      case '<':
+      case '>':
+      case '?':
+      case '\\':
+      case '|': return false;
+      default: break;
     }
   }
   return true;

@@ -352,7 +352,8 @@ int ProbeTextForm(std::string_view name, TextEncoding& encoding, LineEnd& lineEn
 
 void SetTextOutputForm(TextFile& file, TextEncoding encoding, LineEnd lineEnd, Utf8Passage* passage) {
   // Without iconv's conversion the file is written in UTF-8.
-  if (ReadsThroughUtf8(encoding) && encoding != TextEncoding::Utf8 && !OpenTranscoder(file.transcoder, encoding, false)) {
+  if (ReadsThroughUtf8(encoding) && encoding != TextEncoding::Utf8 &&
+      !OpenTranscoder(file.transcoder, encoding, false)) {
     encoding = TextEncoding::Utf8;
   }
   file.encoding = encoding;

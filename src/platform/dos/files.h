@@ -32,11 +32,11 @@
 struct TextFile {
   int handle = -1;
   bool writing = false;
-  std::vector<char> buffer;  // Shift-JIS
-  size_t pos = 0;    // next byte in buffer
-  size_t count = 0;  // bytes in buffer
-  bool atEnd = false;  // physical end or Ctrl-Z reached
-  bool writeFailed = false;  // a write has failed since the file was opened
+  std::vector<char> buffer;       // Shift-JIS
+  size_t pos = 0;                 // next byte in buffer
+  size_t count = 0;               // bytes in buffer
+  bool atEnd = false;             // physical end or Ctrl-Z reached
+  bool writeFailed = false;       // a write has failed since the file was opened
   bool bytesBehindCtrlZ = false;  // a byte other than Ctrl-Z was in hand behind it
   // Reading: the file's form, known once its first bytes are read; the
   // bytes it may still read (LimitTextReading).

@@ -7,12 +7,9 @@
 
 bool OpenTextFile(TextFile& file, std::string_view name, uint8_t mode) {
   switch (mode) {
-    case 0:
-      return OpenTextForReading(file, name) == 0;
-    case 1:
-      return CreateTextFile(file, name) == 0;
-    default:
-      return false;
+    case 0: return OpenTextForReading(file, name) == 0;
+    case 1: return CreateTextFile(file, name) == 0;
+    default: return false;
   }
 }
 
@@ -48,7 +45,8 @@ std::string ConvertedHostName(std::string_view hostName, std::string_view extens
   std::string_view judged = dot == std::string_view::npos ? hostName : hostName.substr(dot + 1);
   if (!hasLetters(judged, 'a', 'z') && !hasLetters(judged, 'A', 'Z')) judged = hostName;
   bool upper = hasLetters(judged, 'A', 'Z') || !hasLetters(judged, 'a', 'z');
-  std::string result = dot == std::string_view::npos ? std::string(hostName) + "." : std::string(hostName.substr(0, dot + 1));
+  std::string result =
+      dot == std::string_view::npos ? std::string(hostName) + "." : std::string(hostName.substr(0, dot + 1));
   for (char c : extension.substr(0, extension.size() < 3 ? extension.size() : 3)) {
     if (c >= 'A' && c <= 'Z' && !upper) c = static_cast<char>(c - 'A' + 'a');
     if (c >= 'a' && c <= 'z' && upper) c = static_cast<char>(c - 'a' + 'A');

@@ -12,7 +12,9 @@ bool IsForeignLinkInSharedDir(const std::string& hostPath) {
   if (lstat(hostPath.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return false;
   if (link.st_uid == geteuid()) return false;
   size_t slash = hostPath.find_last_of('/');
-  std::string dir = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : hostPath.substr(0, slash);
+  std::string dir = slash == std::string::npos ? std::string(".")
+                    : slash == 0               ? std::string("/")
+                                               : hostPath.substr(0, slash);
   struct stat parent;
   if (stat(dir.c_str(), &parent) != 0) return true;  // nothing to vouch for it
   constexpr mode_t kShared = S_ISVTX | S_IWOTH;

@@ -65,8 +65,7 @@ struct Utf8Passage {
 struct Utf8Decoder {
   std::string pending;
 };
-void DecodeUtf8Piece(Utf8Decoder& decoder, Utf8Passage* passage, std::string_view utf8, bool finish,
-                     std::string& sjis);
+void DecodeUtf8Piece(Utf8Decoder& decoder, Utf8Passage* passage, std::string_view utf8, bool finish, std::string& sjis);
 
 // Turns Shift-JIS back into UTF-8, each marker into the bytes it stands
 // for. A lead byte at the end of a piece waits for the next; a byte pair or
@@ -75,5 +74,4 @@ struct Utf8Encoder {
   bool leadPending = false;
   uint8_t lead = 0;
 };
-void EncodeUtf8Piece(Utf8Encoder& encoder, Utf8Passage* passage, std::string_view sjis, bool finish,
-                     std::string& utf8);
+void EncodeUtf8Piece(Utf8Encoder& encoder, Utf8Passage* passage, std::string_view sjis, bool finish, std::string& utf8);

@@ -239,8 +239,7 @@ size_t ByteOrderMarkLength(std::string_view bytes, TextEncoding encoding) {
   switch (encoding) {
     case TextEncoding::Utf8: return bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     case TextEncoding::Utf16Le:
-    case TextEncoding::Utf16Be:
-      return bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF" ? 2 : 0;
+    case TextEncoding::Utf16Be: return bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF" ? 2 : 0;
     default: return 0;
   }
 }
@@ -255,9 +254,9 @@ bool TextEncodingFromName(std::string_view name, TextEncoding& encoding) {
     std::string_view name;
     TextEncoding encoding;
   } kNames[] = {
-      {"utf8", TextEncoding::Utf8},          {"shiftjis", TextEncoding::ShiftJis}, {"sjis", TextEncoding::ShiftJis},
-      {"cp932", TextEncoding::ShiftJis},     {"eucjp", TextEncoding::EucJp},       {"iso2022jp", TextEncoding::Iso2022Jp},
-      {"jis", TextEncoding::Iso2022Jp},      {"utf16", TextEncoding::Utf16Le},     {"utf16le", TextEncoding::Utf16Le},
+      {"utf8", TextEncoding::Utf8},       {"shiftjis", TextEncoding::ShiftJis}, {"sjis", TextEncoding::ShiftJis},
+      {"cp932", TextEncoding::ShiftJis},  {"eucjp", TextEncoding::EucJp},       {"iso2022jp", TextEncoding::Iso2022Jp},
+      {"jis", TextEncoding::Iso2022Jp},   {"utf16", TextEncoding::Utf16Le},     {"utf16le", TextEncoding::Utf16Le},
       {"utf16be", TextEncoding::Utf16Be},
   };
   for (const auto& n : kNames) {

@@ -34,7 +34,7 @@ enum class TextEncoding : uint8_t { ShiftJis, Utf8, EucJp, Iso2022Jp, Utf16Le, U
 struct TextEncodingCounts {
   uint8_t head[3] = {};  // the first bytes, for a byte order mark
   uint8_t headSize = 0;
-  bool ended = false;    // a Ctrl-Z was seen: nothing behind it counts
+  bool ended = false;  // a Ctrl-Z was seen: nothing behind it counts
   bool highBytes = false;
   uint8_t last[2] = {};  // the two bytes before the piece, for the JIS escapes
   uint64_t jisEscapes = 0;

@@ -38,9 +38,9 @@ struct Transcoder {
   std::unique_ptr<void, IconvCloser> fallback;  // writing: UTF-8 into the encoding, for 〓
   TextEncoding encoding = TextEncoding::ShiftJis;
   bool toUtf8 = true;
-  bool keepStray = true;  // reading: stray bytes kept (for a conversion), else 〓
-  bool started = false;  // the byte order mark is behind
-  std::string pending;   // bytes of an unfinished character
+  bool keepStray = true;    // reading: stray bytes kept (for a conversion), else 〓
+  bool started = false;     // the byte order mark is behind
+  std::string pending;      // bytes of an unfinished character
   uint64_t unwritable = 0;  // characters written as 〓
 };
 

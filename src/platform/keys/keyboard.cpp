@@ -53,7 +53,7 @@ FunctionKeyTable MakeDefaultTable() {
     e[5] = 0x1B;
     e[6] = static_cast<uint8_t>(kLetters[i]);
   }
-  static constexpr const char* kShift[10] = {"dir a:\r", "dir b:\r", "copy ",        "del ",  "ren ",
+  static constexpr const char* kShift[10] = {"dir a:\r",    "dir b:\r",    "copy ", "del ", "ren ",
                                              "chkdsk a:\r", "chkdsk b:\r", "type ", "date", "time"};
   for (int i = 0; i < 10; ++i) {
     std::string_view s = kShift[i];
@@ -62,14 +62,16 @@ FunctionKeyTable MakeDefaultTable() {
   auto put = [&t](int index, std::string_view s) {
     for (size_t k = 0; k < s.size(); ++k) t[320 + static_cast<size_t>(index) * 6 + k] = static_cast<uint8_t>(s[k]);
   };
-  put(2, "\x1bP");   // INS
-  put(3, "\x1b" "D");  // DEL
-  put(4, "\x0b");    // up
-  put(5, "\x08");    // left
-  put(6, "\x0c");    // right
-  put(7, "\x0a");    // down
-  put(8, "CLS\r");   // HOME/CLR
-  put(10, "\x1e");   // SHIFT+HOME/CLR
+  put(2, "\x1bP");  // INS
+  put(3,
+      "\x1b"
+      "D");         // DEL
+  put(4, "\x0b");   // up
+  put(5, "\x08");   // left
+  put(6, "\x0c");   // right
+  put(7, "\x0a");   // down
+  put(8, "CLS\r");  // HOME/CLR
+  put(10, "\x1e");  // SHIFT+HOME/CLR
   return t;
 }
 
@@ -164,9 +166,7 @@ const FunctionKeyTable& Pc98DefaultKeyTable() {
 
 void ReadFunctionKeyTable(FunctionKeyTable& out) { out = Installed(); }
 
-void WriteFunctionKeyTable(const FunctionKeyTable& table) {
-  Installed() = table;
-}
+void WriteFunctionKeyTable(const FunctionKeyTable& table) { Installed() = table; }
 
 std::string_view BytesOfKey(Pc98Key key) {
   const FunctionKeyTable& t = Installed();

@@ -85,9 +85,9 @@ std::string ReadConsoleLine();
 
 // Input from the terminal (platform start connects the terminal's input to
 // these) and from tests.
-void FeedTerminalInput(std::string_view bytes);   // raw bytes through the key decoder
-void FlushTerminalInput();                        // the ESC timeout has passed
-bool TerminalInputPending();                      // the decoder waits for more bytes
+void FeedTerminalInput(std::string_view bytes);  // raw bytes through the key decoder
+void FlushTerminalInput();                       // the ESC timeout has passed
+bool TerminalInputPending();                     // the decoder waits for more bytes
 // The terminal layer's cursor probe: the next cursor position report is kept
 // instead of being read as a key.
 void ExpectCursorReport();
@@ -98,13 +98,13 @@ bool TakeTerminalReport(std::string& report);
 // The terminal sends the ESC key as a sequence of its own (kitty keyboard
 // protocol), so a lone ESC byte is the start of a sequence.
 void SetEscapeKeyIsSequence(bool on);
-void PushKeyBytes(std::string_view bytes);        // bytes as typed keys
-void PushPc98Key(Pc98Key key);                    // a PC-98 key through the installed table
+void PushKeyBytes(std::string_view bytes);  // bytes as typed keys
+void PushPc98Key(Pc98Key key);              // a PC-98 key through the installed table
 // Whether the byte that GetKey or PollKey returned last was sent by the
 // given PC-98 key (and not typed, or sent by another key with the same
 // code): the viewer tells End (the HELP key) from the left arrow so.
 bool LastKeyCameFrom(Pc98Key key);
-void ClearKeyboard();                             // empty buffer, default table, no hooks
+void ClearKeyboard();  // empty buffer, default table, no hooks
 
 // Headless tests: called when GetKey finds no key; it should push keys and
 // return true, or return false to end the test run (the program then stops

@@ -85,7 +85,8 @@ void EmitCodedKey(int code, int modifier, std::vector<KeyEvent>& out) {
     case 27: EmitByte(out, 0x1B); return;
     case 13: EmitByte(out, 0x0D); return;
     case 9: EmitByte(out, 0x09); return;
-    case 8: case 127: EmitByte(out, 0x08); return;
+    case 8:
+    case 127: EmitByte(out, 0x08); return;
     default: break;
   }
   if (code >= 57399 && code <= 57408) {  // keypad 0-9 (NumLock on)
@@ -99,13 +100,24 @@ void EmitCodedKey(int code, int modifier, std::vector<KeyEvent>& out) {
       char byte;
       int key;  // a Pc98Key, or -1 for the byte
     } kKeypad[] = {
-        {57409, '.', -1}, {57410, '/', -1}, {57411, '*', -1}, {57412, '-', -1}, {57413, '+', -1},
-        {57414, '\r', -1}, {57415, '=', -1}, {57416, ',', -1},
-        {57417, 0, static_cast<int>(Pc98Key::Left)},     {57418, 0, static_cast<int>(Pc98Key::Right)},
-        {57419, 0, static_cast<int>(Pc98Key::Up)},       {57420, 0, static_cast<int>(Pc98Key::Down)},
-        {57421, 0, static_cast<int>(Pc98Key::RollDown)}, {57422, 0, static_cast<int>(Pc98Key::RollUp)},
-        {57423, 0, static_cast<int>(Pc98Key::HomeClr)},  {57424, 0, static_cast<int>(Pc98Key::Help)},
-        {57425, 0, static_cast<int>(Pc98Key::Ins)},      {57426, 0, static_cast<int>(Pc98Key::Del)},
+        {57409, '.', -1},
+        {57410, '/', -1},
+        {57411, '*', -1},
+        {57412, '-', -1},
+        {57413, '+', -1},
+        {57414, '\r', -1},
+        {57415, '=', -1},
+        {57416, ',', -1},
+        {57417, 0, static_cast<int>(Pc98Key::Left)},
+        {57418, 0, static_cast<int>(Pc98Key::Right)},
+        {57419, 0, static_cast<int>(Pc98Key::Up)},
+        {57420, 0, static_cast<int>(Pc98Key::Down)},
+        {57421, 0, static_cast<int>(Pc98Key::RollDown)},
+        {57422, 0, static_cast<int>(Pc98Key::RollUp)},
+        {57423, 0, static_cast<int>(Pc98Key::HomeClr)},
+        {57424, 0, static_cast<int>(Pc98Key::Help)},
+        {57425, 0, static_cast<int>(Pc98Key::Ins)},
+        {57426, 0, static_cast<int>(Pc98Key::Del)},
     };
     for (const auto& k : kKeypad) {
       if (k.code != code) continue;
@@ -169,8 +181,7 @@ void DecodeCsi(KeyDecoder& d, std::string_view params, char final, std::vector<K
       }
       break;
     case 'Z': EmitByte(out, 0x09); return;  // Shift+TAB
-    default:
-      break;
+    default: break;
   }
   // rxvt's modified arrows: Shift as ESC "[" and a lower-case letter.
   if (params.empty() && final >= 'a' && final <= 'd') {
@@ -209,18 +220,24 @@ void DecodeCsi(KeyDecoder& d, std::string_view params, char final, std::vector<K
     return;
   }
   switch (first) {
-    case 1: case 7: EmitKey(out, Shifted(Pc98Key::HomeClr, shift)); return;
+    case 1:
+    case 7: EmitKey(out, Shifted(Pc98Key::HomeClr, shift)); return;
     case 2: EmitKey(out, Pc98Key::Ins); return;
     case 3: EmitKey(out, Pc98Key::Del); return;
-    case 4: case 8: EmitKey(out, Pc98Key::Help); return;
+    case 4:
+    case 8: EmitKey(out, Pc98Key::Help); return;
     case 5: EmitKey(out, Pc98Key::RollDown); return;  // PageUp
     case 6: EmitKey(out, Pc98Key::RollUp); return;    // PageDown
-    case 11: case 12: case 13: case 14: case 15:
-      EmitKey(out, Shifted(static_cast<Pc98Key>(first - 11), shift));
-      return;
-    case 17: case 18: case 19: case 20: case 21:
-      EmitKey(out, Shifted(static_cast<Pc98Key>(first - 12), shift));
-      return;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: EmitKey(out, Shifted(static_cast<Pc98Key>(first - 11), shift)); return;
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: EmitKey(out, Shifted(static_cast<Pc98Key>(first - 12), shift)); return;
     // rxvt sends SHIFT+F1-F10 as F11-F20.
     case 23: EmitKey(out, Pc98Key::ShiftF1); return;
     case 24: EmitKey(out, Pc98Key::ShiftF2); return;

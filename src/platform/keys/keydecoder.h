@@ -19,15 +19,43 @@
 #include <vector>
 
 enum class Pc98Key : uint8_t {
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10,
-  ShiftF1, ShiftF2, ShiftF3, ShiftF4, ShiftF5, ShiftF6, ShiftF7, ShiftF8, ShiftF9, ShiftF10,
-  RollUp, RollDown, Ins, Del, Up, Left, Right, Down, HomeClr, Help, ShiftHomeClr,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  ShiftF1,
+  ShiftF2,
+  ShiftF3,
+  ShiftF4,
+  ShiftF5,
+  ShiftF6,
+  ShiftF7,
+  ShiftF8,
+  ShiftF9,
+  ShiftF10,
+  RollUp,
+  RollDown,
+  Ins,
+  Del,
+  Up,
+  Left,
+  Right,
+  Down,
+  HomeClr,
+  Help,
+  ShiftHomeClr,
 };
 constexpr int kPc98KeyCount = 31;
 
 struct KeyEvent {
   enum class Kind : uint8_t { Byte, Key, CursorReport, Report } kind;
-  uint8_t byte = 0;          // Kind::Byte: one byte of typed text (Shift-JIS)
+  uint8_t byte = 0;           // Kind::Byte: one byte of typed text (Shift-JIS)
   Pc98Key key = Pc98Key::F1;  // Kind::Key
   int row = 0, column = 0;    // Kind::CursorReport (answer to ESC "[6n")
   std::string report = {};    // Kind::Report: the terminal's answer to a question,
@@ -35,7 +63,7 @@ struct KeyEvent {
 };
 
 struct KeyDecoder {
-  std::string pending;        // bytes of an unfinished sequence or character
+  std::string pending;  // bytes of an unfinished sequence or character
   bool expectCursorReport = false;
   bool escapeIsSequence = false;  // the terminal sends the ESC key as a sequence
 };

@@ -12,7 +12,7 @@ namespace {
 
 bool g_active = false;
 Cell g_front[kScreenRows][kScreenColumns];  // what the terminal shows
-bool g_frontValid = false;                   // false: draw everything
+bool g_frontValid = false;                  // false: draw everything
 uint64_t g_drawnChanges = ~uint64_t{0};
 int64_t g_lastFrame = 0;
 unsigned g_bellsRung = 0;

@@ -28,7 +28,7 @@ constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l\x1b[0m\x1b[H\x1b
 // the device attributes, which every terminal answers, so that their answer
 // ends the wait.
 constexpr char kScreenQuestions[] = "\x1b[?25$p\x1b[?7$p";  // asked before the terminal is taken
-constexpr char kKeyboardQuestions[] = "\x1b[?u\x1b[?4m";   // on the alternate screen: kitty keeps a mode per screen
+constexpr char kKeyboardQuestions[] = "\x1b[?u\x1b[?4m";    // on the alternate screen: kitty keeps a mode per screen
 constexpr char kWidthQuestion[] = "\x1b[1;1H\xe2\x96\xa1\x1b[6n";  // U+25A1, then where is the cursor?
 constexpr char kLastQuestion[] = "\x1b[c";
 constexpr int64_t kAnswerWaitMicros = 300000;
@@ -173,7 +173,7 @@ void OnStop(int) {
   // Continued: block it again for the rest of this handler, take the
   // terminal again and draw everything anew.
   sigprocmask(SIG_BLOCK, &stop, nullptr);
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = OnStop;
   sa.sa_flags = SA_RESTART;
   sigemptyset(&sa.sa_mask);
@@ -207,12 +207,12 @@ void OnContinue(int) {
 // Every signal whose default action ends the program, beside the crashes:
 // each gives the terminal back first. A signal that was ignored when the
 // program started (nohup, a shell's trap) stays ignored.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-                                  SIGXFSZ, SIGXCPU, SIGPROF, SIGVTALRM, SIGPWR, SIGIO,   SIGSTKFLT};
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGXFSZ, SIGXCPU, SIGPROF, SIGVTALRM, SIGPWR,  SIGIO,   SIGSTKFLT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
 bool IgnoredAtStart(int sig) {
-  struct sigaction old{};
+  struct sigaction old {};
   return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
 }
 
@@ -226,7 +226,7 @@ void ForEachHandledSignal(F f) {
 bool g_ignored[NSIG] = {};
 
 void InstallSignals() {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = OnFatalSignal;
   ForEachHandledSignal([&sa](int sig, bool crash) {
@@ -277,12 +277,12 @@ void ReadAvailable() {
 }
 
 struct TerminalAnswers {
-  bool cursorHidden = false;   // DECRQM ?25: 2 = reset
-  bool autowrapOff = false;    // DECRQM ?7: 2 = reset
-  bool kitty = false;          // "?" flags "u"
-  int modifyOtherKeys = -1;    // ">4;" level "m"; -1 no answer
-  int column = 0;              // cursor report after the probe glyph
-  bool done = false;           // the device attributes came
+  bool cursorHidden = false;  // DECRQM ?25: 2 = reset
+  bool autowrapOff = false;   // DECRQM ?7: 2 = reset
+  bool kitty = false;         // "?" flags "u"
+  int modifyOtherKeys = -1;   // ">4;" level "m"; -1 no answer
+  int column = 0;             // cursor report after the probe glyph
+  bool done = false;          // the device attributes came
 };
 
 int NumberAfter(const std::string& s, size_t at) {
@@ -344,7 +344,9 @@ void TakeAndAskTerminal() {
   }
   if (!widthForced) {
     WriteRaw("\x1b[1;1H  ", 8);
-    g_ambiguous = t.column == 2 ? AmbiguousWidth::Narrow : t.column == 3 ? AmbiguousWidth::Wide : AmbiguousWidth::Unknown;
+    g_ambiguous = t.column == 2   ? AmbiguousWidth::Narrow
+                  : t.column == 3 ? AmbiguousWidth::Wide
+                                  : AmbiguousWidth::Unknown;
   }
   std::string modeOff;
   g_keyModeOn = Sequence();

@@ -190,15 +190,11 @@ bool IsConsoleControl(uint8_t b) { return b == 0x07 || b == 0x08 || b == 0x0A ||
 
 void ApplyControl(uint8_t b) {
   switch (b) {
-    case 0x07:
-      ++g_screen.bells;
-      break;
+    case 0x07: ++g_screen.bells; break;
     case 0x08:
       if (g_screen.cursorX > 1) --g_screen.cursorX;
       break;
-    case 0x0D:
-      g_screen.cursorX = 1;
-      break;
+    case 0x0D: g_screen.cursorX = 1; break;
     default:  // 0x0A
       NextRow();
       break;

@@ -55,20 +55,20 @@ void ResetScreenState();
 void MoveCursor(int column, int row);  // outside the screen: the cursor stays
 int CursorColumn();
 int CursorRow();
-void SetTextColor(int color);           // 0-7; reverse is left as it is
-void SetReverse(uint8_t attribute);     // on when bit 20h is set
-void ClearScreen();                     // every cell blank, cursor at (1, 1)
-void ClearToEndOfRow();                 // from the cursor to column 80; the cursor stays
-void SetCursorShape(int shape);         // 0 hidden, 1 blinking, 3 steady
+void SetTextColor(int color);        // 0-7; reverse is left as it is
+void SetReverse(uint8_t attribute);  // on when bit 20h is set
+void ClearScreen();                  // every cell blank, cursor at (1, 1)
+void ClearToEndOfRow();              // from the cursor to column 80; the cursor stays
+void SetCursorShape(int shape);      // 0 hidden, 1 blinking, 3 steady
 inline void CursorOn() { SetCursorShape(1); }
 inline void CursorOff() { SetCursorShape(0); }
 void WriteText(std::string_view bytes);  // at the cursor, in the current colour and reverse
 // The same, but every byte below 20h shows as its glyph: 07h, 08h, 0Ah and
 // 0Dh neither ring nor move the cursor (text from files, such as documents).
 void WriteGlyphs(std::string_view bytes);
-void WriteLineBreak();                   // cursor to column 1 of the next row
+void WriteLineBreak();  // cursor to column 1 of the next row
 void SetTwoByteOutput(bool on);
-void ResetTextMode();                    // mode 0: 80 x 25, two-byte output on, cleared
+void ResetTextMode();  // mode 0: 80 x 25, two-byte output on, cleared
 void SetBreakChecking(bool on);
 // Bytes written to MS-DOS standard output: the console driver's escape
 // sequences ESC "[m", ESC "[2J", ESC "[>1h", ESC "[>1l" act on the screen,

@@ -418,7 +418,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HeapRelease(mark);
     std::string errorLines;
     LoadFromFile(dictionary, errorLines);
-    if (LoadedEntries() != fromBytes || errorLines != skipped) Fail("the dictionary file and its bytes load differently");
+    if (LoadedEntries() != fromBytes || errorLines != skipped)
+      Fail("the dictionary file and its bytes load differently");
   } else {
     LoadDictionaryBytes(dictionary, ';', {CollectSkipped, &skipped});
   }

@@ -196,7 +196,8 @@ Listing ListDos(const std::string& dir) {
     const DosSearchEntry& e = search.found;
     if (e.name == "." || e.name == "..") continue;
     Check(listing.entries.count(e.name) == 0, "two entries listed under one DOS name");
-    listing.entries[e.name] = (e.attribute & kAttrDirectory) ? "/" : ReadDos(dir.empty() ? e.name : dir + "\\" + e.name);
+    listing.entries[e.name] =
+        (e.attribute & kAttrDirectory) ? "/" : ReadDos(dir.empty() ? e.name : dir + "\\" + e.name);
   }
   return listing;
 }
@@ -322,8 +323,10 @@ void RunPaths(uint8_t flags, std::string_view input) {
         continue;
       }
       if (part == "..") {
-        if (dirs.empty()) walked = false;  // out of the tree: not walked here
-        else dirs.pop_back();
+        if (dirs.empty())
+          walked = false;  // out of the tree: not walked here
+        else
+          dirs.pop_back();
         found = "/";
         continue;
       }

@@ -58,9 +58,9 @@ std::vector<bool> CharacterStarts(const std::string& line) {
   while (i < line.size()) {
     starts[i] = true;
     auto b = static_cast<uint8_t>(line[i]);
-    i += (IsLeadByte(b) && i + 1 < line.size() && (static_cast<uint8_t>(line[i + 1]) >= 0x40 &&
-                                                    static_cast<uint8_t>(line[i + 1]) != 0x7f &&
-                                                    static_cast<uint8_t>(line[i + 1]) <= 0xfc))
+    i += (IsLeadByte(b) && i + 1 < line.size() &&
+          (static_cast<uint8_t>(line[i + 1]) >= 0x40 && static_cast<uint8_t>(line[i + 1]) != 0x7f &&
+           static_cast<uint8_t>(line[i + 1]) <= 0xfc))
              ? 2
              : 1;
   }
@@ -68,13 +68,13 @@ std::vector<bool> CharacterStarts(const std::string& line) {
   return starts;
 }
 
-#define Check(ok)                                                          \
-  do {                                                                     \
-    if (!(ok)) {                                                           \
+#define Check(ok)                                                             \
+  do {                                                                        \
+    if (!(ok)) {                                                              \
       std::fprintf(stderr, "fuzz_viewer: check failed, line %d\n", __LINE__); \
-      LeaveFuzzDirectory();                                                \
-      std::abort();                                                        \
-    }                                                                      \
+      LeaveFuzzDirectory();                                                   \
+      std::abort();                                                           \
+    }                                                                         \
   } while (0)
 
 bool g_ready = false;

@@ -77,7 +77,8 @@ TEST_F(MainScreenTest, TheMainScreenAtStart) {
   EXPECT_EQ(CellAt(3, 24).color, 7);
   ExpectAttributes(24, 67, 76, 7, true);
   // The menu bar: labels at 9 * i + 1 in yellow, the current item reversed.
-  const char* labels[9] = {" 前  頁 ", " 次  頁 ", "ファイル", " 変  換 ", " 辞　書 ", "ドライブ", " 解  説 ", "エラぇー", " 終 了 "};
+  const char* labels[9] = {" 前  頁 ", " 次  頁 ", "ファイル", " 変  換 ", " 辞　書 ",
+                           "ドライブ", " 解  説 ", "エラぇー", " 終 了 "};
   for (int i = 0; i <= 8; ++i) {
     EXPECT_EQ(RowText(25, 9 * i + 1, 8).substr(0, std::string(labels[i]).size()), labels[i]) << i;
     ExpectAttributes(25, 9 * i + 1, 9 * i + (i == 8 ? 7 : 8), 6, i == 2);
@@ -192,18 +193,32 @@ TEST_P(LogoutTest, ElapsedTimeAndDate) {
   EXPECT_NE(Screen().cursorShape, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, LogoutTest,
-    ::testing::Values(
-        LogoutCase{"TwoMinutes", {10, 0, 0, 0}, {1994, 3, 5}, {10, 2, 5, 0}, "2分05秒です",
-                   "LOG OUT   DATE 94-03-05      TIME 10:02:05"},
-        LogoutCase{"HalfADay", {9, 0, 0, 0}, {1994, 3, 5}, {21, 30, 30, 0}, "750分30秒です",
-                   "LOG OUT   DATE 94-03-05      TIME 21:30:30"},
-        LogoutCase{"UnderAMinute", {9, 0, 0, 0}, {1994, 3, 5}, {9, 0, 7, 0}, "0分07秒です",
-                   "LOG OUT   DATE 94-03-05      TIME 09:00:07"},
-        LogoutCase{"AcrossMidnight", {23, 58, 0, 0}, {1994, 3, 6}, {0, 3, 9, 0}, "5分09秒です",
-                   "LOG OUT   DATE 94-03-06      TIME 00:03:09"}),
-    [](const ::testing::TestParamInfo<LogoutCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, LogoutTest,
+                         ::testing::Values(LogoutCase{"TwoMinutes",
+                                                      {10, 0, 0, 0},
+                                                      {1994, 3, 5},
+                                                      {10, 2, 5, 0},
+                                                      "2分05秒です",
+                                                      "LOG OUT   DATE 94-03-05      TIME 10:02:05"},
+                                           LogoutCase{"HalfADay",
+                                                      {9, 0, 0, 0},
+                                                      {1994, 3, 5},
+                                                      {21, 30, 30, 0},
+                                                      "750分30秒です",
+                                                      "LOG OUT   DATE 94-03-05      TIME 21:30:30"},
+                                           LogoutCase{"UnderAMinute",
+                                                      {9, 0, 0, 0},
+                                                      {1994, 3, 5},
+                                                      {9, 0, 7, 0},
+                                                      "0分07秒です",
+                                                      "LOG OUT   DATE 94-03-05      TIME 09:00:07"},
+                                           LogoutCase{"AcrossMidnight",
+                                                      {23, 58, 0, 0},
+                                                      {1994, 3, 6},
+                                                      {0, 3, 9, 0},
+                                                      "5分09秒です",
+                                                      "LOG OUT   DATE 94-03-06      TIME 00:03:09"}),
+                         [](const ::testing::TestParamInfo<LogoutCase>& p) { return std::string(p.param.name); });
 
 TEST(CreditsTest, TheFinalFrame) {
   HeadlessTest headless;

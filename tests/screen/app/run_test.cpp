@@ -120,12 +120,10 @@ TEST_F(RunTest, TheCountdownFitsTheDocumentAndNeverShowsStaleDigits) {
     std::string line = "AB\r\n";
   };
   dir.Write("NAGOYA.DIC", kDictionary);
-  for (const Case& c : {Case{"an earlier load of fewer lines", 7, 2, 5},
-                        Case{"an earlier load of more lines", 4, 99999, 5},
-                        Case{"six digits", 123456, 0, 6},
-                        Case{"seven digits, converted in pieces", 1840000, 1840000, 7},
-                        Case{"LF line ends", 4000, 0, 5, "AB\n"},
-                        Case{"UTF-8 with LF line ends", 120000, 0, 6, "とても\n"}}) {
+  for (const Case& c :
+       {Case{"an earlier load of fewer lines", 7, 2, 5}, Case{"an earlier load of more lines", 4, 99999, 5},
+        Case{"six digits", 123456, 0, 6}, Case{"seven digits, converted in pieces", 1840000, 1840000, 7},
+        Case{"LF line ends", 4000, 0, 5, "AB\n"}, Case{"UTF-8 with LF line ends", 120000, 0, 6, "とても\n"}}) {
     SCOPED_TRACE(c.name);
     std::string text;
     text.reserve(static_cast<size_t>(c.lines) * c.line.size());
@@ -147,8 +145,8 @@ TEST_F(RunTest, TheCountdownFitsTheDocumentAndNeverShowsStaleDigits) {
       std::string after = RowText(12, column + width, 3);
       size_t digits = field.find_first_not_of(' ');
       std::string number = digits == std::string::npos ? "" : field.substr(digits);
-      bool ok = !number.empty() && number.find_first_not_of("0123456789") == std::string::npos &&
-                after == " 行" && RowText(12, column - 1, 1) == " ";
+      bool ok = !number.empty() && number.find_first_not_of("0123456789") == std::string::npos && after == " 行" &&
+                RowText(12, column - 1, 1) == " ";
       if (!ok) {
         wrong.push_back("[" + field + "]" + after);
         return;
@@ -209,27 +207,44 @@ TEST_F(RunTest, TheConvertedFileKeepsTheDocumentsEncodingAndLineEnds) {
   };
   const Case cases[] = {
       {"Shift-JIS LF", SJ("とてもです\nAB\nおわり"), 3, SJ("でらだがや\ny\nおわり"), {"    0", "    2", "    1"}},
-      {"UTF-8 LF, a character outside Shift-JIS in place", "とても😀です\nAB\n𠮷\n", 3, "でら😀だがや\ny\n𠮷\n",
+      {"UTF-8 LF, a character outside Shift-JIS in place",
+       "とても😀です\nAB\n𠮷\n",
+       3,
+       "でら😀だがや\ny\n𠮷\n",
        {"    0", "    2", "    1", "    0"}},
-      {"UTF-8 with a byte order mark and CR LF", "\xEF\xBB\xBFとても\r\nです\r\n", 2, "\xEF\xBB\xBFでら\r\nだがや\r\n",
+      {"UTF-8 with a byte order mark and CR LF",
+       "\xEF\xBB\xBFとても\r\nです\r\n",
+       2,
+       "\xEF\xBB\xBFでら\r\nだがや\r\n",
        {"    0", "    1", "    0"}},
-      {"mixed line ends, each counted once", "AB\r\nAB\nAB\rAB", 4, "y\r\ny\ny\ry", {"    0", "    3", "    2", "    1"}},
+      {"mixed line ends, each counted once",
+       "AB\r\nAB\nAB\rAB",
+       4,
+       "y\r\ny\ny\ry",
+       {"    0", "    3", "    2", "    1"}},
       {"a few bytes that are not UTF-8 in a UTF-8 file stay, also behind the first 64 KiB",
-       "ですですですですですですですですですですですです\xFF\n" + std::string(70000, 'a') + "\xFF\xC3\n", 2,
+       "ですですですですですですですですですですですです\xFF\n" + std::string(70000, 'a') + "\xFF\xC3\n",
+       2,
        "だがやだがやだがやだがやだがやだがやだがやだがやだがやだがやだがやだがや\xFF\n" + std::string(70000, 'a') +
            "\xFF\xC3\n",
        {"    0", "    1", "    0"}},
-      {"UTF-8 only far behind the first 64 KiB", std::string(70000, 'a') + "\nです\n", 2,
-       std::string(70000, 'a') + "\nだがや\n", {"    0", "    1", "    0"}},
+      {"UTF-8 only far behind the first 64 KiB",
+       std::string(70000, 'a') + "\nです\n",
+       2,
+       std::string(70000, 'a') + "\nだがや\n",
+       {"    0", "    1", "    0"}},
       {"more bytes that are not UTF-8 than the rule tolerates: Shift-JIS", "です\xFF\n", 1, "です\xFF\n", {"    0"}},
       {"EUC-JP, written back in EUC-JP, a stray byte in place",
-       "\xA4\xC7\xA4\xB9\xA4\xC7\xA4\xB9\xA4\xC7\xA4\xB9\xA4\xC7\xA4\xB9\n\xA4\xC7\xA4\xB9\xFF\n", 2,
+       "\xA4\xC7\xA4\xB9\xA4\xC7\xA4\xB9\xA4\xC7\xA4\xB9\xA4\xC7\xA4\xB9\n\xA4\xC7\xA4\xB9\xFF\n",
+       2,
        "\xA4\xC0\xA4\xAC\xA4\xE4\xA4\xC0\xA4\xAC\xA4\xE4\xA4\xC0\xA4\xAC\xA4\xE4\xA4\xC0\xA4\xAC\xA4\xE4\n"
        "\xA4\xC0\xA4\xAC\xA4\xE4\xFF\n",
        {"    0", "    1", "    0"}},
       {"UTF-16 with its byte order mark, written back in UTF-16",
-       std::string("\xFF\xFE\x67\x30\x59\x30\n\x00", 8), 1,
-       std::string("\xFF\xFE\x60\x30\x4C\x30\x84\x30\n\x00", 10), {"    0"}},
+       std::string("\xFF\xFE\x67\x30\x59\x30\n\x00", 8),
+       1,
+       std::string("\xFF\xFE\x60\x30\x4C\x30\x84\x30\n\x00", 10),
+       {"    0"}},
   };
   dir.Write("NAGOYA.DIC", kDictionary);
   for (const Case& c : cases) {
@@ -401,7 +416,8 @@ TEST_F(RunTest, AnotherUsersLinkInASharedDirectoryIsRefusedInRed) {
   EXPECT_FALSE(RunGivingAKeyWhenAsked("SHADOW.TXT"));
   // (A long path runs on into the next row.)
   std::string shown = RowText(12, 22, 59) + RowTrimmed(13);
-  EXPECT_EQ(shown.substr(0, shown.find(']') + 1), "よその人のリンクだで読めせんがね。[" + U8(DocumentDir) + "SHADOW.TXT]");
+  EXPECT_EQ(shown.substr(0, shown.find(']') + 1),
+            "よその人のリンクだで読めせんがね。[" + U8(DocumentDir) + "SHADOW.TXT]");
   ExpectRedMessageThatWaited("よその人のリンクだで読めせんがね。[");
   EXPECT_EQ(HostNames(), (std::vector<std::string>{"NAGOYA.DIC", "SECRET", "SHADOW.TXT"}));
   chmod(dir.path().c_str(), 0700);
@@ -455,10 +471,10 @@ TEST_F(RunTest, TheResultIsNamedAfterTheDocumentsHostName) {
   ASSERT_TRUE(RunConversion(';', DictionaryName, "MINUTE~1.TXT"));
   EXPECT_EQ(dir.Read("minutes of the board.KDL"), "y minutes");
   EXPECT_EQ(dir.Read("report-2024-notes.kdl"), "MY NOTES - DO NOT LOSE");
-  EXPECT_EQ(HostNames(), (std::vector<std::string>{"NAGOYA.DIC", "docs", "minutes of the board.KDL",
-                                                   "report-2024-draft.kdl", "report-2024-draft.txt",
-                                                   "report-2024-final.kdl", "report-2024-final.txt",
-                                                   "report-2024-notes.kdl"}));
+  EXPECT_EQ(HostNames(),
+            (std::vector<std::string>{"NAGOYA.DIC", "docs", "minutes of the board.KDL", "report-2024-draft.kdl",
+                                      "report-2024-draft.txt", "report-2024-final.kdl", "report-2024-final.txt",
+                                      "report-2024-notes.kdl"}));
 }
 
 TEST_F(RunTest, EscStopsTheConversionWithItsClosingLines) {
@@ -535,7 +551,8 @@ TEST_F(RunTest, DictionaryFileReadsTheSameAsItsBytes) {
       "=",
       "=\r\nA=1;x\r\nB=2",
       "A;1\nB;2\rC;3\r\n\r\nD;4\r",
-      "A;1\r\nB;\x1A" "2\r\nC;3",
+      "A;1\r\nB;\x1A"
+      "2\r\nC;3",
       std::string(300, 'K') + ";X\r\n" + std::string(10, 'L') + "\r\n",
       "\r\n;\r\nA\r\r\nA;2\n\n",
   };
@@ -566,7 +583,8 @@ TEST_F(RunTest, ErrorLinesGoToTheFileAndAFailedWriteShowsARedMessage) {
   ReportFileError(8, "X.DIC", file);
   ReportFileError(3, "ignored", file);
   CloseTextFile(file);
-  EXPECT_EQ(dir.Read("E.TXT"), SJ(" #ERROR8:辞書ファイルが見つかりません。[X.DIC] #ERROR3:ディスク・アクセスエラーです。"));
+  EXPECT_EQ(dir.Read("E.TXT"),
+            SJ(" #ERROR8:辞書ファイルが見つかりません。[X.DIC] #ERROR3:ディスク・アクセスエラーです。"));
   TextFile closed;
   ReportFileError(8, "X.DIC", closed);
   EXPECT_EQ(RowText(12, 22, 29), "ファイル書き込みエラーです。 ");
@@ -616,8 +634,9 @@ namespace {
 // program writes.
 TEST(RunMessagesTest, AreShiftJis) {
   EXPECT_EQ("元の文書に上書きしてまうで変換できせんがね。"_sj,
-            std::string_view("\x8c\xb3\x82\xcc\x95\xb6\x8f\x91\x82\xc9\x8f\xe3\x8f\x91\x82\xab\x82\xb5\x82\xc4\x82\xdc"
-                             "\x82\xa4\x82\xc5\x95\xcf\x8a\xb7\x82\xc5\x82\xab\x82\xb9\x82\xf1\x82\xaa\x82\xcb\x81\x42"));
+            std::string_view(
+                "\x8c\xb3\x82\xcc\x95\xb6\x8f\x91\x82\xc9\x8f\xe3\x8f\x91\x82\xab\x82\xb5\x82\xc4\x82\xdc"
+                "\x82\xa4\x82\xc5\x95\xcf\x8a\xb7\x82\xc5\x82\xab\x82\xb9\x82\xf1\x82\xaa\x82\xcb\x81\x42"));
   EXPECT_EQ("辞書の読込みを途中でやめたがね。"_sj,
             std::string_view("\x8e\xab\x8f\x91\x82\xcc\x93\xc7\x8d\x9e\x82\xdd\x82\xf0\x93\x72\x92\x86"
                              "\x82\xc5\x82\xe2\x82\xdf\x82\xbd\x82\xaa\x82\xcb\x81\x42"));

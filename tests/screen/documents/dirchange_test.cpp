@@ -53,7 +53,9 @@ TEST_F(DirChangeTest, TypedPathBecomesTheDocumentDirectory) {
       {"\r", "A:\\OLD\\"},
       {"XY\x1b", "A:\\OLD\\"},
       {"A:\\" + so + "\r", "A:\\" + so + "\\"},
-      {"AB\x08" "C\r", "AC\\"},
+      {"AB\x08"
+       "C\r",
+       "AC\\"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(U8(c.typed)));

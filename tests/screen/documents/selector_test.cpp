@@ -22,7 +22,9 @@
 namespace {
 
 struct SelectorTest : DocumentsTest {
-  std::vector<Shot> Select(const std::vector<std::string>& steps) { return Run([] { SelectDocument(); }, steps); }
+  std::vector<Shot> Select(const std::vector<std::string>& steps) {
+    return Run([] { SelectDocument(); }, steps);
+  }
 };
 
 int SlotColumn(int slot) { return ((slot - 1) % 5) * 16 + 2; }
@@ -41,16 +43,16 @@ TEST_F(SelectorTest, HighlightMovesByTheCorrectedRules) {
   };
   const Case cases[] = {
       {3, "\r", 1},
-      {3, "\x08\r", 3},            // left from the first goes to the end of the first row
-      {3, "\x0A\r", 1},            // down stays in the top row's column
+      {3, "\x08\r", 3},  // left from the first goes to the end of the first row
+      {3, "\x0A\r", 1},  // down stays in the top row's column
       {3, "\x0C\x0A\r", 2},
       {3, "\x0C\x0C\x0A\r", 3},
-      {3, "\x0B\r", 1},            // up goes to the first entry
+      {3, "\x0B\r", 1},  // up goes to the first entry
       {3, "\x0C\x0C\x0B\r", 1},
-      {3, "\x0C\x0C\x0C\r", 1},    // right past the last wraps to the first
-      {3, "\x09\x09\r", 3},        // TAB moves right
+      {3, "\x0C\x0C\x0C\r", 1},  // right past the last wraps to the first
+      {3, "\x09\x09\r", 3},      // TAB moves right
       {3, "\x09\x09\x09\r", 1},
-      {3, "x5 \x14\r", 1},         // other keys change nothing
+      {3, "x5 \x14\r", 1},  // other keys change nothing
       {3, "\x0C\x1b", 0},
       {12, "\x08\r", 5},
       {12, "\x0A\x0A\x08\x0A\r", 5},  // down on 10 (row 2, column 5) goes to 5

@@ -74,8 +74,8 @@ TEST_F(ViewerTest, PagesMoveByTheKeys) {
       // The end falls inside the second page: a blank page follows it.
       {30, {next, next, next, prev, up}, {0, 22, 44, 44, 22, 21}},
       {100,
-       {next, next, prev, prev, prev, up, down, down, up, last, prev, next, up, down, down, first, "\x02", "\x1e",
-        "\x1a", "\x03"},
+       {next, next, prev, prev, prev, up,    down,   down,   up,     last,
+        prev, next, up,   down, down, first, "\x02", "\x1e", "\x1a", "\x03"},
        {0, 22, 44, 22, 0, 0, 0, 1, 2, 1, 100, 78, 100, 99, 100, 100, 0, 100, 0, 0, 22}},
       // The keys of the PC-98 keyboard: ROLL UP, ROLL DOWN, the arrows, INS,
       // DEL, HOME/CLR and SHIFT+HOME/CLR.
@@ -130,11 +130,14 @@ TEST_F(ViewerTest, LinesAreCutIntoScreenLinesWithoutSplittingCharacters) {
       {"a second byte in place 80 stays", repeat(n, 40) + "x", {repeat(n, 40), "x"}},
       {"a character straddling 80", "a" + repeat(n, 40), {"a" + repeat(n, 39), n}},
       {"a lone lead byte in place 80", std::string(79, 'x') + "\x82 z", {std::string(79, 'x'), "\x82 z"}},
-      {"255 bytes", std::string(255, 'y'),
+      {"255 bytes",
+       std::string(255, 'y'),
        {std::string(80, 'y'), std::string(80, 'y'), std::string(80, 'y'), std::string(15, 'y')}},
-      {"a line longer than 255 bytes is shown whole", std::string(300, 'z'),
+      {"a line longer than 255 bytes is shown whole",
+       std::string(300, 'z'),
        {std::string(80, 'z'), std::string(80, 'z'), std::string(80, 'z'), std::string(60, 'z')}},
-      {"a long line keeps its characters whole across its parts", repeat(n, 200),
+      {"a long line keeps its characters whole across its parts",
+       repeat(n, 200),
        {repeat(n, 40), repeat(n, 40), repeat(n, 40), repeat(n, 40), repeat(n, 40), ""}},
   };
   for (const Case& c : cases) {
@@ -170,10 +173,25 @@ TEST_F(ViewerTest, ATenMegabyteLineIsShownWhole) {
 }
 
 TEST_F(ViewerTest, ControlBytesShowAsGlyphsAndMoveNothing) {
-  dir.Write("CTRL.TXT", std::string("a\x07" "b\x08" "c\x0B" "d\x1B" "e\x09" "f\x00" "g\x0C", 14) + "\r\nnext\r\n");
+  dir.Write("CTRL.TXT", std::string("a\x07"
+                                    "b\x08"
+                                    "c\x0B"
+                                    "d\x1B"
+                                    "e\x09"
+                                    "f\x00"
+                                    "g\x0C",
+                                    14) +
+                            "\r\nnext\r\n");
   unsigned bells = Screen().bells;
   std::vector<Shot> shots = View("CTRL.TXT", {"Q"});
-  EXPECT_EQ(ScreenTextSjis(2).substr(0, 14), std::string("a\x07" "b\x08" "c\x0B" "d\x1B" "e\x09" "f\x00" "g\x0C", 14));
+  EXPECT_EQ(ScreenTextSjis(2).substr(0, 14), std::string("a\x07"
+                                                         "b\x08"
+                                                         "c\x0B"
+                                                         "d\x1B"
+                                                         "e\x09"
+                                                         "f\x00"
+                                                         "g\x0C",
+                                                         14));
   EXPECT_EQ(shots[0].Row(3), "next");
   ExpectEndMarkerAt(shots[0], 4);
   EXPECT_EQ(Screen().bells, bells);
@@ -214,26 +232,11 @@ TEST_F(ViewerTest, KeysHandBackOrLeave) {
   };
   // Every script ends with a key that leaves the viewer.
   const Case cases[] = {
-      {"E", 1},
-      {"q", 1},
-      {"e", 1},
-      {"\x06", -2},
-      {"\x18", -3},
-      {"\x04", -5},
-      {"\x07", -6},
-      {"?", -6},
-      {"\x11", 8},
-      {"6\r", -2},
-      {"\x0C\x0C\r", -3},
-      {"6666\r", -5},
-      {"66666\r", -6},
-      {"\x08\x08\r", 8},
-      {"44Q", 8},
-      {"4\x08\x08\x08\x08Q", 5},
-      {"4q", 0},
-      {"6\x0C\x08Q", 2},
-      {"8\x0CQ", 2},
-      {"\x0C\x0C\x0C\x0C\x0C\x0C\x0C\x0CQ", 0},
+      {"E", 1},        {"q", 1},          {"e", 1},           {"\x06", -2},
+      {"\x18", -3},    {"\x04", -5},      {"\x07", -6},       {"?", -6},
+      {"\x11", 8},     {"6\r", -2},       {"\x0C\x0C\r", -3}, {"6666\r", -5},
+      {"66666\r", -6}, {"\x08\x08\r", 8}, {"44Q", 8},         {"4\x08\x08\x08\x08Q", 5},
+      {"4q", 0},       {"6\x0C\x08Q", 2}, {"8\x0CQ", 2},      {"\x0C\x0C\x0C\x0C\x0C\x0C\x0C\x0CQ", 0},
   };
   for (const Case& c : cases) {
     WriteNumbered("DOC.TXT", 50);
@@ -493,7 +496,10 @@ TEST_F(ViewerTest, Utf8AndLfDocumentsShowTheirFormOnTheStatusLine) {
   };
   const Case cases[] = {
       {"A.TXT", "日本語と😀\nnext\n", "UTF-8 LF", SJ("日本語と〓")},
-      {"B.TXT", "\xEF\xBB\xBF" "かな\r\n", "UTF-8 CRLF", SJ("かな")},
+      {"B.TXT",
+       "\xEF\xBB\xBF"
+       "かな\r\n",
+       "UTF-8 CRLF", SJ("かな")},
       {"C.TXT", SJ("かな\nnext\n"), "SJIS LF", SJ("かな")},
       {"D.TXT", SJ("かな\r\nnext\r\n"), "", SJ("かな")},
   };
@@ -642,8 +648,10 @@ TEST_F(PagerTest, GoToALineOrAPercentage) {
     int top;  // 0: the red message, the page stays
   };
   const Case cases[] = {
-      {"50", 50}, {"1", 1}, {"0", 1}, {"80", 80}, {"81", 80}, {"100", 80}, {"1000", 80}, {"99999999999", 80},
-      {"50%", 50}, {"0%", 1}, {"100%", 80}, {"250%", 80}, {SJ("５０％"), 50}, {"12x", 0}, {"%", 0}, {"-5", 0},
+      {"50", 50},         {"1", 1},    {"0", 1},     {"80", 80},
+      {"81", 80},         {"100", 80}, {"1000", 80}, {"99999999999", 80},
+      {"50%", 50},        {"0%", 1},   {"100%", 80}, {"250%", 80},
+      {SJ("５０％"), 50}, {"12x", 0},  {"%", 0},     {"-5", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -807,7 +815,10 @@ TEST_F(ChangeMarksTest, UnicodeDocumentsKeepTheirMarksInPlace) {
   };
   const Case cases[] = {
       // 😀 has no Shift-JIS form: 〓 on screen, two columns.
-      {"a character without a Shift-JIS form", "😀です😀です\n", "〓だがや〓だがや", {3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 16}},
+      {"a character without a Shift-JIS form",
+       "😀です😀です\n",
+       "〓だがや〓だがや",
+       {3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 16}},
       {"a byte order mark", "\xEF\xBB\xBFですです\n", "だがやだがや", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
       {"CR LF line ends", "です\r\naです\r\n", "だがや", {1, 2, 3, 4, 5, 6}},
   };
@@ -837,7 +848,8 @@ TEST_F(ChangeMarksTest, AConvertedFileNamedAfterTheHostName) {
   EXPECT_EQ(shots[1].Row(2), "XYZ XYZ");
   EXPECT_EQ(Marked(shots[1], 2), (std::vector<int>{1, 2, 3, 5, 6, 7}));
   shots = View("REPORT~1.KDL", {"c", "q"});
-  EXPECT_NE(shots[1].Row(12).find("変換したファイルでにゃあで、印はつけれせん。"), std::string::npos) << shots[1].Row(12);
+  EXPECT_NE(shots[1].Row(12).find("変換したファイルでにゃあで、印はつけれせん。"), std::string::npos)
+      << shots[1].Row(12);
 }
 
 TEST_F(ChangeMarksTest, MarksOnAndOffUseNoMoreMemory) {
@@ -862,9 +874,12 @@ TEST_F(ChangeMarksTest, NoMarksWhereTheFileIsNotTheResult) {
   const Case cases[] = {
       {"the document changed", [](ChangeMarksTest& t) { t.dir.Write("DOC.TXT", "ab ab ab\r\n"); }, notTheResult},
       {"the dictionary changed", [](ChangeMarksTest& t) { t.dir.Write("MY.DIC", SJ("ab;ばば\r\n")); }, notTheResult},
-      {"the converted file changed", [](ChangeMarksTest& t) { t.dir.Write("DOC.KDL", "XYZ XYX\r\n"); },
-       notTheResult},
-      {"another document is chosen", [](ChangeMarksTest& t) { DocumentName = "OTHER.TXT"; (void)t; },
+      {"the converted file changed", [](ChangeMarksTest& t) { t.dir.Write("DOC.KDL", "XYZ XYX\r\n"); }, notTheResult},
+      {"another document is chosen",
+       [](ChangeMarksTest& t) {
+         DocumentName = "OTHER.TXT";
+         (void)t;
+       },
        "変換したファイルでにゃあで、印はつけれせん。"},
   };
   for (const Case& c : cases) {
@@ -886,7 +901,13 @@ namespace {
 // The pager's keys are keys that the viewer ignored before: every other
 // byte still leaves the page, the menu bar and the status line alone.
 TEST_F(PagerTest, EveryOtherKeyStillDoesNothing) {
-  const std::string acting = std::string("\x03 \x12\x1a\x0b" "8\x0a" "2\x14\x1e\x02\x09\x08" "4\x0c" "6\r\x0e\x1b\x10\x06\x18\x04\x07?\x11", 26) +
+  const std::string acting = std::string(
+                                 "\x03 \x12\x1a\x0b"
+                                 "8\x0a"
+                                 "2\x14\x1e\x02\x09\x08"
+                                 "4\x0c"
+                                 "6\r\x0e\x1b\x10\x06\x18\x04\x07?\x11",
+                                 26) +
                              "EeQq" + "Gg/nN:cC";
   WriteNumbered("DOC.TXT", 100);
   for (int b = 0; b < 256; ++b) {

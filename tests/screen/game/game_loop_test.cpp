@@ -133,9 +133,9 @@ TEST_F(GameLoopTest, APassLastsOnePaceUnitAndPausesAddTheirShare) {
     int16_t gameDelay;
     uint64_t unitsPerPass;
   } cases[] = {
-      {0, 0, 1},   {0, 70, 1},  {0, 75, 1}, {0, 76, 2}, {0, 152, 3},
-      {0, -1, 1 + 65535 / 76},  // "/S=" that is not a number: 65535 as unsigned
-      {7, 0, 2},   {7, 76, 3},
+      {0, 0, 1},  {0, 70, 1},  {0, 75, 1},
+      {0, 76, 2}, {0, 152, 3}, {0, -1, 1 + 65535 / 76},  // "/S=" that is not a number: 65535 as unsigned
+      {7, 0, 2},  {7, 76, 3},
   };
   for (const Case& c : cases) {
     UseSeedFor(0, 0, c.style);
@@ -260,13 +260,12 @@ TEST_F(GameLoopTest, EveryKeyMovesTheFallingPieceByItsRules) {
     const char* keys;
     int turns, columns, rows, points;
   } cases[] = {
-      {0, "5", 1, 0, 0, 0},     {0, "\r", 1, 0, 0, 0},   {0, "6", 0, 1, 0, 0},   {0, "\x0c", 0, 1, 0, 0},
-      {0, "4", 0, -1, 0, 0},    {0, "\x08", 0, -1, 0, 0}, {0, "2", 0, 0, 1, 1},  {0, "\x0a", 0, 0, 1, 1},
-      {0, "8", 0, 0, 0, 0},     {0, "\x0b", 0, 0, 0, 0},  {0, "x", 0, 0, 0, 0},  {0, "7", 0, 0, 0, 0},
-      {3, "5", 0, 0, 0, 0},     {3, "\r", 0, 0, 0, 0},    {3, "6", 0, 1, 0, 0},
-      {6, "4", 0, 0, 0, 0},     {6, "6", 0, 0, 0, 0},     {6, "5", 1, 0, 0, 0},
-      {2, "22", 0, 0, 2, 2},    {2, "228", 0, 0, 1, 0},   {2, "22\x0b", 0, 0, 1, 0},
-      {0, "666666", 0, 4, 0, 0},  // up to the wall and no further
+      {0, "5", 1, 0, 0, 0},      {0, "\r", 1, 0, 0, 0},     {0, "6", 0, 1, 0, 0},  {0, "\x0c", 0, 1, 0, 0},
+      {0, "4", 0, -1, 0, 0},     {0, "\x08", 0, -1, 0, 0},  {0, "2", 0, 0, 1, 1},  {0, "\x0a", 0, 0, 1, 1},
+      {0, "8", 0, 0, 0, 0},      {0, "\x0b", 0, 0, 0, 0},   {0, "x", 0, 0, 0, 0},  {0, "7", 0, 0, 0, 0},
+      {3, "5", 0, 0, 0, 0},      {3, "\r", 0, 0, 0, 0},     {3, "6", 0, 1, 0, 0},  {6, "4", 0, 0, 0, 0},
+      {6, "6", 0, 0, 0, 0},      {6, "5", 1, 0, 0, 0},      {2, "22", 0, 0, 2, 2}, {2, "228", 0, 0, 1, 0},
+      {2, "22\x0b", 0, 0, 1, 0}, {0, "666666", 0, 4, 0, 0},  // up to the wall and no further
   };
   for (const Case& c : cases) {
     UseSeedFor(7, 1, c.style);
@@ -606,7 +605,8 @@ bool SamePiece(const FallingPiece& a, const FallingPiece& b) {
 // Keys typed at moments of the game's pace: a few hundred of them at random
 // moments (bursts of two among them), then ESC.
 std::vector<std::pair<uint64_t, std::string>> TypedKeys(uint32_t seed, uint64_t length, uint64_t spacing) {
-  static const char* const kKeys[] = {"4", "6", "5", "2", " ", "7", "9", "8", "0", "\r", "\x0c", "\x08", "x", "44", "6 "};
+  static const char* const kKeys[] = {"4", "6",  "5",    "2",    " ", "7",  "9", "8",
+                                      "0", "\r", "\x0c", "\x08", "x", "44", "6 "};
   std::mt19937 pick(seed);
   std::vector<std::pair<uint64_t, std::string>> keys;
   for (uint64_t at = 1; at < length;) {
@@ -627,7 +627,8 @@ GameOutcome PlayTyped(const std::vector<std::pair<uint64_t, std::string>>& keys,
   GameOutcome o;
   for (int r = 1; r <= kScreenRows; ++r) {
     o.rows.push_back(ScreenTextSjis(r));
-    for (int c = 1; c <= kScreenColumns; ++c) o.attributes.push_back(CellAt(c, r).color | (CellAt(c, r).reverse ? 8 : 0));
+    for (int c = 1; c <= kScreenColumns; ++c)
+      o.attributes.push_back(CellAt(c, r).color | (CellAt(c, r).reverse ? 8 : 0));
   }
   for (int c = 1; c <= 10; ++c) {
     for (int r = 1; r <= 20; ++r) o.board.push_back(BoardCell(c, r));
@@ -655,9 +656,8 @@ TEST_F(GameLoopTest, SleepingThroughQuietPassesChangesNothingInTheGame) {
     uint64_t length;   // pace units until ESC
     uint64_t spacing;  // at most this many units from key to key
   } cases[] = {
-      {0, 70, 1, 120000, 900},    {5, 70, 2, 120000, 900},   {7, 70, 3, 120000, 900},
-      {2, 0, 4, 80000, 600},      {7, 200, 5, 150000, 1500}, {5, 76, 6, 100000, 1200},
-      {0, 1000, 7, 200000, 9000}, {6, -1, 8, 4000000, 250000},
+      {0, 70, 1, 120000, 900},   {5, 70, 2, 120000, 900},  {7, 70, 3, 120000, 900},    {2, 0, 4, 80000, 600},
+      {7, 200, 5, 150000, 1500}, {5, 76, 6, 100000, 1200}, {0, 1000, 7, 200000, 9000}, {6, -1, 8, 4000000, 250000},
   };
   for (const Case& c : cases) {
     std::string what = "style " + std::to_string(c.style) + ", /S=" + std::to_string(c.gameDelay);
@@ -671,7 +671,8 @@ TEST_F(GameLoopTest, SleepingThroughQuietPassesChangesNothingInTheGame) {
     EXPECT_EQ(slept.units, plain.units) << what;
     EXPECT_EQ(slept.passCounter, plain.passCounter) << what;
     EXPECT_EQ(slept.fallDelay, plain.fallDelay) << what;
-    EXPECT_TRUE(slept.stats == plain.stats) << what << ": score " << slept.stats.score << " against " << plain.stats.score;
+    EXPECT_TRUE(slept.stats == plain.stats)
+        << what << ": score " << slept.stats.score << " against " << plain.stats.score;
     EXPECT_EQ(slept.board, plain.board) << what;
     EXPECT_EQ(slept.rows, plain.rows) << what;
     EXPECT_EQ(slept.attributes, plain.attributes) << what;

@@ -193,7 +193,8 @@ uint64_t SeedForComment(unsigned n) {
 TEST_F(GameScreenTest, MessagesFillTheBoxTwentyBytesARow) {
   const std::string blank(20, ' ');
   ShowStyleMessage(2);
-  EXPECT_EQ(MessageRows(), "お！！逆噴射野郎では|ないか？！！　　　　|点が減るから慎重に行|きゃーせ！          |" + blank + "|");
+  EXPECT_EQ(MessageRows(),
+            "お！！逆噴射野郎では|ないか？！！　　　　|点が減るから慎重に行|きゃーせ！          |" + blank + "|");
   struct Case {
     unsigned comment;
     std::string rows;
@@ -221,12 +222,9 @@ TEST_F(GameScreenTest, ARunsShoutStandsOverItsBlankedRows) {
     int shoutRow;  // screen row
     std::string shout;
   } cases[] = {
-      {1, 20, 10, 23, "SINGLE!   10 Points "},
-      {2, 20, 40, 23, "DOUBLE!   40 Points "},
-      {3, 15, 90, 17, "TRIPLE!   90 Points "},
-      {4, 20, 160, 22, "TETRIS!! 160 Points "},
-      {5, 20, 250, 22, "TETRIS!! 250 Points "},
-      {6, 20, 360, 21, "TETRIS!! 360 Points "},
+      {1, 20, 10, 23, "SINGLE!   10 Points "},  {2, 20, 40, 23, "DOUBLE!   40 Points "},
+      {3, 15, 90, 17, "TRIPLE!   90 Points "},  {4, 20, 160, 22, "TETRIS!! 160 Points "},
+      {5, 20, 250, 22, "TETRIS!! 250 Points "}, {6, 20, 360, 21, "TETRIS!! 360 Points "},
   };
   for (const Case& c : cases) {
     for (int row = 4; row <= 23; ++row) {

@@ -46,8 +46,8 @@ TEST(CommandLineOptionsTest, OptionsAndArguments) {
     EXPECT_EQ(line.hostArguments, c.arguments);
   }
   // The encoding of documents, by name as typed (checked by the program).
-  for (const std::vector<std::string>& argv :
-       {std::vector<std::string>{"--encoding", "euc-jp", "MY.DIC"}, std::vector<std::string>{"--encoding=euc-jp", "MY.DIC"}}) {
+  for (const std::vector<std::string>& argv : {std::vector<std::string>{"--encoding", "euc-jp", "MY.DIC"},
+                                               std::vector<std::string>{"--encoding=euc-jp", "MY.DIC"}}) {
     CommandLine line;
     std::string error;
     ASSERT_TRUE(ParseCommandLineOptions(argv, line, error)) << error;

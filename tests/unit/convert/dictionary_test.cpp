@@ -45,13 +45,20 @@ TEST_F(DictionaryTest, ReadsTheFileRulesIntoTheSortedList) {
       {"LF before CR: two line ends", "=\n\rA=1\n", {{"A", "1"}}},
       {"mixed line ends", "A;1\nB;2\r\nC;3\rD;4", {{"D", "4"}, {"C", "3"}, {"B", "2"}, {"A", "1"}}},
       {"CR alone ends the line", "A;1\rB;2\r", {{"B", "2"}, {"A", "1"}}},
-      {"Ctrl-Z ends the file", "A;1\r\nB;\x1A" "2\r\nC;3\r\n", {{"B", ""}, {"A", "1"}}},
+      {"Ctrl-Z ends the file",
+       "A;1\r\nB;\x1A"
+       "2\r\nC;3\r\n",
+       {{"B", ""}, {"A", "1"}}},
       {"nothing is trimmed", " A ;\x81\x40x \r\n", {{" A ", "\x81\x40x "}}},
-      {"separator byte splits inside a character", "=\r\n\x83\x3D" "A=B\r\n", {{"\x83", "A=B"}}},
+      {"separator byte splits inside a character",
+       "=\r\n\x83\x3D"
+       "A=B\r\n",
+       {{"\x83", "A=B"}}},
       {"longer key before its beginning", "A;1\r\nABC;3\r\nAB;2\r\n", {{"ABC", "3"}, {"AB", "2"}, {"A", "1"}}},
       {"descending by unsigned bytes", "B;1\r\n\x82\xA0;2\r\na;3\r\n", {{"\x82\xA0", "2"}, {"a", "3"}, {"B", "1"}}},
       {"later of equal keys first", "K;1\r\nK;2\r\nJ;x\r\nK;3\r\n", {{"K", "3"}, {"K", "2"}, {"K", "1"}, {"J", "x"}}},
-      {"control bytes and NUL are key bytes", std::string("A\tB;1\r\nA") + '\0' + ";2\r\nA;3\r\n",
+      {"control bytes and NUL are key bytes",
+       std::string("A\tB;1\r\nA") + '\0' + ";2\r\nA;3\r\n",
        {{"A\tB", "1"}, {std::string("A") + '\0', "2"}, {"A", "3"}}},
       {"empty key sorts last", "A;1\r\n;2\r\n", {{"A", "1"}, {"", "2"}}},
   };
@@ -87,10 +94,12 @@ TEST_F(DictionaryTest, SortedOrderEqualsOneByOneInsertion) {
     std::string replacement = std::to_string(i);
     file += key + ";" + replacement + "\r\n";
     auto at = inserted.begin();
-    while (at != inserted.end() && !(std::lexicographical_compare(
-                                         at->first.begin(), at->first.end(), key.begin(), key.end(),
-                                         [](char a, char b) { return static_cast<uint8_t>(a) < static_cast<uint8_t>(b); }) ||
-                                     at->first == key)) {
+    while (at != inserted.end() &&
+           !(std::lexicographical_compare(at->first.begin(), at->first.end(), key.begin(), key.end(),
+                                          [](char a, char b) {
+                                            return static_cast<uint8_t>(a) < static_cast<uint8_t>(b);
+                                          }) ||
+             at->first == key)) {
       ++at;
     }
     inserted.insert(at, {key, replacement});

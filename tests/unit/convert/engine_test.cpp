@@ -47,7 +47,8 @@ struct WideNode {
   std::string expected;
 };
 WideNode WideNodeCase(const std::string& between) {
-  const std::string lasts = std::string("!#09?@AMZ_`az~") + "\x80\x81\x9F\xA0\xA5\xB0\xBF\xC0\xCF\xDF\xE0\xEF\xF0\xFC\xFD\xFF";
+  const std::string lasts =
+      std::string("!#09?@AMZ_`az~") + "\x80\x81\x9F\xA0\xA5\xB0\xBF\xC0\xCF\xDF\xE0\xEF\xF0\xFC\xFD\xFF";
   WideNode w;
   for (char last : lasts) {
     char hex[8];
@@ -69,9 +70,18 @@ WideNode WideNodeCase(const std::string& between) {
 // (W), a key too long to be compared at once (L), keys of bytes FFh, a key
 // with a NUL, and the shorter keys that the beginning itself begins with.
 std::vector<std::string> CrowdedBeginningKeys() {
-  std::vector<std::string> lines = {"SPLT;0", "SPLTa;1", "SPLTab;2", "SPLTabc;3", "S;s", "SP;sp", "SPLTabcQRS;qrs",
-                                    "SPLTabcQR;qr", "SPLT\xFF\xFF\xFF\xFF;ff", "SPLT\xFF\xFF\xFF\xFF\xFF;fff",
-                                    std::string("SPLTabc\0;zero", 13), "SPLTabcLmnopqrstuvwxyzabcdefghij;long"};
+  std::vector<std::string> lines = {"SPLT;0",
+                                    "SPLTa;1",
+                                    "SPLTab;2",
+                                    "SPLTabc;3",
+                                    "S;s",
+                                    "SP;sp",
+                                    "SPLTabcQRS;qrs",
+                                    "SPLTabcQR;qr",
+                                    "SPLT\xFF\xFF\xFF\xFF;ff",
+                                    "SPLT\xFF\xFF\xFF\xFF\xFF;fff",
+                                    std::string("SPLTabc\0;zero", 13),
+                                    "SPLTabcLmnopqrstuvwxyzabcdefghij;long"};
   for (char g = 'A'; g <= 'Z'; ++g) lines.push_back(std::string("SPLTabc") + g + ";G" + g);
   for (char a = 'a'; a < 'a' + 6; ++a) {
     for (char b = 'a'; b < 'a' + 5; ++b) lines.push_back(std::string("SPLTabcW") + a + b + ";w" + a + b);
@@ -100,7 +110,11 @@ TEST_F(EngineTest, ConvertsTheCasesOfTheRules) {
       {"failed attempt gives its bytes back", {"ABC;z"}, "ABX", "ABX"},
       {"given-back bytes start a later match", {"ABC;z", "BX;q"}, "ABX", "Aq"},
       {"second byte of a character never starts a match", {"A;x"}, "\x83\x41", "\x83\x41"},
-      {"second byte is copied after a failed attempt", {"\x83\x42;y", "A;x"}, "\x83\x41" "A", "\x83\x41x"},
+      {"second byte is copied after a failed attempt",
+       {"\x83\x42;y", "A;x"},
+       "\x83\x41"
+       "A",
+       "\x83\x41x"},
       {"empty replacement deletes the key", {"AB"}, "xAByAB", "xy"},
       {"empty input", {"A;x"}, "", ""},
       // The end of the input is a mismatch of the key that goes on past it.
@@ -110,17 +124,29 @@ TEST_F(EngineTest, ConvertsTheCasesOfTheRules) {
       {"line ends between the held bytes go before the replacement", {"AB;y", "ABC;z"}, "A\r\nB\t", "\r\ny\t"},
       {"a one-byte key wins when the input ends inside longer ones", {"ABC;z", "A;w"}, "AB", "wB"},
       {"the same without the end", {"ABC;z", "A;w"}, "ABD", "wBD"},
-      {"of several candidates the longest complete one wins", {"ABCDE;1", "ABCD;2", "ABC;3", "AB;4", "A;5"}, "xABCD", "x2"},
+      {"of several candidates the longest complete one wins",
+       {"ABCDE;1", "ABCD;2", "ABC;3", "AB;4", "A;5"},
+       "xABCD",
+       "x2"},
       {"every key that goes on past the end is passed over", {"ABCDE;1", "ABCX;2", "AB;4"}, "ABC", "4C"},
       {"given-back bytes are looked at again at the end", {"ABCD;z", "BC;w"}, "ABC", "Aw"},
       {"given-back bytes after the end match a one-byte key", {"ABC;z", "B;w"}, "AB", "Aw"},
       {"given-back control bytes stay in order", {"ABCD;z", "C;w"}, "A\r\nB\tC", "A\r\nB\tw"},
       {"a two-byte key at the end of the input inside a longer one",
-       {"\x82\xA0\x82\xA2;\x82\xA4", "\x82\xA0;\x82\xA8"}, "x\x82\xA0", "x\x82\xA8"},
-      {"a lead byte given back at the end keeps its second byte", {"A\x82\xA0\x82;z", "\xA0;w"}, "A\x82\xA0", "A\x82\xA0"},
+       {"\x82\xA0\x82\xA2;\x82\xA4", "\x82\xA0;\x82\xA8"},
+       "x\x82\xA0",
+       "x\x82\xA8"},
+      {"a lead byte given back at the end keeps its second byte",
+       {"A\x82\xA0\x82;z", "\xA0;w"},
+       "A\x82\xA0",
+       "A\x82\xA0"},
       {"lead byte at the end without keys", {"A;x"}, "A\x82", "x\x82"},
       {"lead byte at the end with keys", {"\x82\xA0;x"}, "\x82", "\x82"},
-      {"key ending with a lead byte ends inside a character", {"A\x83;x", "B;y"}, "A\x83" "B", "xy"},
+      {"key ending with a lead byte ends inside a character",
+       {"A\x83;x", "B;y"},
+       "A\x83"
+       "B",
+       "xy"},
       {"later of equal keys wins", {"A;1", "A;2", "A;3", "B;4"}, "AB", "34"},
       {"key with a control byte never matches", {"A\tB;x"}, "A\tB AB", "A\tB AB"},
       {"key with a control byte cannot be matched at the end either", {"A\tB;x", "A;y"}, "yA", "yy"},
@@ -129,28 +155,52 @@ TEST_F(EngineTest, ConvertsTheCasesOfTheRules) {
       {"control after the match stays after it", {"AB;y"}, "AB\tC", "y\tC"},
       {"control after a lead with keys keeps the second byte pending", {"\x82\xA0;x", "A;y"}, "\x82\r\nA", "\x82\r\nA"},
       {"control after a lead without keys ends the character", {"A;y"}, "\x83\r\nA", "\x83\r\ny"},
-      {"a lead after a failed attempt at a lead is copied with its pair", {"\x82\xA0\x82\xA0;x"}, "\x82\xA0\x82\xA2", "\x82\xA0\x82\xA2"},
-      {"replacements of two-byte text", {"\x82\xA0\x82\xA2;\x82\xA4", "\x82\xA0;\x82\xA8"}, "\x82\xA0\x82\xA2\x82\xA0x", "\x82\xA4\x82\xA8x"},
+      {"a lead after a failed attempt at a lead is copied with its pair",
+       {"\x82\xA0\x82\xA0;x"},
+       "\x82\xA0\x82\xA2",
+       "\x82\xA0\x82\xA2"},
+      {"replacements of two-byte text",
+       {"\x82\xA0\x82\xA2;\x82\xA4", "\x82\xA0;\x82\xA8"},
+       "\x82\xA0\x82\xA2\x82\xA0x",
+       "\x82\xA4\x82\xA8x"},
       {"empty key never matches", {";x", "A;y"}, ";A", ";y"},
-      {"long run of controls inside a match", {"AB;y"}, "A" + std::string(700, '\n') + "B", std::string(700, '\n') + "y"},
-      {"long run of controls at the end of the input", {"AB;y"}, "A" + std::string(700, '\t'), "A" + std::string(700, '\t')},
-      {"long run of controls at the end after a complete key", {"AB;y", "ABC;z"}, "AB" + std::string(700, '\t'),
+      {"long run of controls inside a match",
+       {"AB;y"},
+       "A" + std::string(700, '\n') + "B",
+       std::string(700, '\n') + "y"},
+      {"long run of controls at the end of the input",
+       {"AB;y"},
+       "A" + std::string(700, '\t'),
+       "A" + std::string(700, '\t')},
+      {"long run of controls at the end after a complete key",
+       {"AB;y", "ABC;z"},
+       "AB" + std::string(700, '\t'),
        "y" + std::string(700, '\t')},
       // Keys of four bytes or more, with text enough behind them that the
       // rest of such keys is compared at once.
-      {"of keys with the same four bytes the longest that matches wins", {"ABCDE;1", "ABCDEFG;2", "ABCDEFGH;3", "ABCD;4"},
-       "ABCDEFGX" + kTail, "2X" + kTail},
-      {"a key of more than twenty bytes", {"ABCDEFGHIJKLMNOPQRSTUVWXYZ;1", "ABCD;2"}, "ABCDEFGHIJKLMNOPQRSTUVWXYZ!" + kTail,
+      {"of keys with the same four bytes the longest that matches wins",
+       {"ABCDE;1", "ABCDEFG;2", "ABCDEFGH;3", "ABCD;4"},
+       "ABCDEFGX" + kTail,
+       "2X" + kTail},
+      {"a key of more than twenty bytes",
+       {"ABCDEFGHIJKLMNOPQRSTUVWXYZ;1", "ABCD;2"},
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ!" + kTail,
        "1!" + kTail},
-      {"a key of more than twenty bytes fails at its end", {"ABCDEFGHIJKLMNOPQRSTUVWXYZ;1", "ABCD;2"},
-       "ABCDEFGHIJKLMNOPQRSTUVWXY!" + kTail, "2EFGHIJKLMNOPQRSTUVWXY!" + kTail},
+      {"a key of more than twenty bytes fails at its end",
+       {"ABCDEFGHIJKLMNOPQRSTUVWXYZ;1", "ABCD;2"},
+       "ABCDEFGHIJKLMNOPQRSTUVWXY!" + kTail,
+       "2EFGHIJKLMNOPQRSTUVWXY!" + kTail},
       {"line end inside the rest of a long key", {"ABCDEFGH;1", "ABCD;2"}, "ABCDEF\r\nGH" + kTail, "\r\n1" + kTail},
-      {"line end after the byte a long key fails at", {"ABCDEFGH;1", "ABCD;2"}, "ABCDEX\r\nGH" + kTail,
+      {"line end after the byte a long key fails at",
+       {"ABCDEFGH;1", "ABCD;2"},
+       "ABCDEX\r\nGH" + kTail,
        "2EX\r\nGH" + kTail},
       {"line end right after a key of four bytes", {"ABCDEFGH;1", "ABCD;2"}, "ABCD\r\nE" + kTail, "2\r\nE" + kTail},
       {"key with a control byte after its first four", {"ABCD\tE;1", "ABCD;2"}, "ABCD\tE" + kTail, "2\tE" + kTail},
-      {"a long key of two-byte characters", {"\x82\xA0\x82\xA2\x82\xA4;x", "\x82\xA0\x82\xA2;y"},
-       "\x82\xA0\x82\xA2\x82\xA4\x82\xA0\x82\xA2" + kTail, "xy" + kTail},
+      {"a long key of two-byte characters",
+       {"\x82\xA0\x82\xA2\x82\xA4;x", "\x82\xA0\x82\xA2;y"},
+       "\x82\xA0\x82\xA2\x82\xA4\x82\xA0\x82\xA2" + kTail,
+       "xy" + kTail},
       {"more keys with the same four bytes than are compared at once", ManyKeysOfOneBeginning(),
        "ABCDqq ABCDpz ABCDq" + kTail, "qq pz ABCDq" + kTail},
       // The trie's edge cases.
@@ -160,20 +210,39 @@ TEST_F(EngineTest, ConvertsTheCasesOfTheRules) {
        WideNodeCase("\r\n").expected},
       {"the same with an LF inside every key, among long text", WideNodeCase("\n").dictionary,
        kPad + WideNodeCase("\n").input + kPad, kPad + WideNodeCase("\n").expected + kPad},
-      {"keys that begin one another, through a chain", {"ABCDEFGH;1", "ABCDEF;2", "ABCD;3", "AB;4"},
-       "ABCDEFG ABCDE ABC ABCDEFGH" + kTail, "2G 3E 4C 1" + kTail},
-      {"a two-byte key across a line end", {"\x82\xA0\x82\xA2;x"}, kPad + "\x82\xA0\r\n\x82\xA2" + kPad,
+      {"keys that begin one another, through a chain",
+       {"ABCDEFGH;1", "ABCDEF;2", "ABCD;3", "AB;4"},
+       "ABCDEFG ABCDE ABC ABCDEFGH" + kTail,
+       "2G 3E 4C 1" + kTail},
+      {"a two-byte key across a line end",
+       {"\x82\xA0\x82\xA2;x"},
+       kPad + "\x82\xA0\r\n\x82\xA2" + kPad,
        kPad + "\r\nx" + kPad},
       {"a second byte that is a key's first byte begins no match",
-       {"\x82\xA0;x", "\x41;y"}, kPad + "\x81\x82\xA0\x83\x41\x82\xA0" + kPad,
+       {"\x82\xA0;x", "\x41;y"},
+       kPad + "\x81\x82\xA0\x83\x41\x82\xA0" + kPad,
        kPad + "\x81\x82\xA0\x83\x41x" + kPad},
-      {"the same in runs of lead bytes", {"\x82\xA0;x"}, kPad + "\x82\x82\x82\xA0\x82\x82\xA0" + kPad,
+      {"the same in runs of lead bytes",
+       {"\x82\xA0;x"},
+       kPad + "\x82\x82\x82\xA0\x82\x82\xA0" + kPad,
        kPad + "\x82\x82x\x82\x82\xA0" + kPad},
-      {"control bytes inside long keys among long text", {"ABCDEFGH;1", "ABCD;2"},
-       kPad + "A\tBCD\x1B" "EFGH ABC\x01" "DX" + kPad, kPad + "\t\x1B" "1 \x01" "2X" + kPad},
+      {"control bytes inside long keys among long text",
+       {"ABCDEFGH;1", "ABCD;2"},
+       kPad +
+           "A\tBCD\x1B"
+           "EFGH ABC\x01"
+           "DX" +
+           kPad,
+       kPad +
+           "\t\x1B"
+           "1 \x01"
+           "2X" +
+           kPad},
       {"the input ends inside a long key", {"ABCDEFGH;1", "ABCD;2"}, kPad + "ABCDEFG", kPad + "2EFG"},
-      {"keys of three bytes with replacements that fill their slot, and one longer", {"ABC;123456789012345",
-       "XYZ;1234567890123456", "XY;-", "AB;="}, "ABC XYZ ABX XYA" + kTail, "123456789012345 1234567890123456 =X -A" + kTail},
+      {"keys of three bytes with replacements that fill their slot, and one longer",
+       {"ABC;123456789012345", "XYZ;1234567890123456", "XY;-", "AB;="},
+       "ABC XYZ ABX XYA" + kTail,
+       "123456789012345 1234567890123456 =X -A" + kTail},
       // A crowded beginning.
       {"crowded beginning: a key behind its eight-byte beginning", CrowdedBeginningKeys(),
        "SPLTabcQRS SPLTabcQRX SPLTabcQX SPLTabcD" + kTail, "qrs qrX GQX GD" + kTail},
@@ -189,11 +258,13 @@ TEST_F(EngineTest, ConvertsTheCasesOfTheRules) {
        "fff ff! 0\xFF\xFF\xFF! " + std::string("3\0!", 3) + kTail},
       {"crowded beginning: line ends inside the first and the second four bytes", CrowdedBeginningKeys(),
        "SPLTa\r\nbcQRS SPLTabcQ\r\nRS SPLTab\r\nX" + kTail, "\r\nqrs \r\nqrs 2\r\nX" + kTail},
-      {"crowded beginning: the input ends inside its keys", CrowdedBeginningKeys(), kPad + "SPLTabcQR SPLTabcQ SPLTabcW",
-       kPad + "qr GQ GW"},
-      {"crowded beginning: the input ends behind a key of eight bytes or more", CrowdedBeginningKeys(), kPad + "SPLTabcQRSX SPLTabcWe",
-       kPad + "qrsX GWe"},
-      {"the input ends inside a long key after a line end", {"ABCDEFGH;1", "ABCDE;2"}, kPad + "ABCDE\r\nFG",
+      {"crowded beginning: the input ends inside its keys", CrowdedBeginningKeys(),
+       kPad + "SPLTabcQR SPLTabcQ SPLTabcW", kPad + "qr GQ GW"},
+      {"crowded beginning: the input ends behind a key of eight bytes or more", CrowdedBeginningKeys(),
+       kPad + "SPLTabcQRSX SPLTabcWe", kPad + "qrsX GWe"},
+      {"the input ends inside a long key after a line end",
+       {"ABCDEFGH;1", "ABCDE;2"},
+       kPad + "ABCDE\r\nFG",
        kPad + "2\r\nFG"},
   };
   for (const EngineCase& c : cases) {
@@ -212,7 +283,7 @@ TEST_F(EngineTest, ConvertsTheCasesOfTheRules) {
 // What the countdown shows each time the keyboard is looked at, as the
 // screen would show it.
 struct Observed {
-  int32_t count = 0;         // the latest count handed on
+  int32_t count = 0;          // the latest count handed on
   std::vector<int32_t> seen;  // the count at each poll
   int polls = 0;
   int escAt = 0;  // the poll that finds ESC, 0 for none
@@ -278,7 +349,10 @@ TEST_F(EngineTest, EscStopsWithTheClosingLinesAndDropsTheRest) {
 TEST_F(EngineTest, CountsThePollsDownExactlyWhenNoneLooks) {
   LoadLines({"\x82\xA0\x82\xA2;x", "A;y", "\x82\xA4\x82\xA6\x82\xA8;z"});
   std::string input;
-  for (int i = 0; i < 400; ++i) input += i % 7 ? "\x82\xA0\x82\xA4" "AB\x88\x9F" : "\r\n\x82\xA4\x82\xA6\x82\xA8";
+  for (int i = 0; i < 400; ++i)
+    input += i % 7 ? "\x82\xA0\x82\xA4"
+                     "AB\x88\x9F"
+                   : "\r\n\x82\xA4\x82\xA6\x82\xA8";
   Observed reference;
   WatchPolls(reference);
   std::string expected = ConvertReference(input, RecordLine).output;
@@ -312,7 +386,8 @@ TEST_F(EngineTest, ReadErrorKeepsWhatWasConvertedBeforeIt) {
 // Random dictionaries and documents over a few bytes that collide often:
 // letters, control bytes, lead bytes and bytes that are also second bytes.
 TEST_F(EngineTest, FastEngineAgreesWithTheReferenceOnRandomCases) {
-  const std::string alphabet = std::string("ABCA") + "\x82\x83\xA0\xA2" + "\x41\x9F\xE0" + "\r\n\t" + std::string(1, '\0') + ";";
+  const std::string alphabet =
+      std::string("ABCA") + "\x82\x83\xA0\xA2" + "\x41\x9F\xE0" + "\r\n\t" + std::string(1, '\0') + ";";
   const std::string keyAlphabet = std::string("ABCA") + "\x82\x83\xA0\xA2" + "\x9F\xE0" + "\n\t";
   std::mt19937 random(20260912);
   auto pick = [&](const std::string& from) { return from[random() % from.size()]; };
@@ -387,8 +462,8 @@ TEST_F(EngineTest, FastEngineAgreesWithTheReferenceOnRandomCases) {
     fast.escAt = escAt;
     WatchPolls(fast);
     EngineRun f = ConvertWithEngine(input, chunk, RecordLine);
-    ASSERT_EQ(f.output, r.output) << "input " << testing::PrintToString(input) << " chunk " << chunk
-                                  << " dictionary " << testing::PrintToString(lines) << " esc " << escAt;
+    ASSERT_EQ(f.output, r.output) << "input " << testing::PrintToString(input) << " chunk " << chunk << " dictionary "
+                                  << testing::PrintToString(lines) << " esc " << escAt;
     ASSERT_EQ(f.stopped, r.stopped);
     ASSERT_EQ(fast.seen, reference.seen);
     ASSERT_EQ(fast.count, reference.count);
@@ -409,7 +484,6 @@ TEST_F(EngineTest, FastEngineAgreesWithTheReferenceOnRandomCases) {
     if (escAt == 0) {
       EngineRun batch = ConvertWithEngine(input, chunk, nullptr, nullptr, SIZE_MAX, false);
       ASSERT_EQ(batch.output, r.output) << "without polling, input " << testing::PrintToString(input);
-
     }
   }
   SetPollHook(nullptr);
@@ -468,8 +542,8 @@ TEST_F(EngineTest, FastEngineAgreesWithTheReferenceOnWordsOfTwoByteText) {
     Observed fast;
     WatchPolls(fast);
     EngineRun f = ConvertWithEngine(input, chunk, RecordLine);
-    ASSERT_EQ(f.output, r.output) << "input " << testing::PrintToString(input) << " chunk " << chunk
-                                  << " dictionary " << testing::PrintToString(lines);
+    ASSERT_EQ(f.output, r.output) << "input " << testing::PrintToString(input) << " chunk " << chunk << " dictionary "
+                                  << testing::PrintToString(lines);
     ASSERT_EQ(fast.seen, reference.seen);
     ASSERT_EQ(fast.polls, reference.polls);
     EngineRun batch = ConvertWithEngine(input, chunk, nullptr, nullptr, SIZE_MAX, false);

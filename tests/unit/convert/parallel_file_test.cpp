@@ -56,9 +56,11 @@ class ParallelFileTest : public testing::Test {
     std::string out;
     ConvertHooks hooks;
     hooks.keyboard = poll ? &Keyboard() : nullptr;
-    ConvertResult r = ConvertDocumentFile(
-        file, {[](void* c, const char* b, size_t n) { static_cast<std::string*>(c)->append(b, n); }, &out}, hooks,
-        form);
+    ConvertResult r =
+        ConvertDocumentFile(file,
+                            {[](void* c, const char* b, size_t n) { static_cast<std::string*>(c)->append(b, n); },
+                             &out},
+                            hooks, form);
     close(file.fd);
     if (result) *result = r;
     if (taken) *taken = last;

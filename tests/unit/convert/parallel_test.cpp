@@ -44,15 +44,14 @@ TEST_F(ParallelTest, CutsOnlyWhereNoConversionCanReachAcross) {
     bool cut;
   };
   const Case cases[] = {
-      {"xy", true},         // neither byte is in a key
-      {"ab", false},        // "ab" stands in a key: a match could have gone on
-      {"xc", false},        // c begins a key: an attempt could begin at it
-      {"x\r", false},       // a control byte: a match skips it
-      {"\rx", false},
-      {"x\x82", false},     // a lead byte
-      {"\x82\xa0", false},  // the first two bytes of あい
-      {"\x82\xa4", true},   // う: stands in no key
-      {"a", false},         // not two bytes
+      {"xy", true},                           // neither byte is in a key
+      {"ab", false},                          // "ab" stands in a key: a match could have gone on
+      {"xc", false},                          // c begins a key: an attempt could begin at it
+      {"x\r", false},                         // a control byte: a match skips it
+      {"\rx", false},      {"x\x82", false},  // a lead byte
+      {"\x82\xa0", false},                    // the first two bytes of あい
+      {"\x82\xa4", true},                     // う: stands in no key
+      {"a", false},                           // not two bytes
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MayCutAt(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.cut) << c.bytes;

@@ -49,7 +49,9 @@ bool ReadMemory(void* context, char* buffer, size_t capacity, size_t& got) {
   return true;
 }
 
-void Append(void* context, const char* bytes, size_t count) { static_cast<std::string*>(context)->append(bytes, count); }
+void Append(void* context, const char* bytes, size_t count) {
+  static_cast<std::string*>(context)->append(bytes, count);
+}
 
 int32_t g_lastCount = -1;
 void RecordCount(void*, int32_t count) { g_lastCount = count; }
@@ -99,8 +101,9 @@ int32_t LineEnds(const std::string& input) {
 // bytes that are no UTF-8, in pieces of a few bytes on 1, 2, 3 and 8 threads.
 TEST_F(ParallelUtf8Test, EveryThreadCountGivesTheReferencesBytes) {
   const std::vector<std::string> keyCharacters = {"名", "古", "屋", "だ", "が", "や", "A", "B"};
-  const std::vector<std::string> text = {"名", "古", "屋", "だ", "が", "や", "A", "B", "x", "y", " ", "、", "\n",
-                                         "\r\n", "\r", "😀", "é", "€", "\xFF", "\xE3\x81", "\x80", "ｶ", "\t"};
+  const std::vector<std::string> text = {"名", "古", "屋",   "だ",       "が",   "や",   "A",  "B",
+                                         "x",  "y",  " ",    "、",       "\n",   "\r\n", "\r", "😀",
+                                         "é",  "€",  "\xFF", "\xE3\x81", "\x80", "ｶ",    "\t"};
   std::mt19937 random(18);
   for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE(round);
@@ -186,9 +189,9 @@ TEST_F(ParallelUtf8Test, ShortAddressSpaceTakesFewerThreads) {
     unsigned least;  // threads at least
   };
   const Case cases[] = {
-      {0, 8, 2},                   // no limit
-      {size_t{120} << 20, 3, 1},   // room for a few
-      {size_t{40} << 20, 0, 0},    // room for none: the calling thread
+      {0, 8, 2},                  // no limit
+      {size_t{120} << 20, 3, 1},  // room for a few
+      {size_t{40} << 20, 0, 0},   // room for none: the calling thread
   };
   for (const Case& c : cases) {
     SetParallelConversion(8, size_t{1} << 20, 0);  // pieces of 1 MiB: about 18 MiB a thread

@@ -73,7 +73,10 @@ TEST(Utf8Passage, MarkerFromTheFilesBytesIsTheOneTheEntriesGive) {
       {"none of the three", "A;B\r\nC;D\r\n", true, 0xFF},
       {"FFh in a key", "A\xFF;B\r\n", true, 0xFE},
       {"all three, one past the end of its line", "A\xFD;B\r\n" + longLine + "\r\n", true, 0xFF},
-      {"the separator FFh", "\xFF\r\nA\xFF" "B\r\n", true, 0xFF},
+      {"the separator FFh",
+       "\xFF\r\nA\xFF"
+       "B\r\n",
+       true, 0xFF},
       {"all three in entries", "A\xFF;B\xFD\r\nC;\xFE\r\n", false, 0},
   };
   for (const Case& c : cases) {
@@ -98,8 +101,13 @@ TEST(Utf8Passage, ShiftJisThatIsNoCharacterBecomesTheReplacementCharacter) {
   Utf8Encoder encoder;
   std::string out;
   // A lead byte before a control byte, a lone byte A0h, and a lead byte at the end.
-  EncodeUtf8Piece(encoder, &passage, "\x82\r\xA0" "A\x82", true, out);
-  EXPECT_EQ(out, "\xEF\xBF\xBD\r\xEF\xBF\xBD" "A\xEF\xBF\xBD");
+  EncodeUtf8Piece(encoder, &passage,
+                  "\x82\r\xA0"
+                  "A\x82",
+                  true, out);
+  EXPECT_EQ(out,
+            "\xEF\xBF\xBD\r\xEF\xBF\xBD"
+            "A\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8
 // The whole text decoded block by block (each block as long as given, the
 // unfinished sequence at its end taken with the next), and the original
 // bytes of its markers in order.
-std::string DecodeInBlocks(const Utf8Form& form, const std::string& utf8, size_t block, std::vector<std::string>* held) {
+std::string DecodeInBlocks(const Utf8Form& form, const std::string& utf8, size_t block,
+                           std::vector<std::string>* held) {
   Utf8Marks marks;
   std::string out;
   std::string pending;
@@ -93,7 +94,8 @@ TEST(Utf8Codec, DecodesEveryCharacterAsTheTextCodecDoes) {
       std::string expected = OldDecode(marked ? &passage : nullptr, text);
       std::vector<std::string> held;
       ASSERT_EQ(DecodeInBlocks(form, text, text.size(), &held), expected) << std::hex << static_cast<uint32_t>(cp);
-      ASSERT_EQ(held, std::vector<std::string>(passage.held.begin(), passage.held.end())) << std::hex << static_cast<uint32_t>(cp);
+      ASSERT_EQ(held, std::vector<std::string>(passage.held.begin(), passage.held.end()))
+          << std::hex << static_cast<uint32_t>(cp);
     }
   }
 }
@@ -120,10 +122,39 @@ TEST(Utf8Codec, EncodesEveryShiftJisCodeAsTheTextCodecDoes) {
 // without a Shift-JIS form, malformed and cut-off sequences and control
 // bytes, through both directions in blocks of every size.
 TEST(Utf8Codec, RandomTextInAnyBlocksGivesTheTextCodecsBytes) {
-  const std::vector<std::string> pieces = {
-      "a", " ", "\r\n", "\n", "\r", std::string(1, '\0'), "\x1a", "名", "古", "屋", "ｶ", "～", "\\", "é", "€",
-      "😀", "\xF0\x9F", "\xE3\x81", "\xE3", "\xC3", "\x80", "\xBF", "\xFF", "\xFE", "\xFD", "\xC0\x80",
-      "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xEF\xBB\xBF", "\xE2\x82\xAC", "①", "髙"};
+  const std::vector<std::string> pieces = {"a",
+                                           " ",
+                                           "\r\n",
+                                           "\n",
+                                           "\r",
+                                           std::string(1, '\0'),
+                                           "\x1a",
+                                           "名",
+                                           "古",
+                                           "屋",
+                                           "ｶ",
+                                           "～",
+                                           "\\",
+                                           "é",
+                                           "€",
+                                           "😀",
+                                           "\xF0\x9F",
+                                           "\xE3\x81",
+                                           "\xE3",
+                                           "\xC3",
+                                           "\x80",
+                                           "\xBF",
+                                           "\xFF",
+                                           "\xFE",
+                                           "\xFD",
+                                           "\xC0\x80",
+                                           "\xE0\x80\x80",
+                                           "\xED\xA0\x80",
+                                           "\xF4\x90\x80\x80",
+                                           "\xEF\xBB\xBF",
+                                           "\xE2\x82\xAC",
+                                           "①",
+                                           "髙"};
   std::mt19937 random(2718);
   for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE(round);
@@ -163,10 +194,12 @@ TEST(Utf8Codec, CutsOnlyBehindTwoWholeCharactersWithShiftJisForms) {
       {"x名", true, SJ("名")},
       {"名a", true, std::string(1, SJ("名")[1]) + "a"},
       {"a\xE5\x90", false, ""},  // a sequence cut off
-      {"a😀", false, ""},        // no Shift-JIS form: a marker
+      {"a😀", false, ""},         // no Shift-JIS form: a marker
       {"aé", false, ""},
-      {"\x80" "a", false, ""},   // a malformed byte before
-      {"a", false, ""},          // one character only
+      {"\x80"
+       "a",
+       false, ""},       // a malformed byte before
+      {"a", false, ""},  // one character only
       {"", false, ""},
   };
   for (const Case& c : cases) {

@@ -66,7 +66,10 @@ TEST_F(ListingTest, FirstLineAndFirstBytesDecideWhetherAFileLooksLikeText) {
       {"UTF-8, a character outside Shift-JIS as 〓", "名古屋😀の文書\n", true},
       {"UTF-8 whose Shift-JIS form has a lead byte above F7h", "ⅰ\n", false},
       {"a Ctrl-Z at the end", "abc\r\n\x1A", true},
-      {"a Ctrl-Z with bytes behind it", "abc\r\n\x1A" "def", false},
+      {"a Ctrl-Z with bytes behind it",
+       "abc\r\n\x1A"
+       "def",
+       false},
       {"a PNG", std::string("\x89PNG\r\n\x1A\n\x00\x00\x00\rIHDR", 16), false},
       {"a PDF", std::string("%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\nstream\n\x78\x9C\x00\x01", 34), false},
       {"a long file without a line end", std::string(100000, 'a'), true},

@@ -83,17 +83,26 @@ TEST(SearchRules, MatchesAreFoundByCharacters) {
       {"a two-byte character whole", {{SJ("xアア"), false}}, SJ("ア"), {{0, 1}, {0, 3}}},
       {"lowercase finds either case", {{"Kudel kudel KUDEL", false}}, "kudel", {{0, 0}, {0, 6}, {0, 12}}},
       {"a capital makes the case count", {{"Kudel kudel KUDEL", false}}, "Kudel", {{0, 0}}},
-      {"full-width and half-width letters alike", {{SJ("ＫＵＤＥＬ kudel ｋｕｄｅｌ"), false}}, "kudel",
+      {"full-width and half-width letters alike",
+       {{SJ("ＫＵＤＥＬ kudel ｋｕｄｅｌ"), false}},
+       "kudel",
        {{0, 0}, {0, 11}, {0, 17}}},
       {"a full-width text finds the half-width one", {{SJ("abc ＡＢＣ"), false}}, SJ("ａｂｃ"), {{0, 0}, {0, 4}}},
       {"a full-width capital counts as a capital", {{SJ("abc ABC"), false}}, SJ("Ａ"), {{0, 4}}},
       {"digits of both widths", {{SJ("2024年 ２０２４年"), false}}, "2024", {{0, 0}, {0, 7}}},
       {"half-width katakana are not full-width ones", {{SJ("ｱ ア"), false}}, SJ("ア"), {{0, 2}}},
-      {"a match across the cut of a long line", {{std::string(78, 'x') + "ab", false}, {"cd", true}}, "abcd",
+      {"a match across the cut of a long line",
+       {{std::string(78, 'x') + "ab", false}, {"cd", true}},
+       "abcd",
        {{0, 78}}},
       {"but not across two text lines", {{std::string(78, 'x') + "ab", false}, {"cd", false}}, "abcd", {}},
       {"the end marker's page is not searched", {{"text", false}}, "[EOF]", {}},
-      {"a lead byte alone is a character of its own", {{"\x82 \x82" "a", false}}, "\x82", {{0, 0}}},
+      {"a lead byte alone is a character of its own",
+       {{"\x82 \x82"
+         "a",
+         false}},
+       "\x82",
+       {{0, 0}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -149,8 +158,8 @@ TEST(SearchRules, FoldingTable) {
     uint16_t folded;
   };
   const Case cases[] = {
-      {0x8260, true, 'a'}, {0x8279, false, 'Z'}, {0x8281, false, 'a'}, {0x829A, true, 'z'},
-      {0x824F, true, '0'}, {0x8258, true, '9'}, {'Q', true, 'q'},     {'Q', false, 'Q'},
+      {0x8260, true, 'a'},    {0x8279, false, 'Z'},   {0x8281, false, 'a'},   {0x829A, true, 'z'},
+      {0x824F, true, '0'},    {0x8258, true, '9'},    {'Q', true, 'q'},       {'Q', false, 'Q'},
       {0x8341, true, 0x8341}, {0x825F, true, 0x825F}, {0x8280, true, 0x8280},
   };
   for (const Case& c : cases) EXPECT_EQ(FoldCharacter(c.code, c.foldCase), c.folded) << std::hex << c.code;
@@ -204,10 +213,10 @@ TEST(SearchRules, RandomTextsAgreeWithTheRulesWrittenOut) {
   // Pieces that meet every rule: second bytes that are letters or "\", both
   // widths, both cases, lone lead bytes, a lead byte before a byte that is
   // no second byte.
-  const std::vector<std::string> pieces = {"a", "A", SJ("ａ"), SJ("Ａ"), SJ("ア"), SJ("ソ"), "\\", "1", SJ("１"),
-                                           "k", SJ("ｋ"), "\x82", "\x82\x20", SJ("あ"), " ", SJ("ｱ")};
-  const std::vector<std::string> texts = {"a", "A", "aa", "ak", SJ("ア"), "\\", "1a", SJ("ａ１"), "\x82", SJ("あa"),
-                                          "a a", SJ("Ａｋ")};
+  const std::vector<std::string> pieces = {"a",      "A", SJ("ａ"), SJ("Ａ"), SJ("ア"),   SJ("ソ"), "\\", "1",
+                                           SJ("１"), "k", SJ("ｋ"), "\x82",   "\x82\x20", SJ("あ"), " ",  SJ("ｱ")};
+  const std::vector<std::string> texts = {"a",  "A",        "aa",   "ak",      SJ("ア"), "\\",
+                                          "1a", SJ("ａ１"), "\x82", SJ("あa"), "a a",    SJ("Ａｋ")};
   uint32_t seed = 12345;
   auto next = [&seed](uint32_t n) {
     seed = seed * 1103515245 + 12345;

@@ -12,9 +12,9 @@ TEST(GameMessagesTest, EveryTextHasItsLengthInBytes) {
   const size_t lengths[kGameMessageCount] = {
       52, 70, 74, 52, 88, 70, 52,              // the styles 1-7
       36, 34, 16, 20, 38, 36, 48, 16, 42, 10,  // comments 1-10
-      34, 0, 5, 34, 38, 28, 0, 39, 28, 28,     // comments 11-20
+      34, 0,  5,  34, 38, 28, 0,  39, 28, 28,  // comments 11-20
       38, 28, 22, 28, 46, 28, 28, 50, 28, 28,  // comments 21-30
-      8, 8, 8, 8,                              // the shouts
+      8,  8,  8,  8,                           // the shouts
   };
   for (int entry = 1; entry <= kGameMessageCount; ++entry) {
     EXPECT_EQ(GameMessage(entry).size(), lengths[entry - 1]) << "entry " << entry << ": " << U8(GameMessage(entry));

@@ -53,7 +53,8 @@ TEST_F(GameRulesTest, EveryRotationOfEveryKindHasItsShape) {
   };
   for (int kind = 1; kind <= 7; ++kind) {
     for (int rotation = 1; rotation <= 4; ++rotation) {
-      EXPECT_EQ(PictureOf(kind, rotation), shapes[kind - 1][rotation - 1]) << "kind " << kind << " rotation " << rotation;
+      EXPECT_EQ(PictureOf(kind, rotation), shapes[kind - 1][rotation - 1])
+          << "kind " << kind << " rotation " << rotation;
     }
   }
 }

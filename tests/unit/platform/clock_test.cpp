@@ -121,12 +121,8 @@ TEST(Pace, QuietPassesOnTheClockKeepTheirPaceThroughKeysJumpsAndStops) {
     if (c.event != Event::None) {
       SetVirtualClockEvent(start + c.at, [&c, start] {
         switch (c.event) {
-          case Event::Key:
-            PushKeyBytes("x");
-            return true;
-          case Event::Jump:
-            AdvanceVirtualMonotonicClock(5000000);
-            return false;
+          case Event::Key: PushKeyBytes("x"); return true;
+          case Event::Jump: AdvanceVirtualMonotonicClock(5000000); return false;
           case Event::Stop:
             NoteContinuedForTest(start + c.at);
             AdvanceVirtualMonotonicClock(5000000);
@@ -135,8 +131,7 @@ TEST(Pace, QuietPassesOnTheClockKeepTheirPaceThroughKeysJumpsAndStops) {
             NoteContinuedForTest(0);
             AdvanceVirtualMonotonicClock(5000000);
             return true;
-          case Event::None:
-            break;
+          case Event::None: break;
         }
         return false;
       });

@@ -17,10 +17,10 @@ std::string Decode(const std::vector<std::string>& reads, bool timeout = true) {
   std::vector<KeyEvent> events;
   for (const std::string& r : reads) FeedKeyDecoder(d, r, events);
   if (timeout) FlushKeyDecoder(d, events);
-  static const char* kNames[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10",
-                                 "S-F1", "S-F2", "S-F3", "S-F4", "S-F5", "S-F6", "S-F7", "S-F8", "S-F9", "S-F10",
-                                 "RollUp", "RollDown", "Ins", "Del", "Up", "Left", "Right", "Down", "Home",
-                                 "Help", "S-Home"};
+  static const char* kNames[] = {"F1",   "F2",   "F3",    "F4",    "F5",     "F6",       "F7",    "F8",
+                                 "F9",   "F10",  "S-F1",  "S-F2",  "S-F3",   "S-F4",     "S-F5",  "S-F6",
+                                 "S-F7", "S-F8", "S-F9",  "S-F10", "RollUp", "RollDown", "Ins",   "Del",
+                                 "Up",   "Left", "Right", "Down",  "Home",   "Help",     "S-Home"};
   std::string out;
   for (const KeyEvent& e : events) {
     if (e.kind == KeyEvent::Kind::Byte) {
@@ -42,25 +42,57 @@ TEST(KeyDecoder, TerminalSequencesBecomePc98Keys) {
     std::string keys;
   };
   const Case cases[] = {
-      {"\x1bOP", "<F1>"},          {"\x1b[11~", "<F1>"},       {"\x1b[[A", "<F1>"},
-      {"\x1bOS", "<F4>"},          {"\x1b[15~", "<F5>"},       {"\x1b[17~", "<F6>"},
-      {"\x1b[21~", "<F10>"},       {"\x1b[1;2P", "<S-F1>"},    {"\x1bO2Q", "<S-F2>"},
-      {"\x1b[15;2~", "<S-F5>"},    {"\x1b[23~", "<S-F1>"},     {"\x1b[34~", "<S-F10>"},
-      {"\x1b[6~", "<RollUp>"},     {"\x1b[5~", "<RollDown>"},  {"\x1b[2~", "<Ins>"},
-      {"\x1b[3~", "<Del>"},        {"\x1b[A", "<Up>"},         {"\x1bOB", "<Down>"},
-      {"\x1b[1;5C", "<Right>"},    {"\x1b[D", "<Left>"},       {"\x1b[H", "<Home>"},
-      {"\x1b[1~", "<Home>"},       {"\x1b[7~", "<Home>"},      {"\x1bOH", "<Home>"},
-      {"\x1b[1;2H", "<S-Home>"},   {"\x1b[F", "<Help>"},       {"\x1b[4~", "<Help>"},
+      {"\x1bOP", "<F1>"},
+      {"\x1b[11~", "<F1>"},
+      {"\x1b[[A", "<F1>"},
+      {"\x1bOS", "<F4>"},
+      {"\x1b[15~", "<F5>"},
+      {"\x1b[17~", "<F6>"},
+      {"\x1b[21~", "<F10>"},
+      {"\x1b[1;2P", "<S-F1>"},
+      {"\x1bO2Q", "<S-F2>"},
+      {"\x1b[15;2~", "<S-F5>"},
+      {"\x1b[23~", "<S-F1>"},
+      {"\x1b[34~", "<S-F10>"},
+      {"\x1b[6~", "<RollUp>"},
+      {"\x1b[5~", "<RollDown>"},
+      {"\x1b[2~", "<Ins>"},
+      {"\x1b[3~", "<Del>"},
+      {"\x1b[A", "<Up>"},
+      {"\x1bOB", "<Down>"},
+      {"\x1b[1;5C", "<Right>"},
+      {"\x1b[D", "<Left>"},
+      {"\x1b[H", "<Home>"},
+      {"\x1b[1~", "<Home>"},
+      {"\x1b[7~", "<Home>"},
+      {"\x1bOH", "<Home>"},
+      {"\x1b[1;2H", "<S-Home>"},
+      {"\x1b[F", "<Help>"},
+      {"\x1b[4~", "<Help>"},
       {"\x1b[1;2R", "<S-F3>"},
       // rxvt: "$" Shift, "^" Ctrl, "@" Ctrl+Shift; arrows with Shift and Ctrl.
-      {"\x1b[7$", "<S-Home>"},    {"\x1b[8$", "<Help>"},     {"\x1b[3$", "<Del>"},
-      {"\x1b[2$", "<Ins>"},       {"\x1b[5$", "<RollDown>"}, {"\x1b[6$", "<RollUp>"},
-      {"\x1b[7^", "<Home>"},      {"\x1b[7@", "<S-Home>"},   {"\x1b[8^", "<Help>"},
-      {"\x1b[3^", "<Del>"},       {"\x1b[11^", "<F1>"},      {"\x1b[23@", "<S-F1>"},
-      {"\x1b[23$", "<S-F1>"},     {"\x1b[15$", "<S-F5>"},
-      {"\x1b[a", "<Up>"},         {"\x1b[b", "<Down>"},      {"\x1b[c", "<Right>"},
-      {"\x1b[d", "<Left>"},       {"\x1bOa", "<Up>"},        {"\x1bOb", "<Down>"},
-      {"\x1bOc", "<Right>"},      {"\x1bOd", "<Left>"},
+      {"\x1b[7$", "<S-Home>"},
+      {"\x1b[8$", "<Help>"},
+      {"\x1b[3$", "<Del>"},
+      {"\x1b[2$", "<Ins>"},
+      {"\x1b[5$", "<RollDown>"},
+      {"\x1b[6$", "<RollUp>"},
+      {"\x1b[7^", "<Home>"},
+      {"\x1b[7@", "<S-Home>"},
+      {"\x1b[8^", "<Help>"},
+      {"\x1b[3^", "<Del>"},
+      {"\x1b[11^", "<F1>"},
+      {"\x1b[23@", "<S-F1>"},
+      {"\x1b[23$", "<S-F1>"},
+      {"\x1b[15$", "<S-F5>"},
+      {"\x1b[a", "<Up>"},
+      {"\x1b[b", "<Down>"},
+      {"\x1b[c", "<Right>"},
+      {"\x1b[d", "<Left>"},
+      {"\x1bOa", "<Up>"},
+      {"\x1bOb", "<Down>"},
+      {"\x1bOc", "<Right>"},
+      {"\x1bOd", "<Left>"},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode({c.bytes}), c.keys) << c.bytes.substr(1);
 }
@@ -69,10 +101,10 @@ TEST(KeyDecoder, TypedText) {
   EXPECT_EQ(Decode({"aZ\r\t"}), "aZ\r\t");
   EXPECT_EQ(Decode({"\x7f"}), "\x08");  // the Backspace key is the PC-98 BS
   EXPECT_EQ(Decode({"あ"}), "\x82\xa0"s);
-  EXPECT_EQ(Decode({"ｱ"}), "\xb1"s);    // half-width katakana: one byte
-  EXPECT_EQ(Decode({"x😀y"}), "xy");    // no Shift-JIS form: dropped
+  EXPECT_EQ(Decode({"ｱ"}), "\xb1"s);                     // half-width katakana: one byte
+  EXPECT_EQ(Decode({"x😀y"}), "xy");                      // no Shift-JIS form: dropped
   EXPECT_EQ(Decode({"\xe3\x81", "\x82"}), "\x82\xa0"s);  // split between reads
-  EXPECT_EQ(Decode({"\x80\xffq"}), "q");  // not UTF-8
+  EXPECT_EQ(Decode({"\x80\xffq"}), "q");                 // not UTF-8
   EXPECT_EQ(Decode({"\x03\x11"s}), "\x03\x11"s);
 }
 
@@ -87,11 +119,11 @@ TEST(KeyDecoder, EscapeAloneAndEscapeThenText) {
   EXPECT_EQ(Decode({"\x1b[7", "$"}), "<S-Home>");
   EXPECT_EQ(Decode({"\x1b[15;2"}), "");
   EXPECT_EQ(Decode({"\x1bO2"}), "");
-  EXPECT_EQ(Decode({"\x1b[1"}, false), "");  // still waiting
-  EXPECT_EQ(Decode({"\x1b[1;", "x"}), "");   // ends at a final byte: no key, no text
+  EXPECT_EQ(Decode({"\x1b[1"}, false), "");          // still waiting
+  EXPECT_EQ(Decode({"\x1b[1;", "x"}), "");           // ends at a final byte: no key, no text
   EXPECT_EQ(Decode({"\x1b[1;", "\x1b[A"}), "<Up>");  // cut off by the next key: that key alone
   EXPECT_EQ(Decode({"\x1b[7", "\x1b"}), "\x1b");     // ... also when it is the ESC key
-  EXPECT_EQ(Decode({"\x1b[", "A"}), "<Up>");  // split between reads
+  EXPECT_EQ(Decode({"\x1b[", "A"}), "<Up>");         // split between reads
   EXPECT_EQ(Decode({"\x1b[1;2", "P"}), "<S-F1>");
 }
 
@@ -101,12 +133,21 @@ TEST(KeyDecoder, AltAndAKeyIsTheKeyAlone) {
     std::vector<std::string> reads;
     std::string keys;
   } cases[] = {
-      {{"\x1bx"}, "x"},           {{"\x1bQ"}, "Q"},           {{"\x1b" "5"}, "5"},
-      {{"\x1b\x1b" "x"}, "\x1b" "x"},    // ESC, then Alt+x
-      {{"\x1b\x7f"}, "\x08"},       // Alt+Backspace
+      {{"\x1bx"}, "x"},
+      {{"\x1bQ"}, "Q"},
+      {{"\x1b"
+        "5"},
+       "5"},
+      {{"\x1b\x1b"
+        "x"},
+       "\x1b"
+       "x"},                   // ESC, then Alt+x
+      {{"\x1b\x7f"}, "\x08"},  // Alt+Backspace
       {{"\x1b\xe3\x81\x82"}, "\x82\xa0"s},
-      {{"\x1b["}, "["},           {{"\x1bO"}, "O"},           // Alt+[ and Alt+O at the timeout
-      {{"\x1b[120;3u"}, "x"},     {{"\x1b[27;3;120~"}, "x"},  // kitty and modifyOtherKeys forms
+      {{"\x1b["}, "["},
+      {{"\x1bO"}, "O"},  // Alt+[ and Alt+O at the timeout
+      {{"\x1b[120;3u"}, "x"},
+      {{"\x1b[27;3;120~"}, "x"},  // kitty and modifyOtherKeys forms
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.reads), c.keys) << c.reads[0];
 }
@@ -117,12 +158,11 @@ TEST(KeyDecoder, KeysWithCodes) {
     std::string bytes;
     std::string keys;
   } cases[] = {
-      {"\x1b[27u", "\x1b"},        {"\x1b[13u", "\r"},       {"\x1b[9;2u", "\t"},
-      {"\x1b[127u", "\x08"},       {"\x1b[99;5u", "\x03"},   {"\x1b[113;5u", "\x11"},
-      {"\x1b[91;5u", "\x1b"},      {"\x1b[97;2u", "A"},       {"\x1b[12354u", "\x82\xa0"s},
-      {"\x1b[27;5;99~", "\x03"},   {"\x1b[27;2;13~", "\r"},  {"\x1b[64;5u", ""},
-      {"\x1b[99;133u", "\x03"},    // with NumLock and Ctrl
-      {"\x1b[57441u", ""},          // a modifier key alone
+      {"\x1b[27u", "\x1b"},         {"\x1b[13u", "\r"},        {"\x1b[9;2u", "\t"},     {"\x1b[127u", "\x08"},
+      {"\x1b[99;5u", "\x03"},       {"\x1b[113;5u", "\x11"},   {"\x1b[91;5u", "\x1b"},  {"\x1b[97;2u", "A"},
+      {"\x1b[12354u", "\x82\xa0"s}, {"\x1b[27;5;99~", "\x03"}, {"\x1b[27;2;13~", "\r"}, {"\x1b[64;5u", ""},
+      {"\x1b[99;133u", "\x03"},  // with NumLock and Ctrl
+      {"\x1b[57441u", ""},       // a modifier key alone
       {"\x1b[1;5P", "<F1>"},        {"\x1b[13~", "<F3>"},      {"\x1b[1;2A", "<Up>"},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode({c.bytes}), c.keys) << c.bytes;
@@ -136,19 +176,32 @@ TEST(KeyDecoder, KeypadKeys) {
     std::string bytes;
     std::string keys;
   } cases[] = {
-      {"xterm KP0", "\x1b[2~", "<Ins>"},     {"xterm KP1", "\x1b[F", "<Help>"},
-      {"xterm KP5", "\x1b[E", ""},           {"xterm KP7", "\x1b[H", "<Home>"},
-      {"xterm KP.", "\x1b[3~", "<Del>"},     {"xterm KP3", "\x1b[6~", "<RollUp>"},
-      {"xterm S-KP5", "\x1b[1;2E", ""},      {"xterm app KP5", "\x1bOE", ""},
-      {"rxvt KP1", "\x1b[8~", "<Help>"},     {"rxvt KP7", "\x1b[7~", "<Home>"},
-      {"console KP5", "\x1b[G", ""},         {"console KP1", "\x1b[4~", "<Help>"},
-      {"kitty KP0", "\x1b[57425u", "<Ins>"}, {"kitty KP1", "\x1b[57424u", "<Help>"},
-      {"kitty KP5", "\x1b[57427u", ""},      {"kitty KP2", "\x1b[57420u", "<Down>"},
-      {"kitty KP9", "\x1b[57421u", "<RollDown>"}, {"kitty KP7", "\x1b[57423u", "<Home>"},
-      {"kitty KP. ", "\x1b[57426u", "<Del>"}, {"kitty KP4", "\x1b[57417u", "<Left>"},
-      {"kitty NumLock on KP5", "\x1b[57404;129u", "5"}, {"kitty KP Enter", "\x1b[57414u", "\r"},
-      {"application keypad 0", "\x1bOp", "0"}, {"application keypad 5", "\x1bOu", "5"},
-      {"application keypad Enter", "\x1bOM", "\r"}, {"application keypad -", "\x1bOm", "-"},
+      {"xterm KP0", "\x1b[2~", "<Ins>"},
+      {"xterm KP1", "\x1b[F", "<Help>"},
+      {"xterm KP5", "\x1b[E", ""},
+      {"xterm KP7", "\x1b[H", "<Home>"},
+      {"xterm KP.", "\x1b[3~", "<Del>"},
+      {"xterm KP3", "\x1b[6~", "<RollUp>"},
+      {"xterm S-KP5", "\x1b[1;2E", ""},
+      {"xterm app KP5", "\x1bOE", ""},
+      {"rxvt KP1", "\x1b[8~", "<Help>"},
+      {"rxvt KP7", "\x1b[7~", "<Home>"},
+      {"console KP5", "\x1b[G", ""},
+      {"console KP1", "\x1b[4~", "<Help>"},
+      {"kitty KP0", "\x1b[57425u", "<Ins>"},
+      {"kitty KP1", "\x1b[57424u", "<Help>"},
+      {"kitty KP5", "\x1b[57427u", ""},
+      {"kitty KP2", "\x1b[57420u", "<Down>"},
+      {"kitty KP9", "\x1b[57421u", "<RollDown>"},
+      {"kitty KP7", "\x1b[57423u", "<Home>"},
+      {"kitty KP. ", "\x1b[57426u", "<Del>"},
+      {"kitty KP4", "\x1b[57417u", "<Left>"},
+      {"kitty NumLock on KP5", "\x1b[57404;129u", "5"},
+      {"kitty KP Enter", "\x1b[57414u", "\r"},
+      {"application keypad 0", "\x1bOp", "0"},
+      {"application keypad 5", "\x1bOu", "5"},
+      {"application keypad Enter", "\x1bOM", "\r"},
+      {"application keypad -", "\x1bOm", "-"},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode({c.bytes}), c.keys) << c.terminal;
 }
@@ -172,12 +225,15 @@ TEST(KeyDecoder, HowLongPendingBytesWait) {
 }
 
 TEST(KeyDecoder, TerminalAnswersAreNotKeys) {
-  EXPECT_EQ(Decode({"\x1b[?1;2c\x1b[?25;2$y\x1b[?0u\x1b[>4;1m"}), "<answer ?1;2c><answer ?25;2$y><answer ?0u><answer >4;1m>");
+  EXPECT_EQ(Decode({"\x1b[?1;2c\x1b[?25;2$y\x1b[?0u\x1b[>4;1m"}),
+            "<answer ?1;2c><answer ?25;2$y><answer ?0u><answer >4;1m>");
 }
 
 TEST(KeyDecoder, SequencesThatAreNotKeysLoseNoText) {
   EXPECT_EQ(Decode({"\x1b[200~hi\x1b[201~"}), "hi");  // bracketed paste markers
-  EXPECT_EQ(Decode({"\x1b[?1;2c" "a"}), "<answer ?1;2c>a");  // a device attribute report
+  EXPECT_EQ(Decode({"\x1b[?1;2c"
+                    "a"}),
+            "<answer ?1;2c>a");  // a device attribute report
   EXPECT_EQ(Decode({"\x1b[99~b"}), "b");
   EXPECT_EQ(Decode({"\x1b[1\x01z"}), "\x1b[1\x01z");  // broken off: nothing is lost
 }
@@ -220,12 +276,12 @@ TEST_F(FunctionKeyTableTest, TheProgramsTableAndBack) {
     std::string bytes;
   };
   const Case cases[] = {
-      {Pc98Key::F1, "\x12"},      {Pc98Key::F2, "\x03"},      {Pc98Key::F3, "\x06"},      {Pc98Key::F4, "\x18"},
-      {Pc98Key::F5, "\x0e"},      {Pc98Key::F6, "\x0e"},      {Pc98Key::F7, "\x04"},      {Pc98Key::F8, "\x07"},
-      {Pc98Key::F9, "\x10"},      {Pc98Key::F10, "\x11"},     {Pc98Key::ShiftF3, ""},     {Pc98Key::RollUp, "\x03"},
-      {Pc98Key::RollDown, "\x12"}, {Pc98Key::Ins, "\x0a"},    {Pc98Key::Del, "\x0b"},     {Pc98Key::Up, "\x0b"},
-      {Pc98Key::Left, "\x08"},    {Pc98Key::Right, "\x0c"},   {Pc98Key::Down, "\x0a"},    {Pc98Key::HomeClr, "\x14"},
-      {Pc98Key::Help, "\x08"},    {Pc98Key::ShiftHomeClr, "\x1e"},
+      {Pc98Key::F1, "\x12"},       {Pc98Key::F2, "\x03"},           {Pc98Key::F3, "\x06"},   {Pc98Key::F4, "\x18"},
+      {Pc98Key::F5, "\x0e"},       {Pc98Key::F6, "\x0e"},           {Pc98Key::F7, "\x04"},   {Pc98Key::F8, "\x07"},
+      {Pc98Key::F9, "\x10"},       {Pc98Key::F10, "\x11"},          {Pc98Key::ShiftF3, ""},  {Pc98Key::RollUp, "\x03"},
+      {Pc98Key::RollDown, "\x12"}, {Pc98Key::Ins, "\x0a"},          {Pc98Key::Del, "\x0b"},  {Pc98Key::Up, "\x0b"},
+      {Pc98Key::Left, "\x08"},     {Pc98Key::Right, "\x0c"},        {Pc98Key::Down, "\x0a"}, {Pc98Key::HomeClr, "\x14"},
+      {Pc98Key::Help, "\x08"},     {Pc98Key::ShiftHomeClr, "\x1e"},
   };
   for (const Case& c : cases) EXPECT_EQ(BytesOfKey(c.key), c.bytes) << static_cast<int>(c.key);
   // SHIFT and a function key sends nothing at all in the program.
@@ -249,8 +305,7 @@ TEST_F(FunctionKeyTableTest, TheKeyThatSentAByteIsKnown) {
     std::string terminal;
     bool help;
   };
-  const Case cases[] = {{"\x1b[F", true}, {"\x1b[4~", true}, {"\x1b[57424u", true}, {"\x1b[D", false},
-                        {"\x08", false}};
+  const Case cases[] = {{"\x1b[F", true}, {"\x1b[4~", true}, {"\x1b[57424u", true}, {"\x1b[D", false}, {"\x08", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.terminal));
     FeedTerminalInput(c.terminal);
@@ -282,13 +337,19 @@ TEST_F(FunctionKeyTableTest, PollKeyUntilZeroEmptiesTheBuffer) {
 // ESC that gives up a load is taken from among the typed keys; the keys
 // around it stay, in order, and without an ESC nothing is taken.
 TEST_F(FunctionKeyTableTest, TakeEscapeKeyLeavesTheOtherKeys) {
-  PushKeyBytes("\x09" "a");
+  PushKeyBytes(
+      "\x09"
+      "a");
   EXPECT_FALSE(TakeEscapeKey());
-  PushKeyBytes("\x1b" "b\x1b");
+  PushKeyBytes(
+      "\x1b"
+      "b\x1b");
   EXPECT_TRUE(TakeEscapeKey());
   std::string rest;
   for (uint8_t key; (key = PollKey()) != 0;) rest += static_cast<char>(key);
-  EXPECT_EQ(rest, "\x09" "ab\x1b");
+  EXPECT_EQ(rest,
+            "\x09"
+            "ab\x1b");
   EXPECT_FALSE(TakeEscapeKey());
 }
 

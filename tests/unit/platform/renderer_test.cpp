@@ -42,7 +42,8 @@ struct MiniTerminal {
           return;
         }
         size_t j = i + 2;
-        while (j < s.size() && (static_cast<unsigned char>(s[j]) < 0x40 || static_cast<unsigned char>(s[j]) > 0x7e)) ++j;
+        while (j < s.size() && (static_cast<unsigned char>(s[j]) < 0x40 || static_cast<unsigned char>(s[j]) > 0x7e))
+          ++j;
         std::string params = s.substr(i + 2, j - i - 2);
         char final = s[j];
         if (final == 'H') {
@@ -215,7 +216,8 @@ TEST_F(RendererTest, TheTerminalsRequestDrawsEverythingAnewDuringWork) {
 TEST_F(RendererTest, IncrementalFramesEqualAFullDrawing) {
   MiniTerminal incremental;
   SetFixedRandomSeed(7);
-  const std::string_view pieces[] = {"あ"_sj, "漢字"_sj, "ab", "\x1b", "ｱ"_sj, "□"_sj, "\x86\xa2", "\x82", "  ", "x\r\n"};
+  const std::string_view pieces[] = {"あ"_sj, "漢字"_sj,  "ab",   "\x1b", "ｱ"_sj,
+                                     "□"_sj,  "\x86\xa2", "\x82", "  ",   "x\r\n"};
   for (int round = 0; round < 300; ++round) {
     MoveCursor(static_cast<int>(Random(80)) + 1, static_cast<int>(Random(24)) + 1);
     SetTextColor(static_cast<int>(Random(8)));

@@ -71,10 +71,15 @@ TEST_F(VramTest, LeadByteInColumn80MovesToTheNextRowFirst) {
 
 TEST_F(VramTest, BellBackspaceReturnAndLineFeedAct) {
   MoveCursor(10, 5);
-  WriteText("ab\x08" "c\x07");
+  WriteText(
+      "ab\x08"
+      "c\x07");
   EXPECT_EQ(ScreenTextSjis(5, 10, 2), "ac");
   EXPECT_EQ(Screen().bells, 1u);
-  WriteText("\r" "X\n" "Y");
+  WriteText(
+      "\r"
+      "X\n"
+      "Y");
   EXPECT_EQ(ScreenTextSjis(5, 1, 1), "X");
   EXPECT_EQ(ScreenTextSjis(6, 2, 1), "Y");  // LF goes down without going to column 1
 }

@@ -49,11 +49,10 @@ TEST(TextHelpers, SplitAt) {
     std::string left, right;
   };
   const Case cases[] = {
-      {"abc", "abc", ""},       // no separator: the whole text on the left
-      {"=x", "", "x"},          // separator first
+      {"abc", "abc", ""},         // no separator: the whole text on the left
+      {"=x", "", "x"},            // separator first
       {"ab=cd=e", "ab", "cd=e"},  // only the first separator splits
-      {"ab=", "ab", ""},
-      {"", "", ""},
+      {"ab=", "ab", ""},         {"", "", ""},
   };
   for (const Case& c : cases) {
     std::string left = "junk", right = "junk";
@@ -108,7 +107,10 @@ TEST(TextHelpers, SplitFields) {
 TEST(TextHelpers, UpperSjisLeavesTwoByteCharactersAlone) {
   EXPECT_EQ(UpperSJIS("/s="), "/S=");
   // 0x82 0x61 is a two-byte character whose second byte is "a".
-  EXPECT_EQ(UpperSJIS("x\x82" "ab"), "X\x82" "aB");
+  EXPECT_EQ(UpperSJIS("x\x82"
+                      "ab"),
+            "X\x82"
+            "aB");
   // A last byte that is a lead byte stays as it is.
   EXPECT_EQ(UpperSJIS("ab\x82"), "AB\x82");
   // Half-width katakana are single bytes and unchanged.
@@ -121,10 +123,25 @@ TEST(TextHelpers, ParseInt) {
     int16_t value;
   };
   const Case cases[] = {
-      {"30", 30},       {"1 2", 12},     {"12a", -1},    {"", -1},      {"$1F", 31},    {"$1f", 31},
-      {"-5", -5},       {"+7", 7},       {"-1", -1},     {"x", -1},     {"-", -1},      {"$", -1},
-      {"65536", 0},     {"65535", -1},   {"32768", -32768}, {"70000", 4464},
-      {"99999999999", -1},  // overflows the 32-bit accumulation
+      {"30", 30},
+      {"1 2", 12},
+      {"12a", -1},
+      {"", -1},
+      {"$1F", 31},
+      {"$1f", 31},
+      {"-5", -5},
+      {"+7", 7},
+      {"-1", -1},
+      {"x", -1},
+      {"-", -1},
+      {"$", -1},
+      {"65536", 0},
+      {"65535", -1},
+      {"32768", -32768},
+      {"70000", 4464},
+      {"99999999999", -1},  // overflows the
+                            // 32-bit
+                            // accumulation
       {"$FFFFFFFFF", -1},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseInt(c.text), c.value) << c.text;

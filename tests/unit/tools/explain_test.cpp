@@ -50,17 +50,19 @@ TEST_F(ExplainTest, ShowsEachLineItsConversionAndTheEntriesThatFired) {
        "4: AB\n"
        "   > y\n"
        "     1: AB -> y  [T.DIC:1]\n"},
-      {"a key across a line end: its replacement comes after the line end",
-       "xA\nBq\n",
+      {"a key across a line end: its replacement comes after the line end", "xA\nBq\n",
        "1: xA\n"
        "   > x\n"
        "     2: AB -> y  [T.DIC:1] (across the line end)\n"
        "2: Bq\n"
        "   > yq\n"},
       {"two-byte characters count as one column", SJ("名古屋") + "AB",
-       "1: " + SJ("名古屋") + "AB\n"
-       "   > " + SJ("名古屋") + "y\n"
-       "     4: AB -> y  [T.DIC:1]\n"},
+       "1: " + SJ("名古屋") +
+           "AB\n"
+           "   > " +
+           SJ("名古屋") +
+           "y\n"
+           "     4: AB -> y  [T.DIC:1]\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

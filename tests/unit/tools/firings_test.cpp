@@ -20,7 +20,8 @@ std::string Joined(const std::vector<std::string>& lines) {
   return file;
 }
 
-std::string Trace(const std::vector<std::string>& lines, const std::string& input, std::vector<Firing>* firings = nullptr) {
+std::string Trace(const std::vector<std::string>& lines, const std::string& input,
+                  std::vector<Firing>* firings = nullptr) {
   DictionaryText text = ReadDictionaryText(Joined(lines));
   FiringIndex index = BuildFiringIndex(text);
   std::string out;
@@ -99,7 +100,8 @@ class FiringsAgainstTheEngine : public testing::Test {
 };
 
 TEST_F(FiringsAgainstTheEngine, GiveTheEnginesBytes) {
-  const std::string alphabet = std::string("ABCA") + "\x82\x83\xA0\xA2" + "\x41\x9F\xE0" + "\r\n\t" + std::string(1, '\0') + ";";
+  const std::string alphabet =
+      std::string("ABCA") + "\x82\x83\xA0\xA2" + "\x41\x9F\xE0" + "\r\n\t" + std::string(1, '\0') + ";";
   const std::string keyAlphabet = std::string("ABCA") + "\x82\x83\xA0\xA2" + "\x9F\xE0" + "\n\t";
   std::mt19937 random(20261220);
   auto text = [&](const std::string& from, size_t maxLength) {

@@ -43,7 +43,8 @@ std::vector<std::string> CoveredKey() {
 Found CoveredKeyFindings() {
   Found found = {{1, FindingKind::SeparatorLine}, {2, FindingKind::Covered}};
   for (int b = 0x20; b <= 0xFF; ++b) {
-    if (IsLeadByte(static_cast<uint8_t>(b))) found.insert({static_cast<size_t>(b - 0x20 + 3), FindingKind::CutCharacter});
+    if (IsLeadByte(static_cast<uint8_t>(b)))
+      found.insert({static_cast<size_t>(b - 0x20 + 3), FindingKind::CutCharacter});
   }
   return found;
 }
@@ -56,17 +57,23 @@ TEST(LintFormat, FindsTheProblemsOfTheDictionaryFile) {
   };
   const Case cases[] = {
       {"a clean dictionary", {"AB;y", "ABC;z", SJ("です;だがね")}, {}},
-      {"duplicate keys: the earlier lines lose", {"A;x", "B;q", "A;y", "A;x"},
+      {"duplicate keys: the earlier lines lose",
+       {"A;x", "B;q", "A;y", "A;x"},
        {{1, FindingKind::Duplicate}, {3, FindingKind::Duplicate}}},
       {"a line over 255 bytes", {"A;" + std::string(300, 'x')}, {{1, FindingKind::LongLine}}},
-      {"an empty key and a key with a control byte", {";x", "A\tB;y"},
+      {"an empty key and a key with a control byte",
+       {";x", "A\tB;y"},
        {{1, FindingKind::Unreachable}, {2, FindingKind::Unreachable}}},
       {"a key that longer keys always cover", CoveredKey(), CoveredKeyFindings()},
-      {"a replacement that holds its key, and a guard", {"AB;xABy", "CD;CD", SJ("ごめん;ごめんね")},
+      {"a replacement that holds its key, and a guard",
+       {"AB;xABy", "CD;CD", SJ("ごめん;ごめんね")},
        {{1, FindingKind::OwnKey}, {2, FindingKind::Guard}, {3, FindingKind::OwnKey}}},
       {"the key found inside a replacement only at a character's start", {"\x82\xA0;\x83\x82\xA0"}, {}},
       {"a key that ends inside a character", {"\x82;x"}, {{1, FindingKind::CutCharacter}}},
-      {"a separator that is the second byte of a character", {"A", "\x83" "Ax"},
+      {"a separator that is the second byte of a character",
+       {"A",
+        "\x83"
+        "Ax"},
        {{1, FindingKind::SeparatorLine}, {2, FindingKind::SeparatorInside}}},
       {"a line without the separator", {"AB"}, {{1, FindingKind::NoSeparator}}},
   };
@@ -151,7 +158,8 @@ TEST(LintWords, MeCabFindsTheKeysThatCutWords) {
                    [](void* s, std::string_view utf8, std::vector<uint8_t>& inside) {
                      MarkInsideWords(static_cast<WordSplitter*>(s), utf8, inside);
                    }};
-  std::string corpus = SJ("右からいうと正しい。\r\n雨が降っている。\r\n風邪をひかないように。\r\n試合の前後に休む。\r\n店の前で待つ。\r\n");
+  std::string corpus = SJ(
+      "右からいうと正しい。\r\n雨が降っている。\r\n風邪をひかないように。\r\n試合の前後に休む。\r\n店の前で待つ。\r\n");
   CorpusUse use = TallyCorpus(text, index, {{"C.TXT", corpus}}, 3, &mecab, 2);
   StopWordSplitting();
   EXPECT_EQ(use.entries[0].fired, 1u);

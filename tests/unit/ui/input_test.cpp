@@ -25,7 +25,11 @@ TEST_F(InputLineTest, AFullFieldWaitsForReturnAndRefusesMore) {
 }
 
 TEST_F(InputLineTest, AFullFieldTakesBackspaceThenMore) {
-  Type("ABC" "D" "\x08" "Z\r");
+  Type(
+      "ABC"
+      "D"
+      "\x08"
+      "Z\r");
   std::string text;
   EXPECT_TRUE(InputLine(3, text));
   EXPECT_EQ(text, "ABZ");
@@ -40,7 +44,10 @@ TEST_F(InputLineTest, ReturnOnAnEmptyLineIsFalse) {
 }
 
 TEST_F(InputLineTest, BackspaceOnAnEmptyLineWritesNothing) {
-  Type("\x08\x08" "ab\x08" "c\r");
+  Type(
+      "\x08\x08"
+      "ab\x08"
+      "c\r");
   std::string text;
   EXPECT_TRUE(InputLine(13, text));
   EXPECT_EQ(text, "ac");
@@ -56,7 +63,9 @@ TEST_F(InputLineTest, EscapeCancelsButKeepsTheBytes) {
 }
 
 TEST_F(InputLineTest, OtherControlBytesAreIgnored) {
-  Type("a\x09\x06" "b\r");
+  Type(
+      "a\x09\x06"
+      "b\r");
   std::string text;
   EXPECT_TRUE(InputLine(13, text));
   EXPECT_EQ(text, "ab");
@@ -96,15 +105,21 @@ TEST_P(InputFieldTest, HoldsWholeCharacters) {
 // 辞 is 8E AB, 書 8F 91, あ 82 A0.
 INSTANTIATE_TEST_SUITE_P(
     Keys, InputFieldTest,
-    ::testing::Values(
-        FieldCase{"BackspaceTakesATwoByteCharacter", 13, "\x8e\xab\x8f\x91\x08X.DIC\r", "\x8e\xab" "X.DIC",
-                  "\x8e\xab" "X.DIC   "},
-        FieldCase{"TheLimitCountsBytes", 3, "\x82\xa0" "x" "y\r", "\x82\xa0x", "\x82\xa0x "},
-        FieldCase{"NoLeadByteAloneInTheLastByte", 3, "xy\x82\xa0\r", "xy", "xy  "},
-        FieldCase{"ASingleByteStillFitsAfterARefusedCharacter", 3, "xy\x82\xa0z\r", "xyz", "xyz "},
-        FieldCase{"ALoneLeadByteIsDropped", 13, "a\x82\rb", "a", "a  "},
-        FieldCase{"HalfWidthKatakanaIsOneByte", 2, "\xb1\xb2\xb3\r", "\xb1\xb2", "\xb1\xb2 "},
-        FieldCase{"BackspaceOverMixedText", 13, "a\x82\xa0\x08\x08\x82\xa0\r", "\x82\xa0", "\x82\xa0  "}),
+    ::testing::Values(FieldCase{"BackspaceTakesATwoByteCharacter", 13, "\x8e\xab\x8f\x91\x08X.DIC\r",
+                                "\x8e\xab"
+                                "X.DIC",
+                                "\x8e\xab"
+                                "X.DIC   "},
+                      FieldCase{"TheLimitCountsBytes", 3,
+                                "\x82\xa0"
+                                "x"
+                                "y\r",
+                                "\x82\xa0x", "\x82\xa0x "},
+                      FieldCase{"NoLeadByteAloneInTheLastByte", 3, "xy\x82\xa0\r", "xy", "xy  "},
+                      FieldCase{"ASingleByteStillFitsAfterARefusedCharacter", 3, "xy\x82\xa0z\r", "xyz", "xyz "},
+                      FieldCase{"ALoneLeadByteIsDropped", 13, "a\x82\rb", "a", "a  "},
+                      FieldCase{"HalfWidthKatakanaIsOneByte", 2, "\xb1\xb2\xb3\r", "\xb1\xb2", "\xb1\xb2 "},
+                      FieldCase{"BackspaceOverMixedText", 13, "a\x82\xa0\x08\x08\x82\xa0\r", "\x82\xa0", "\x82\xa0  "}),
     [](const ::testing::TestParamInfo<FieldCase>& p) { return std::string(p.param.name); });
 
 struct MenuCase {
@@ -137,20 +152,13 @@ TEST_P(SelectMenuItemTest, ResultAndHighlight) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, SelectMenuItemTest,
-    ::testing::Values(MenuCase{"LeftWrapsToEnd", 0, "\x08\r", 8, 8},
-                      MenuCase{"RightWrapsToStart", 8, "\x0c\r", 0, 0},
-                      MenuCase{"TabWrapsToStart", 8, "\x09\r", 0, 0},
-                      MenuCase{"EscapeIsTheBossKey", 5, "\x1b", 7, 5},
-                      MenuCase{"ReturnConfirms", 5, "\r", 5, 5},
-                      MenuCase{"DownConfirms", 5, "\x0a", 5, 5},
-                      MenuCase{"UpConfirms", 5, "\x0b", 5, 5},
-                      MenuCase{"QuestionMarkIsHelp", 2, "?", -6, 6},
-                      MenuCase{"F3File", 4, "\x06", -2, 2},
-                      MenuCase{"F4Convert", 2, "\x18", -3, 3},
-                      MenuCase{"F5Dictionary", 2, "\x0e", -4, 4},
-                      MenuCase{"F7Drive", 2, "\x04", -5, 5},
-                      MenuCase{"F8Help", 2, "\x07", -6, 6},
-                      MenuCase{"F9Game", 2, "\x10", -7, 7},
+    ::testing::Values(MenuCase{"LeftWrapsToEnd", 0, "\x08\r", 8, 8}, MenuCase{"RightWrapsToStart", 8, "\x0c\r", 0, 0},
+                      MenuCase{"TabWrapsToStart", 8, "\x09\r", 0, 0}, MenuCase{"EscapeIsTheBossKey", 5, "\x1b", 7, 5},
+                      MenuCase{"ReturnConfirms", 5, "\r", 5, 5}, MenuCase{"DownConfirms", 5, "\x0a", 5, 5},
+                      MenuCase{"UpConfirms", 5, "\x0b", 5, 5}, MenuCase{"QuestionMarkIsHelp", 2, "?", -6, 6},
+                      MenuCase{"F3File", 4, "\x06", -2, 2}, MenuCase{"F4Convert", 2, "\x18", -3, 3},
+                      MenuCase{"F5Dictionary", 2, "\x0e", -4, 4}, MenuCase{"F7Drive", 2, "\x04", -5, 5},
+                      MenuCase{"F8Help", 2, "\x07", -6, 6}, MenuCase{"F9Game", 2, "\x10", -7, 7},
                       MenuCase{"CtrlQThenReturnEnds", 2, "\x11\r", 8, 8},
                       MenuCase{"PagingKeysDoNothing", 3, "\x03\x12 \x14\x1e\r", 3, 3},
                       MenuCase{"MovesThenConfirms", 2, "\x0c\x0c\x08\r", 3, 3}),

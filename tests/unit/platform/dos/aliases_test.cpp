@@ -41,7 +41,8 @@ class AliasTest : public testing::Test {
 };
 
 TEST_F(AliasTest, AliasesReadButNeverEmptyRenameOrDelete) {
-  ASSERT_EQ(ListNames("*.*", 0), (std::vector<std::string>{"MEMO.TXT", "REPORT~1.KDL", "REPORT~1.TXT", "REPORT~2.TXT"}));
+  ASSERT_EQ(ListNames("*.*", 0),
+            (std::vector<std::string>{"MEMO.TXT", "REPORT~1.KDL", "REPORT~1.TXT", "REPORT~2.TXT"}));
   EXPECT_EQ(ReadDos("REPORT~1.KDL"), "MY NOTES - DO NOT LOSE");
   int handle = -1;
   EXPECT_EQ(DosOpen("REPORT~1.KDL", DosOpenMode::Create, handle), kErrAccessDenied);
@@ -74,8 +75,8 @@ TEST_F(AliasTest, AFileIsChangedByItsOwnNameInAnyCase) {
   ASSERT_EQ(DosOpen("a long name.txt", DosOpenMode::Create, handle), 0);
   ASSERT_EQ(DosClose(handle), 0);
   EXPECT_EQ(DosDelete("a long name.txt"), 0);
-  EXPECT_EQ(HostNames(), (std::vector<std::string>{"report-2024-draft.txt", "report-2024-final.txt",
-                                                   "report-2024-notes.kdl"}));
+  EXPECT_EQ(HostNames(),
+            (std::vector<std::string>{"report-2024-draft.txt", "report-2024-final.txt", "report-2024-notes.kdl"}));
 }
 
 TEST_F(AliasTest, HostNamesOfDosNamesAndBack) {
@@ -120,9 +121,9 @@ TEST_F(AliasTest, AResultReplacesOnlyTheFileOfItsHostName) {
   }
   ExpectEveryFileAsItWas();
   EXPECT_EQ(dir.Read("MEMO.KDL"), "upper-case, another file");
-  EXPECT_EQ(HostNames(), (std::vector<std::string>{"MEMO.KDL", "memo.kdl", "memo.txt", "report-2024-draft.kdl",
-                                                   "report-2024-draft.txt", "report-2024-final.txt",
-                                                   "report-2024-notes.kdl"}));
+  EXPECT_EQ(HostNames(),
+            (std::vector<std::string>{"MEMO.KDL", "memo.kdl", "memo.txt", "report-2024-draft.kdl",
+                                      "report-2024-draft.txt", "report-2024-final.txt", "report-2024-notes.kdl"}));
   // Names that are no host file names in the directory.
   for (const char* bad : {"", ".", "..", "sub/x.kdl"}) {
     DosScratch scratch;

@@ -35,8 +35,9 @@ TEST_F(DepthTest, ADeepDirectoryGetsADriveOfItsOwnOnce) {
   ASSERT_TRUE(DosPathOfHost(dir.Host(deep + "/inside.txt"), below));
   EXPECT_EQ(below, "E:\\INSIDE.TXT");
   std::string deeper;
-  ASSERT_TRUE(DosDirectoryOfHost(dir.Host(deep + "/more/gggggggg/hhhhhhhh/iiiiiiii/jjjjjjjj/kkkkkkkk/llllllll/mmmmmmmm"),
-                                 deeper));
+  ASSERT_TRUE(
+      DosDirectoryOfHost(dir.Host(deep + "/more/gggggggg/hhhhhhhh/iiiiiiii/jjjjjjjj/kkkkkkkk/llllllll/mmmmmmmm"),
+                         deeper));
   EXPECT_EQ(deeper, "F:\\");
   EXPECT_EQ(ReadDos("F:\\X.TXT"), "x");
   // Up from the root of such a drive: the directory above it.

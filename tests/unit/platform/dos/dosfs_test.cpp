@@ -60,9 +60,9 @@ class DosFsTest : public testing::Test {
 
 TEST_F(DosFsTest, ListingShowsDosNamesAttributesAndOrder) {
   const std::vector<Listed> all = {
-      {".", 0x10},         {"..", 0x10},   {"ALPHA.TXT", 0x20}, {"GIT~1", 0x12},
-      {"HIDDEN~1", 0x22},  {"LINK.TXT", 0x20}, {"README", 0x20}, {"RO.TXT", 0x21},
-      {"SUB", 0x10},       {"SUBLINK", 0x10},  {"VERYLO~1.TXT", 0x20}, {"ZETA.TXT", 0x20},
+      {".", 0x10},        {"..", 0x10},       {"ALPHA.TXT", 0x20},    {"GIT~1", 0x12},
+      {"HIDDEN~1", 0x22}, {"LINK.TXT", 0x20}, {"README", 0x20},       {"RO.TXT", 0x21},
+      {"SUB", 0x10},      {"SUBLINK", 0x10},  {"VERYLO~1.TXT", 0x20}, {"ZETA.TXT", 0x20},
   };
   // The FIFO, the socket and the broken link are never listed.
   EXPECT_EQ(ListDos("*.*", 0x3F), all);
@@ -77,8 +77,7 @@ TEST_F(DosFsTest, ListingShowsDosNamesAttributesAndOrder) {
       {0x04, {"ALPHA.TXT", "LINK.TXT", "README", "RO.TXT", "VERYLO~1.TXT", "ZETA.TXT"}},
       {0x01, {"ALPHA.TXT", "LINK.TXT", "README", "RO.TXT", "VERYLO~1.TXT", "ZETA.TXT"}},
       {0x02, {"ALPHA.TXT", "HIDDEN~1", "LINK.TXT", "README", "RO.TXT", "VERYLO~1.TXT", "ZETA.TXT"}},
-      {0x10,
-       {".", "..", "ALPHA.TXT", "LINK.TXT", "README", "RO.TXT", "SUB", "SUBLINK", "VERYLO~1.TXT", "ZETA.TXT"}},
+      {0x10, {".", "..", "ALPHA.TXT", "LINK.TXT", "README", "RO.TXT", "SUB", "SUBLINK", "VERYLO~1.TXT", "ZETA.TXT"}},
   };
   for (const MaskCase& c : cases) EXPECT_EQ(ListNames("*.*", c.mask), c.names) << int{c.mask};
 
@@ -129,14 +128,10 @@ TEST_F(DosFsTest, SearchesThatFindNothing) {
     int error;
   };
   const Case cases[] = {
-      {"*.XYZ", 0x10, kErrNoMoreFiles},
-      {"EMPTY\\*.*", 0x00, kErrNoMoreFiles},
-      {"NOSUCH\\*.*", 0x10, kErrPathNotFound},
-      {"README\\*.*", 0x10, kErrPathNotFound},
-      {"S*\\*.*", 0x10, kErrPathNotFound},
-      {"B:\\*.*", 0x10, kErrDriveNotReady},
-      {"A:\\..\\*.*", 0x10, kErrPathNotFound},
-      {"SUB\\", 0x10, kErrNoMoreFiles},
+      {"*.XYZ", 0x10, kErrNoMoreFiles},        {"EMPTY\\*.*", 0x00, kErrNoMoreFiles},
+      {"NOSUCH\\*.*", 0x10, kErrPathNotFound}, {"README\\*.*", 0x10, kErrPathNotFound},
+      {"S*\\*.*", 0x10, kErrPathNotFound},     {"B:\\*.*", 0x10, kErrDriveNotReady},
+      {"A:\\..\\*.*", 0x10, kErrPathNotFound}, {"SUB\\", 0x10, kErrNoMoreFiles},
   };
   for (const Case& c : cases) {
     DosSearch search;
@@ -391,9 +386,15 @@ TEST_F(DosFsTest, DeleteRemovesFilesOnly) {
     int error;
   };
   const Case cases[] = {
-      {"RO.TXT", kErrAccessDenied}, {"SUB", kErrAccessDenied},   {"pipe", kErrAccessDenied},
-      {"MISSING", kErrFileNotFound}, {"*.TXT", kErrFileNotFound}, {"NODIR\\X", kErrPathNotFound},
-      {"B:\\X", kErrDriveNotReady},  {"readme", 0},                {"LINK.TXT", 0},
+      {"RO.TXT", kErrAccessDenied},
+      {"SUB", kErrAccessDenied},
+      {"pipe", kErrAccessDenied},
+      {"MISSING", kErrFileNotFound},
+      {"*.TXT", kErrFileNotFound},
+      {"NODIR\\X", kErrPathNotFound},
+      {"B:\\X", kErrDriveNotReady},
+      {"readme", 0},
+      {"LINK.TXT", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(DosDelete(c.path), c.error) << c.path;
   EXPECT_TRUE(dir.Exists("ro.txt"));

@@ -90,8 +90,9 @@ TEST(DosNames, NamesOfOneDirectoryNeverCollide) {
 }
 
 TEST(DosNames, KeptNamesClaimFirst) {
-  std::unordered_map<std::string, std::string> kept = {
-      {"foo.txt", "FOO.TXT"}, {"longname_b.txt", "LONGNA~1.TXT"}, {"gone.txt", "GONE.TXT"}};
+  std::unordered_map<std::string, std::string> kept = {{"foo.txt", "FOO.TXT"},
+                                                       {"longname_b.txt", "LONGNA~1.TXT"},
+                                                       {"gone.txt", "GONE.TXT"}};
   std::vector<std::string> hosts = {"FOO.TXT", "foo.txt", "longname_a.txt", "longname_b.txt", "GONE~1.TXT"};
   EXPECT_EQ(AssignDosNames(hosts, kept),
             (std::vector<std::string>{"FOO~1.TXT", "FOO.TXT", "LONGNA~2.TXT", "LONGNA~1.TXT", "GONE~1.TXT"}));
@@ -124,8 +125,8 @@ TEST(DosNames, ThousandsOfAliasesOfOnePrefixStayUnique) {
 // Random directories: every name is a valid, unique 8.3 name, valid names
 // keep their own, and the result does not depend on the order of listing.
 TEST(DosNames, RandomDirectoriesKeepTheRules) {
-  const std::vector<std::string> pieces = {"a", "B", "z", "0", "~", "-", "_", ".", " ", "+", "$", "日",
-                                           "本", "ｶ", "表", "ビ", "é", "😀", "\xff", "long", "TXT", "txt"};
+  const std::vector<std::string> pieces = {"a",  "B",  "z", "0",  "~",  "-", "_", ".",    " ",    "+",   "$",
+                                           "日", "本", "ｶ", "表", "ビ", "é", "😀", "\xff", "long", "TXT", "txt"};
   std::mt19937 rng(20240601);
   for (int round = 0; round < 300; ++round) {
     std::set<std::string> hostSet;
@@ -159,13 +160,25 @@ TEST(DosNames, ValidityOfShiftJisNames) {
     bool valid;
   };
   const Case cases[] = {
-      {"README", true},        {"A.B", true},          {"12345678.123", true}, {SJ("日本語.TXT"), true},
-      {"", false},             {".TXT", false},        {"A.", false},          {"A.B.C", false},
-      {"123456789", false},    {"A.1234", false},      {"readme", false},      {"A B", false},
-      {"A*B", false},          {"A\x01", false},       {"A\x7F", false},       {std::string("\x93\xfa", 2) + "X", true},
+      {"README", true},
+      {"A.B", true},
+      {"12345678.123", true},
+      {SJ("日本語.TXT"), true},
+      {"", false},
+      {".TXT", false},
+      {"A.", false},
+      {"A.B.C", false},
+      {"123456789", false},
+      {"A.1234", false},
+      {"readme", false},
+      {"A B", false},
+      {"A*B", false},
+      {"A\x01", false},
+      {"A\x7F", false},
+      {std::string("\x93\xfa", 2) + "X", true},
       {std::string("\x93", 1), false},  // a lead byte without its second byte
-      {SJ("あいうえ") + "X", false},     // nine bytes
-      {"\x85\x40", false},             // a PC-98 row without a CP932 form
+      {SJ("あいうえ") + "X", false},    // nine bytes
+      {"\x85\x40", false},              // a PC-98 row without a CP932 form
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidDosName(c.sjis), c.valid) << U8(c.sjis);
 }
@@ -182,11 +195,12 @@ TEST(DosNames, NamesThatNewHostEntriesMayHave) {
     bool ok;
   };
   const Case cases[] = {
-      {"NEW.TXT", true},  {"KUDELJR.$$$", true}, {"long name+x.txt", true}, {SJ("新規.txt"), true},
-      {SJ("表"), true},   {"", false},           {".", false},             {"..", false},
-      {"A*B", false},     {"A?B", false},        {"A:B", false},           {"A|B", false},
-      {"A<B", false},     {"A\"B", false},       {"A\x01", false},         {"\x85\x40", false},
-      {"\xA0", false},
+      {"NEW.TXT", true},      {"KUDELJR.$$$", true}, {"long name+x.txt", true},
+      {SJ("新規.txt"), true}, {SJ("表"), true},      {"", false},
+      {".", false},           {"..", false},         {"A*B", false},
+      {"A?B", false},         {"A:B", false},        {"A|B", false},
+      {"A<B", false},         {"A\"B", false},       {"A\x01", false},
+      {"\x85\x40", false},    {"\xA0", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsCreatableName(c.sjis), c.ok) << U8(c.sjis);
 }
@@ -210,14 +224,28 @@ TEST(DosNames, PatternsMatchLikeMsDos) {
     bool match;
   };
   const Case cases[] = {
-      {"*.*", "README", true},        {"*.*", "A.TXT", true},          {"*.*", ".", true},
-      {"*.*", "..", true},            {"*", "README", true},           {"*", "A.TXT", false},
-      {"*.", "README", true},         {"*.", "A.TXT", false},          {"*.txt", "A.TXT", true},
-      {"*.TXT", "A.DOC", false},      {"?.TXT", "AB.TXT", false},      {"??.TXT", "A.TXT", true},
-      {"A*.T?T", "ABC.TXT", true},    {"A*.T?T", "BAC.TXT", false},    {"readme", "README", true},
-      {"READ*", "README", true},      {"ABCDEFGHIJ.TXT", "ABCDEFGH.TXT", true},
-      {"*.T*", "A.TXT", true},        {"R*", "RO.TXT", false},         {"", "README", false},
-      {"..", "..", true},             {"..", ".", false},
+      {"*.*", "README", true},
+      {"*.*", "A.TXT", true},
+      {"*.*", ".", true},
+      {"*.*", "..", true},
+      {"*", "README", true},
+      {"*", "A.TXT", false},
+      {"*.", "README", true},
+      {"*.", "A.TXT", false},
+      {"*.txt", "A.TXT", true},
+      {"*.TXT", "A.DOC", false},
+      {"?.TXT", "AB.TXT", false},
+      {"??.TXT", "A.TXT", true},
+      {"A*.T?T", "ABC.TXT", true},
+      {"A*.T?T", "BAC.TXT", false},
+      {"readme", "README", true},
+      {"READ*", "README", true},
+      {"ABCDEFGHIJ.TXT", "ABCDEFGH.TXT", true},
+      {"*.T*", "A.TXT", true},
+      {"R*", "RO.TXT", false},
+      {"", "README", false},
+      {"..", "..", true},
+      {"..", ".", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MatchDosPattern(c.pattern, c.name), c.match) << c.pattern << " " << c.name;

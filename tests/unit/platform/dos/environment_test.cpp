@@ -81,8 +81,7 @@ TEST_F(EnvironmentTest, TheDataDirectoryAlwaysFitsInTheBlock) {
   // The host directories kept are the first ones, in order, as many as fit.
   std::string expected = "PATH=";
   size_t kept = 0;
-  while (kept < dosDirs.size() &&
-         expected.size() + dosDirs[kept].size() + 1 + cwd.size() + 5 + 2 <= 255) {
+  while (kept < dosDirs.size() && expected.size() + dosDirs[kept].size() + 1 + cwd.size() + 5 + 2 <= 255) {
     expected += dosDirs[kept++] + ";";
   }
   EXPECT_GT(kept, 0u);

@@ -61,14 +61,24 @@ TEST_F(FilesTest, TextLinesFollowTheConventions) {
       {"last line without CR", "abc\r\nlast", {"abc", "last"}},
       {"file ending in CR", "abc\r", {"abc"}},
       {"only Ctrl-Z", "\x1A", {}},
-      {"Ctrl-Z ends the file", "abc\x1A" "def\rghi", {"abc"}},
-      {"Ctrl-Z after a line end", "a\r\n\x1A" "b\r\n", {"a"}},
+      {"Ctrl-Z ends the file",
+       "abc\x1A"
+       "def\rghi",
+       {"abc"}},
+      {"Ctrl-Z after a line end",
+       "a\r\n\x1A"
+       "b\r\n",
+       {"a"}},
       {"Ctrl-Z after CR", "a\r\x1A\n", {"a"}},
       {"long line cut and skipped", std::string(300, 'x') + "\r\nnext", {x255, "next"}},
       {"255 bytes exactly", x255 + "\rn", {x255, "n"}},
-      {"LF-only lines", std::string(200, 'a') + "\n" + std::string(300, 'x') + "\nz",
+      {"LF-only lines",
+       std::string(200, 'a') + "\n" + std::string(300, 'x') + "\nz",
        {std::string(200, 'a'), x255, "z"}},
-      {"Ctrl-Z inside the skipped rest", std::string(300, 'y') + "\x1A" "more\r", {std::string(255, 'y')}},
+      {"Ctrl-Z inside the skipped rest",
+       std::string(300, 'y') + "\x1A"
+                               "more\r",
+       {std::string(255, 'y')}},
       {"NUL and other bytes", std::string("a\0b\tc\x1B", 6) + "\r", {std::string("a\0b\tc\x1B", 6)}},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadLines(c.content), c.lines) << c.what;
@@ -106,7 +116,8 @@ TEST_F(FilesTest, AHugeLineReadInPartsComesWhole) {
   std::string sjis;
   for (int i = 0; sjis.size() < (size_t{3} << 20); ++i) sjis += i % 7 == 0 ? "a" : "\x82\xa0";  // あ
   std::string utf8;
-  for (size_t i = 0; i < sjis.size(); ++i) utf8 += sjis[i] == 'a' ? std::string("a") : (++i, std::string("\xe3\x81\x82"));
+  for (size_t i = 0; i < sjis.size(); ++i)
+    utf8 += sjis[i] == 'a' ? std::string("a") : (++i, std::string("\xe3\x81\x82"));
   for (const std::string* content : {&sjis, &utf8}) {
     dir.Write("LONG.TXT", *content);
     TextFile file;

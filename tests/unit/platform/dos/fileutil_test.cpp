@@ -40,18 +40,16 @@ TEST(ChangeExtensionTest, ReplacesOrAddsAtMostThreeBytes) {
     const char* expected;
   };
   const Case cases[] = {
-      {"FOO.TXT", "KDL", "FOO.KDL"},  {"README", "KDL", "README.KDL"}, {"FOO.TXT", "ABCDE", "FOO.ABC"},
-      {"FOO.TXT", "", "FOO."},        {"A.B.C", "KDL", "A.KDL"},       {".PROFILE", "KDL", ".KDL"},
-      {"", "KDL", ".KDL"},            {"X.", "DOC", "X.DOC"},
+      {"FOO.TXT", "KDL", "FOO.KDL"}, {"README", "KDL", "README.KDL"}, {"FOO.TXT", "ABCDE", "FOO.ABC"},
+      {"FOO.TXT", "", "FOO."},       {"A.B.C", "KDL", "A.KDL"},       {".PROFILE", "KDL", ".KDL"},
+      {"", "KDL", ".KDL"},           {"X.", "DOC", "X.DOC"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ChangeExtension(c.name, c.extension), c.expected) << c.name << " + " << c.extension;
   }
 }
 
-TEST(ChangeExtensionTest, KeepsTwoByteNames) {
-  EXPECT_EQ(ChangeExtension(SJ("資料.TXT"), "KDL"), SJ("資料.KDL"));
-}
+TEST(ChangeExtensionTest, KeepsTwoByteNames) { EXPECT_EQ(ChangeExtension(SJ("資料.TXT"), "KDL"), SJ("資料.KDL")); }
 
 // The converted file's host name: the same first-dot rule on the document's
 // host name, in the case of the name's own letters.
@@ -175,14 +173,8 @@ TEST(PathTextTest, SeparatorsAreSingleByteCharactersOnly) {
     size_t lastSeparatorEnd;
   };
   const Case cases[] = {
-      {"A:\\", true, 3},
-      {"A:\\DOCS\\", true, 8},
-      {"A:\\DOCS", false, 3},
-      {"", false, 0},
-      {"SUB", false, 0},
-      {"A:\\" + so, false, 3},
-      {"A:\\" + so + "\\", true, 6},
-      {"A:\\" + hyo + "\\X", false, 6},
+      {"A:\\", true, 3}, {"A:\\DOCS\\", true, 8}, {"A:\\DOCS", false, 3},        {"", false, 0},
+      {"SUB", false, 0}, {"A:\\" + so, false, 3}, {"A:\\" + so + "\\", true, 6}, {"A:\\" + hyo + "\\X", false, 6},
       {"\\", true, 1},
   };
   for (const Case& c : cases) {

@@ -79,13 +79,13 @@ TEST(ConvertedFileModeTest, IsNoMoreOpenThanTheDocumentTheUmaskAndTheReplacedFil
     int replaced;  // -1: nothing replaced
     mode_t expected;
   };
-  for (const Case& c : {Case{0600, 022, -1, 0600}, Case{0644, 022, -1, 0644}, Case{0666, 022, -1, 0644},
-                        Case{0666, 002, -1, 0664}, Case{0640, 002, -1, 0640}, Case{0644, 077, -1, 0600},
-                        Case{0444, 022, -1, 0644}, Case{0400, 022, -1, 0600}, Case{0755, 022, -1, 0644},
-                        Case{0000, 022, -1, 0600}, Case{0644, 022, 0600, 0600}, Case{0644, 022, 0640, 0640},
-                        Case{0600, 022, 0666, 0600}, Case{0666, 000, 0604, 0604}, Case{0666, 000, 0777, 0666}}) {
-    SCOPED_TRACE(testing::Message() << std::oct << "document " << c.document << ", umask " << c.umask
-                                    << ", replaced " << c.replaced);
+  for (const Case& c :
+       {Case{0600, 022, -1, 0600}, Case{0644, 022, -1, 0644}, Case{0666, 022, -1, 0644}, Case{0666, 002, -1, 0664},
+        Case{0640, 002, -1, 0640}, Case{0644, 077, -1, 0600}, Case{0444, 022, -1, 0644}, Case{0400, 022, -1, 0600},
+        Case{0755, 022, -1, 0644}, Case{0000, 022, -1, 0600}, Case{0644, 022, 0600, 0600}, Case{0644, 022, 0640, 0640},
+        Case{0600, 022, 0666, 0600}, Case{0666, 000, 0604, 0604}, Case{0666, 000, 0777, 0666}}) {
+    SCOPED_TRACE(testing::Message() << std::oct << "document " << c.document << ", umask " << c.umask << ", replaced "
+                                    << c.replaced);
     auto replaced = static_cast<mode_t>(c.replaced);
     EXPECT_EQ(ConvertedFileMode(c.document, c.umask, c.replaced < 0 ? nullptr : &replaced), c.expected);
   }
@@ -206,8 +206,7 @@ TEST_F(ScratchTest, TheFilesOfRunsThatEndedAreRemovedByTheNext) {
   ASSERT_EQ(DosCreateScratch("", next), 0);
   std::vector<std::string> names = HostNames();
   EXPECT_EQ(names.size(), 2u);
-  EXPECT_TRUE(std::find(names.begin(), names.end(), std::filesystem::path(living.hostPath).filename()) !=
-              names.end());
+  EXPECT_TRUE(std::find(names.begin(), names.end(), std::filesystem::path(living.hostPath).filename()) != names.end());
   DosClose(living.handle);
   DosClose(next.handle);
   DosDiscardScratch(living);

@@ -29,14 +29,18 @@ TEST(TextEncodingRule, TheWholeFileDecidesAndStrayBytesAreTolerated) {
   };
   const std::string kib64(kDetectBytes - 1, 'a');
   const std::string far(size_t{1} << 20, 'a');
-  const std::string shiftJis = "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD\x81\x42\x93\xFA\x96\x7B\r\n";  // こんにちは。日本
+  const std::string shiftJis =
+      "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD\x81\x42\x93\xFA\x96\x7B\r\n";  // こんにちは。日本
   const std::string euc = "\xA4\xB3\xA4\xF3\xA4\xCB\xA4\xC1\xA4\xCF\xA1\xA3\xC6\xFC\xCB\xDC\n";  // こんにちは。日本
   const Case cases[] = {
       {"empty", "", true, TextEncoding::ShiftJis},
       {"ASCII only", "plain text\r\n", true, TextEncoding::ShiftJis},
       {"a UTF-8 byte order mark", "\xEF\xBB\xBF", true, TextEncoding::Utf8},
       {"a byte order mark before bytes that are not UTF-8", "\xEF\xBB\xBF\x82\xA0", true, TextEncoding::Utf8},
-      {"a UTF-16 byte order mark, little endian", "\xFF\xFE" "a", true, TextEncoding::Utf16Le},
+      {"a UTF-16 byte order mark, little endian",
+       "\xFF\xFE"
+       "a",
+       true, TextEncoding::Utf16Le},
       {"a UTF-16 byte order mark, big endian", "\xFE\xFF", true, TextEncoding::Utf16Be},
       {"Japanese in UTF-8", "日本語\n", true, TextEncoding::Utf8},
       {"an emoji", "a😀b", true, TextEncoding::Utf8},
@@ -102,10 +106,12 @@ TEST(TextEncodingRule, NamesAsUsersTypeThem) {
     const char* name;
     TextEncoding encoding;
   } cases[] = {
-      {"utf-8", TextEncoding::Utf8},          {"UTF8", TextEncoding::Utf8},          {"sjis", TextEncoding::ShiftJis},
-      {"Shift_JIS", TextEncoding::ShiftJis},  {"cp932", TextEncoding::ShiftJis},     {"EUC-JP", TextEncoding::EucJp},
-      {"eucjp", TextEncoding::EucJp},         {"iso-2022-jp", TextEncoding::Iso2022Jp}, {"jis", TextEncoding::Iso2022Jp},
-      {"utf-16", TextEncoding::Utf16Le},      {"UTF-16BE", TextEncoding::Utf16Be},
+      {"utf-8", TextEncoding::Utf8},       {"UTF8", TextEncoding::Utf8},
+      {"sjis", TextEncoding::ShiftJis},    {"Shift_JIS", TextEncoding::ShiftJis},
+      {"cp932", TextEncoding::ShiftJis},   {"EUC-JP", TextEncoding::EucJp},
+      {"eucjp", TextEncoding::EucJp},      {"iso-2022-jp", TextEncoding::Iso2022Jp},
+      {"jis", TextEncoding::Iso2022Jp},    {"utf-16", TextEncoding::Utf16Le},
+      {"UTF-16BE", TextEncoding::Utf16Be},
   };
   for (const Case& c : cases) {
     TextEncoding e = TextEncoding::ShiftJis;
@@ -167,14 +173,19 @@ TEST_F(TextFormTest, Utf8FilesAreReadAsTheirShiftJisForm) {
   using Lines = std::vector<std::string>;
   const std::string far = std::string(kDetectBytes + 10, 'a');
   EXPECT_EQ(ReadLines("日本語\nかな\n"), (Lines{SJ("日本語"), SJ("かな")}));
-  EXPECT_EQ(ReadLines("\xEF\xBB\xBF" "abc\r\n"), (Lines{"abc"})) << "the byte order mark is left out";
+  EXPECT_EQ(ReadLines("\xEF\xBB\xBF"
+                      "abc\r\n"),
+            (Lines{"abc"}))
+      << "the byte order mark is left out";
   EXPECT_EQ(ReadLines("a😀𠮷b\n"), (Lines{"a" + SJ("〓〓") + "b"}));
   EXPECT_EQ(ReadLines("〓\n"), (Lines{SJ("〓")}));
   // A byte that is not UTF-8 behind the first 64 KiB shows as 〓 too.
   EXPECT_EQ(ReadLines("日本語ですよね。\n" + far + "\xFF\n"), (Lines{SJ("日本語ですよね。"), far.substr(0, 255)}));
   // Japanese only behind the first 64 KiB: the file is UTF-8 all the same.
   EXPECT_EQ(ReadLines(far + "\n来て\n"), (Lines{far.substr(0, 255), SJ("来て")}));
-  std::vector<std::string> lines = ReadLines("日\n" + std::string(300, 'b') + "\xFF" "c\n");
+  std::vector<std::string> lines = ReadLines("日\n" + std::string(300, 'b') +
+                                             "\xFF"
+                                             "c\n");
   ASSERT_EQ(lines.size(), 2u);
   // Characters cut by the blocks of the reads come out whole.
   std::string many;
@@ -209,7 +220,10 @@ TEST_F(TextFormTest, OtherEncodingsAreReadAsTheirShiftJisForm) {
   const std::string come = "\xCD\xE8\xA4\xC6\xA4\xAF\xA4\xC0\xA4\xB5\xA4\xA4";  // 来てください
   EXPECT_EQ(ReadLines(come + come + "\n\xA1\xC1\xFF\n"), (Lines{SJ("来てください来てください"), SJ("～〓")}));
   EXPECT_EQ(ReadLines("\x1B$BMh$F\x1B(B!\r\n"), (Lines{SJ("来て") + "!"}));
-  EXPECT_EQ(ReadLines(std::string("\xFF\xFE\x65\x67\x66\x30\r\x00\n\x00" "a\x00", 12)), (Lines{SJ("来て"), "a"}));
+  EXPECT_EQ(ReadLines(std::string("\xFF\xFE\x65\x67\x66\x30\r\x00\n\x00"
+                                  "a\x00",
+                                  12)),
+            (Lines{SJ("来て"), "a"}));
 }
 
 TEST_F(TextFormTest, AForcedEncodingHoldsForDocumentsOnly) {
@@ -238,7 +252,9 @@ TEST_F(TextFormTest, OutputInTheDocumentsOwnEncoding) {
   SetTextOutputForm(file, TextEncoding::Utf16Be, LineEnd::CrLf, nullptr);
   EXPECT_EQ(WriteTextLine(file, "a"), 0);
   EXPECT_EQ(CloseTextFile(file), 0);
-  EXPECT_EQ(dir.Read("OUT16.TXT"), std::string("\xFE\xFF\x00" "a\x00\r\x00\n", 8));
+  EXPECT_EQ(dir.Read("OUT16.TXT"), std::string("\xFE\xFF\x00"
+                                               "a\x00\r\x00\n",
+                                               8));
 }
 
 TEST_F(TextFormTest, Utf8OutputRestoresTheMarkersInPlace) {
@@ -248,7 +264,9 @@ TEST_F(TextFormTest, Utf8OutputRestoresTheMarkersInPlace) {
   passage.marker = 0xFE;
   passage.held = {"😀", "\xFF"};
   SetTextOutputForm(file, TextEncoding::Utf8, LineEnd::Lf, &passage);
-  EXPECT_EQ(WriteTextBytes(file, SJ("です") + "\xFE" "a\xFE"), 0);
+  EXPECT_EQ(WriteTextBytes(file, SJ("です") + "\xFE"
+                                              "a\xFE"),
+            0);
   EXPECT_EQ(WriteTextLine(file, "\x82"), 0);  // a lead byte whose line end follows
   EXPECT_EQ(CloseTextFile(file), 0);
   EXPECT_EQ(dir.Read("OUT.TXT"), "です😀a\xFF\xEF\xBF\xBD\n");

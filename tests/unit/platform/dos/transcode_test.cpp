@@ -57,19 +57,18 @@ TEST_P(TranscodeRoundTrip, ReadsAsUtf8AndWritesBackTheSameBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, TranscodeRoundTrip,
-    ::testing::Values(
-        RoundTrip{"EucJp", TextEncoding::EucJp, "\xCD\xE8\xA4\xC6\xA1\xC1\r\n", "来て～\r\n"},
-        // A stray byte (FFh, A0h) passes as the mark FFh and itself.
-        RoundTrip{"EucJpStrayBytes", TextEncoding::EucJp, "a\xA4\xA2\xFF\xA4\xA4\xA0z\n",
-                  "aあ\xFF\xFFい\xFF\xA0z\n"},
-        // A lead byte with no second byte before a line end.
-        RoundTrip{"EucJpCutCharacter", TextEncoding::EucJp, "\xA4\n\xA4", "\xFF\xA4\n\xFF\xA4"},
-        RoundTrip{"Iso2022Jp", TextEncoding::Iso2022Jp, "\x1B$BMh$F\x1B(B!\n", "来て!\n"},
-        // JIS's wave dash reads as CP932's ～ and is written back as JIS's.
-        RoundTrip{"Iso2022JpWaveDash", TextEncoding::Iso2022Jp, "\x1B$B!A\x1B(B\n", "～\n"},
-        RoundTrip{"Utf16LeWithBom", TextEncoding::Utf16Le, "\xFF\xFE\x65\x67\x66\x30\n\x00"s, "来て\n"},
-        RoundTrip{"Utf16BeWithBom", TextEncoding::Utf16Be, "\xFE\xFF\x67\x65\x30\x66\x00\n"s, "来て\n"},
-        RoundTrip{"Utf16Emoji", TextEncoding::Utf16Le, "\xFF\xFE\x3D\xD8\x00\xDE"s, "😀"}),
+    ::testing::Values(RoundTrip{"EucJp", TextEncoding::EucJp, "\xCD\xE8\xA4\xC6\xA1\xC1\r\n", "来て～\r\n"},
+                      // A stray byte (FFh, A0h) passes as the mark FFh and itself.
+                      RoundTrip{"EucJpStrayBytes", TextEncoding::EucJp, "a\xA4\xA2\xFF\xA4\xA4\xA0z\n",
+                                "aあ\xFF\xFFい\xFF\xA0z\n"},
+                      // A lead byte with no second byte before a line end.
+                      RoundTrip{"EucJpCutCharacter", TextEncoding::EucJp, "\xA4\n\xA4", "\xFF\xA4\n\xFF\xA4"},
+                      RoundTrip{"Iso2022Jp", TextEncoding::Iso2022Jp, "\x1B$BMh$F\x1B(B!\n", "来て!\n"},
+                      // JIS's wave dash reads as CP932's ～ and is written back as JIS's.
+                      RoundTrip{"Iso2022JpWaveDash", TextEncoding::Iso2022Jp, "\x1B$B!A\x1B(B\n", "～\n"},
+                      RoundTrip{"Utf16LeWithBom", TextEncoding::Utf16Le, "\xFF\xFE\x65\x67\x66\x30\n\x00"s, "来て\n"},
+                      RoundTrip{"Utf16BeWithBom", TextEncoding::Utf16Be, "\xFE\xFF\x67\x65\x30\x66\x00\n"s, "来て\n"},
+                      RoundTrip{"Utf16Emoji", TextEncoding::Utf16Le, "\xFF\xFE\x3D\xD8\x00\xDE"s, "😀"}),
     [](const ::testing::TestParamInfo<RoundTrip>& p) { return std::string(p.param.name); });
 
 // Any bytes at all come back as they were from EUC-JP, stray ones too,
@@ -111,7 +110,9 @@ TEST(Transcode, AFileThatIsOnlyReadShowsAStrayByteAsGeta) {
 }
 
 TEST(Transcode, AUtf16UnitThatIsNoCharacterReadsAsTheReplacementCharacter) {
-  EXPECT_EQ(Through(TextEncoding::Utf16Le, true, "\xFF\xFE\x00\xD8\x41\x00"s), "\xEF\xBF\xBD" "A");
+  EXPECT_EQ(Through(TextEncoding::Utf16Le, true, "\xFF\xFE\x00\xD8\x41\x00"s),
+            "\xEF\xBF\xBD"
+            "A");
   EXPECT_EQ(Through(TextEncoding::Utf16Le, true, "\xFF\xFE\x41\x00\x42"s), "A\xEF\xBF\xBD");
 }
 
@@ -126,12 +127,11 @@ TEST(Transcode, CharactersTheEncodingLacks) {
   ASSERT_TRUE(OpenTranscoder(t, TextEncoding::Iso2022Jp, false));
   std::string out;
   TranscodePiece(t, "～①a", true, out);
-  EXPECT_EQ(Hex(out), Hex("\x1B$B!A\"." "\x1B(Ba"));  // ～ as JIS's wave dash, ① as 〓
+  EXPECT_EQ(Hex(out), Hex("\x1B$B!A\"."
+                          "\x1B(Ba"));  // ～ as JIS's wave dash, ① as 〓
   EXPECT_EQ(t.unwritable, 1u);
 }
 
-TEST(Transcode, Utf8OfAWholeText) {
-  EXPECT_EQ(Utf8OfText(TextEncoding::EucJp, "\xCD\xE8\xFF"), "来〓");
-}
+TEST(Transcode, Utf8OfAWholeText) { EXPECT_EQ(Utf8OfText(TextEncoding::EucJp, "\xCD\xE8\xFF"), "来〓"); }
 
 }  // namespace
