@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "text/charset.h"
+
 namespace {
 
 constexpr std::string_view kGetaUtf8 = "\xE3\x80\x93";         // 〓
@@ -33,24 +35,6 @@ const char* IconvName(TextEncoding encoding) {
 }
 
 bool IsUtf16(TextEncoding e) { return e == TextEncoding::Utf16Le || e == TextEncoding::Utf16Be; }
-
-void AppendUtf8Code(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // The code point of the well-formed UTF-8 sequence at s[i] and its length;
 // length 0 when there is none.
@@ -122,7 +106,7 @@ void UseCp932Forms(std::string& utf8, size_t from) {
         changed = true;
       }
     }
-    AppendUtf8Code(mapped, cp);
+    AppendUtf8(mapped, cp);
     i += length;
   }
   if (changed) utf8.replace(from, std::string::npos, mapped);
@@ -190,7 +174,7 @@ void WriteUnwritable(Transcoder& t, char32_t cp, std::string& out) {
     for (char32_t other : {f.cp932, f.jis}) {
       if ((f.cp932 == cp || f.jis == cp) && other != cp) {
         std::string utf8;
-        AppendUtf8Code(utf8, other);
+        AppendUtf8(utf8, other);
         std::string_view in(utf8);
         std::string converted;
         int err = 0;
