@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "text/charset.h"
+#include "text/utf8rule.h"
 
 namespace {
 
@@ -28,28 +29,6 @@ inline uint8_t* PassOn(const Utf8Form& form, const uint8_t* original, size_t len
   marks.lengths.push_back(static_cast<uint8_t>(length));
   *out++ = form.marker;
   return out;
-}
-
-// The length of the UTF-8 sequence that begins with b, 0 for a byte that
-// cannot begin one.
-inline size_t SequenceLength(uint8_t b) {
-  if (b < 0x80) return 1;
-  if (b >= 0xC2 && b <= 0xDF) return 2;
-  if (b >= 0xE0 && b <= 0xEF) return 3;
-  if (b >= 0xF0 && b <= 0xF4) return 4;
-  return 0;
-}
-
-// The second bytes allowed after b: no overlong forms, no surrogates,
-// nothing above U+10FFFF.
-inline bool SecondByteFits(uint8_t b, uint8_t second) {
-  uint8_t low = 0x80;
-  uint8_t high = 0xBF;
-  if (b == 0xE0) low = 0xA0;
-  if (b == 0xED) high = 0x9F;
-  if (b == 0xF0) low = 0x90;
-  if (b == 0xF4) high = 0x8F;
-  return second >= low && second <= high;
 }
 
 inline bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
@@ -129,14 +108,14 @@ size_t DecodeUtf8Block(const Utf8Form& form, const uint8_t* in, size_t size, boo
     if (i == size) break;
     b = in[i];
     if (b < 0x80) continue;
-    if ((b & 0xF0) == 0xE0 && i + 2 < size && SecondByteFits(b, in[i + 1]) && IsContinuation(in[i + 2])) {
+    if ((b & 0xF0) == 0xE0 && i + 2 < size && Utf8SecondByteFits(b, in[i + 1]) && IsContinuation(in[i + 2])) {
       uint32_t cp = ((b & 0x0Fu) << 12) | ((in[i + 1] & 0x3Fu) << 6) | (in[i + 2] & 0x3Fu);
       uint16_t code = SjisOf(cp);
       out = code != 0 ? PutSjis(out, code) : PassOn(form, in + i, 3, out, marks);
       i += 3;
       continue;
     }
-    size_t n = SequenceLength(b);
+    size_t n = Utf8SequenceLength(b);
     if (n == 0) {
       out = PassOn(form, in + i, 1, out, marks);
       ++i;
@@ -238,8 +217,8 @@ bool Utf8PairBefore(const uint8_t* in, size_t p, uint8_t& first, uint8_t& second
     size_t begin = end - 1;
     while (begin > 0 && end - begin < 4 && IsContinuation(in[begin])) --begin;
     uint8_t b = in[begin];
-    size_t n = SequenceLength(b);
-    if (n == 0 || n != end - begin || (n > 1 && !SecondByteFits(b, in[begin + 1]))) return false;
+    size_t n = Utf8SequenceLength(b);
+    if (n == 0 || n != end - begin || (n > 1 && !Utf8SecondByteFits(b, in[begin + 1]))) return false;
     uint32_t cp = b;
     if (n == 2) cp = ((b & 0x1Fu) << 6) | (in[begin + 1] & 0x3Fu);
     if (n == 3) cp = ((b & 0x0Fu) << 12) | ((in[begin + 1] & 0x3Fu) << 6) | (in[begin + 2] & 0x3Fu);

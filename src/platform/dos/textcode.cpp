@@ -4,6 +4,7 @@
 
 #include "platform/dos/transcode.h"
 #include "text/charset.h"
+#include "text/utf8rule.h"
 
 namespace {
 
@@ -30,28 +31,6 @@ const Tables& GetTables() {
     return t;
   }();
   return tables;
-}
-
-// The length of the UTF-8 sequence that begins with b, 0 for a byte that
-// cannot begin one.
-size_t SequenceLength(uint8_t b) {
-  if (b < 0x80) return 1;
-  if (b >= 0xC2 && b <= 0xDF) return 2;
-  if (b >= 0xE0 && b <= 0xEF) return 3;
-  if (b >= 0xF0 && b <= 0xF4) return 4;
-  return 0;
-}
-
-// The bytes allowed second in a sequence that begins with b (the rest are
-// 80h to BFh): no overlong forms, no surrogates, nothing above U+10FFFF.
-bool SecondByteFits(uint8_t b, uint8_t second) {
-  uint8_t low = 0x80;
-  uint8_t high = 0xBF;
-  if (b == 0xE0) low = 0xA0;
-  if (b == 0xED) high = 0x9F;
-  if (b == 0xF0) low = 0x90;
-  if (b == 0xF4) high = 0x8F;
-  return second >= low && second <= high;
 }
 
 void AppendReplacementCharacter(std::string& utf8) { AppendUtf8(utf8, 0xFFFD); }
@@ -141,7 +120,7 @@ void DecodeUtf8Piece(Utf8Decoder& decoder, Utf8Passage* passage, std::string_vie
       continue;
     }
     // The common case, a well-formed sequence of three bytes.
-    if (b >= 0xE0 && b <= 0xEF && i + 2 < size && SecondByteFits(b, u[i + 1]) && (u[i + 2] & 0xC0) == 0x80) {
+    if (b >= 0xE0 && b <= 0xEF && i + 2 < size && Utf8SecondByteFits(b, u[i + 1]) && (u[i + 2] & 0xC0) == 0x80) {
       auto cp = static_cast<char32_t>(((b & 0x0F) << 12) | ((u[i + 1] & 0x3F) << 6) | (u[i + 2] & 0x3F));
       uint16_t code = sjisOf[cp];
       if (code != 0) {
@@ -152,7 +131,7 @@ void DecodeUtf8Piece(Utf8Decoder& decoder, Utf8Passage* passage, std::string_vie
       i += 3;
       continue;
     }
-    size_t n = SequenceLength(b);
+    size_t n = Utf8SequenceLength(b);
     if (n == 0) {
       passOn(utf8.substr(i, 1));
       ++i;

@@ -3,30 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "text/utf8rule.h"
+
 namespace {
 
 constexpr uint64_t kStrayRatio = 8;  // well-formed characters needed for each stray byte
-
-// The length of the UTF-8 sequence that begins with b, 0 for a byte that
-// cannot begin one.
-uint8_t Utf8SequenceLength(uint8_t b) {
-  if (b >= 0xC2 && b <= 0xDF) return 2;
-  if (b >= 0xE0 && b <= 0xEF) return 3;
-  if (b >= 0xF0 && b <= 0xF4) return 4;
-  return 0;
-}
-
-// The second byte of a sequence that begins with lead: no overlong forms, no
-// surrogates, nothing above U+10FFFF.
-bool Utf8SecondFits(uint8_t lead, uint8_t b) {
-  uint8_t low = 0x80;
-  uint8_t high = 0xBF;
-  if (lead == 0xE0) low = 0xA0;
-  if (lead == 0xED) high = 0x9F;
-  if (lead == 0xF0) low = 0x90;
-  if (lead == 0xF4) high = 0x8F;
-  return b >= low && b <= high;
-}
 
 bool IsSjisLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool IsSjisTrailByte(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
@@ -58,7 +39,7 @@ void CountUtf8(TextEncodingCounts& c, const uint8_t* p, size_t size) {
     }
     uint8_t b = p[i];
     if (c.utf8Need > 0) {
-      bool fits = c.utf8Got == 1 ? Utf8SecondFits(c.utf8Lead, b) : (b & 0xC0) == 0x80;
+      bool fits = c.utf8Got == 1 ? Utf8SecondByteFits(c.utf8Lead, b) : (b & 0xC0) == 0x80;
       if (fits) {
         ++c.utf8Got;
         ++i;
@@ -71,7 +52,7 @@ void CountUtf8(TextEncodingCounts& c, const uint8_t* p, size_t size) {
     }
     ++i;
     if (b < 0x80) continue;
-    uint8_t n = Utf8SequenceLength(b);
+    uint8_t n = static_cast<uint8_t>(Utf8SequenceLength(b));
     if (n == 0) {
       ++c.utf8Stray;
       continue;
