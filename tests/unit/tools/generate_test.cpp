@@ -252,7 +252,11 @@ TEST(ConjugationRules, LongerFormsOverTheShorterKeys) {
       {"行く",
        "godan-ka-tsu",
        "イク",
-       {{"行ってしまいそう", "行ってまいそう"}, {"行けなくなった", "行けんくなった"}, {"行きたいな", "行きてゃーな"}}},
+       {{"行ってしまいそう", "行ってまいそう"},
+        {"行けなくなった", "行けんくなった"},
+        {"行きたいな", "行きてゃーな"},
+        {"行かなくていい", "行かんでええ"},
+        {"行かなくてもいい", "行かんでもええ"}}},
   };
   for (const ClassTable& t : tables) {
     std::map<std::string, std::string> entries = Build({{t.word, t.wordClass, t.reading, {"lexicon.tsv", 1}}});
@@ -275,15 +279,20 @@ TEST(ConjugationRules, LongerFormsOverTheShorterKeys) {
 // から and ので after ている are で, and の + で (のでは) stays.
 TEST(FixedRules, GuardsOfRequestsAndReasons) {
   const std::vector<Form> forms = {
-      {"なさいます", "なさいます"},     {"なさいました", "なさいました"},
-      {"なさいません", "なさいません"}, {"なさい", "やー"},
-      {"くださいます", "くださいます"}, {"ください", "ちょーでゃー"},
-      {"えください", "えください"},     {"けください", "けください"},
-      {"しください", "しください"},     {"りください", "りください"},
-      {"てください", "てちょーでゃー"}, {"くださいました", "ちょーでゃーした"},
-      {"ていたので", "とったで"},       {"ているから", "とるで"},
-      {"ていたからだ", "とったからだ"}, {"ているのでは", "とるのでは"},
-      {"ているのです", "とるんです"},   {"ているのではない", "とるのではにゃー"},
+      {"なさいます", "なさいます"},         {"なさいました", "なさいました"},
+      {"なさいません", "なさいません"},     {"なさい", "やー"},
+      {"くださいます", "くださいます"},     {"ください", "ちょーでゃー"},
+      {"えください", "えください"},         {"けください", "けください"},
+      {"しください", "しください"},         {"りください", "りください"},
+      {"てください", "てちょーでゃー"},     {"くださいました", "ちょーでゃーした"},
+      {"ていたので", "とったで"},           {"ているから", "とるで"},
+      {"ていたからだ", "とったからだ"},     {"ているのでは", "とるのでは"},
+      {"ているのです", "とるんです"},       {"ているのではない", "とるのではにゃー"},
+      {"かったから", "かったで"},           {"かったからだ", "かったからだ"},
+      {"かったからこそ", "かったからこそ"}, {"がないから", "がにゃーで"},
+      {"がないのです", "がにゃーんです"},   {"がないのでは", "がにゃーのでは"},
+      {"ちゃだめだよ", "たらあかんよ"},     {"ちゃだめだ", "たらあかん"},
+      {"ていいです", "てええです"},         {"ていい", "てええ"},
   };
   std::map<std::string, std::string> entries = Build({});
   for (const Form& f : forms) {
@@ -337,6 +346,10 @@ TEST(DialectWords, AllFormsAndTheirGuards) {
                                                                   {"捨ててしまった", "ほかってまった"},
                                                                   {"捨てましょう", "ほかろまい"},
                                                                   {"捨てたい", "ほかりてゃー"},
+                                                                  {"捨てたいから", "ほかりてゃーで"},
+                                                                  {"捨ててもいい", "ほかってもええ"},
+                                                                  {"捨てていいです", "ほかってええです"},
+                                                                  {"捨ててしまいました。", "ほかってまったわ。"},
                                                                   {"切り捨てる", "切り捨てる"},
                                                                   {"切り捨てて", "切り捨てて"},
                                                                   {"切り捨てない", "切り捨てん"},
@@ -349,6 +362,40 @@ TEST(DialectWords, AllFormsAndTheirGuards) {
   }
   EXPECT_EQ(e.count("いる"), 0u);
   EXPECT_EQ(e.count("いない"), 0u);
+}
+
+// The past of an adjective said with a dialect word is a key of its own
+// (寒かった, さぶかった), so its reason forms are too; an adjective of the
+// lexicon leaves them to the fixed rules (no key 高かったから).
+TEST(DialectWords, AdjectivesHaveTheirPastReasons) {
+  BuildInputs inputs;
+  inputs.grammar = BundledGrammar();
+  inputs.grammar.words.clear();
+  inputs.grammar.adjectives = {{"寒い", "さぶい", "", {"words.txt", 1}}};
+  inputs.lexicon = {{"高い", "adj-i", "タカイ", {"lexicon.tsv", 1}}};
+  BuildResult result;
+  std::string error;
+  ASSERT_TRUE(BuildDictionary(inputs, result, error)) << error;
+  std::map<std::string, std::string> e;
+  for (const GeneratedEntry& g : result.entries) e[g.key] = g.replacement;
+  const std::vector<Form> forms = {{"寒かったから", "さぶかったで"},
+                                   {"寒かったので", "さぶかったで"},
+                                   {"寒かったからだ", "さぶかったからだ"},
+                                   {"寒かったのです", "さぶかったんです"},
+                                   {"寒かったのでは", "さぶかったのでは"},
+                                   {"高かったから", nullptr},
+                                   {"高かったので", nullptr},
+                                   {"かったから", "かったで"}};
+  for (const Form& f : forms) {
+    auto it = e.find(f.key);
+    if (!f.replacement) {
+      EXPECT_TRUE(it == e.end()) << f.key << " is " << it->second;
+    } else if (it == e.end()) {
+      ADD_FAILURE() << "no entry for " << f.key;
+    } else {
+      EXPECT_EQ(it->second, f.replacement) << f.key;
+    }
+  }
 }
 
 // An adjective that ends in one whose sound changes keeps its own forms, the
