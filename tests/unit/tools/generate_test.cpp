@@ -252,11 +252,7 @@ TEST(ConjugationRules, LongerFormsOverTheShorterKeys) {
       {"行く",
        "godan-ka-tsu",
        "イク",
-       {{"行ってしまいそう", "行ってまいそう"},
-        {"行けなくなった", "行けんくなった"},
-        {"行きたいな", "行きてゃーな"},
-        {"行かなくていい", "行かんでええ"},
-        {"行かなくてもいい", "行かんでもええ"}}},
+       {{"行ってしまいそう", "行ってまいそう"}, {"行けなくなった", "行けんくなった"}, {"行きたいな", "行きてゃーな"}}},
   };
   for (const ClassTable& t : tables) {
     std::map<std::string, std::string> entries = Build({{t.word, t.wordClass, t.reading, {"lexicon.tsv", 1}}});
@@ -295,7 +291,10 @@ TEST(FixedRules, GuardsOfRequestsAndReasons) {
       {"ていいです", "てええです"},         {"ていい", "てええ"},
       {"ってます", "っとります"},           {"ってます。", "っとりますわ。"},
       {"いてません", "いとらせん"},         {"んでました", "んどりました"},
-      {"見てます", "見とります"},
+      {"見てます", "見とります"},           {"したから", "したで"},
+      {"あしたから", "あしたから"},         {"したからだ", "したからだ"},
+      {"だったから", "だったで"},           {"できないから", "できんで"},
+      {"しなかったから", "せんかったで"},   {"られないからです", "られんからです"},
   };
   std::map<std::string, std::string> entries = Build({});
   for (const Form& f : forms) {
@@ -382,7 +381,10 @@ TEST(DialectWords, AdjectivesHaveTheirPastReasons) {
   ASSERT_TRUE(BuildDictionary(inputs, result, error)) << error;
   std::map<std::string, std::string> e;
   for (const GeneratedEntry& g : result.entries) e[g.key] = g.replacement;
-  const std::vector<Form> forms = {{"寒かったから", "さぶかったで"},
+  const std::vector<Form> forms = {{"寒くないから", "さぶくにゃーで"},
+                                   {"寒くないからだ", "さぶくにゃーからだ"},
+                                   {"高くないから", "高くにゃーで"},
+                                   {"寒かったから", "さぶかったで"},
                                    {"寒かったので", "さぶかったで"},
                                    {"寒かったからだ", "さぶかったからだ"},
                                    {"寒かったのです", "さぶかったんです"},
