@@ -252,7 +252,11 @@ TEST(ConjugationRules, LongerFormsOverTheShorterKeys) {
       {"行く",
        "godan-ka-tsu",
        "イク",
-       {{"行ってしまいそう", "行ってまいそう"}, {"行けなくなった", "行けんくなった"}, {"行きたいな", "行きてゃーな"}}},
+       {{"行ってしまいそう", "行ってまいそう"},
+        {"行けなくなった", "行けんくなった"},
+        {"行きたいな", "行きてゃーな"},
+        {"行こっか", "行こまいか"},
+        {"行こっかな", "行こっかな"}}},
   };
   for (const ClassTable& t : tables) {
     std::map<std::string, std::string> entries = Build({{t.word, t.wordClass, t.reading, {"lexicon.tsv", 1}}});
@@ -296,7 +300,8 @@ TEST(FixedRules, GuardsOfRequestsAndReasons) {
       {"だったから", "だったで"},           {"できないから", "できんで"},
       {"しなかったから", "せんかったで"},   {"られないからです", "られんからです"},
       {"そうしよう", "そうしよまい"},       {"そうしようかな", "そうしようかな"},
-      {"そうしようよ", "そうしよまいか"},
+      {"そうしようよ", "そうしよまいか"},   {"しよっか", "しよまいか"},
+      {"しよっかな", "しよっかな"},
   };
   std::map<std::string, std::string> entries = Build({});
   for (const Form& f : forms) {
