@@ -260,7 +260,9 @@ TEST(ConjugationRules, LongerFormsOverTheShorterKeys) {
         {"行けなくなった", "行けんくなった"},
         {"行きたいな", "行きてゃーな"},
         {"行こっか", "行こまいか"},
-        {"行こっかな", "行こっかな"}}},
+        {"行こっかな", "行こっかな"},
+        {"行くよ。", "行くでよ。"},
+        {"行くよ」", "行くでよ」"}}},
   };
   for (const ClassTable& t : tables) {
     std::map<std::string, std::string> entries = Build({{t.word, t.wordClass, t.reading, {"lexicon.tsv", 1}}});
@@ -388,6 +390,7 @@ TEST(DialectWords, AllFormsAndTheirGuards) {
                                                                   {"捨てたい", "ほかりてゃー"},
                                                                   {"捨てたいから", "ほかりてゃーで"},
                                                                   {"捨ててます", "ほかっとります"},
+                                                                  {"捨てたよ。", "ほかったでよ。"},
                                                                   {"捨ててもいい", "ほかってもええ"},
                                                                   {"捨てていいです", "ほかってええです"},
                                                                   {"捨ててしまいました。", "ほかってまったわ。"},
