@@ -230,7 +230,8 @@ TEST(ConjugationRules, LongerFormsOverTheShorterKeys) {
         {"お待ちくださいました", "待ってちょーでゃーました"},
         {"お待ちしています", "お待ちしとります"},
         {"お待ちしています。", "お待ちしとりますわ。"},
-        {"お待ちしております", "お待ちしております"}}},
+        {"お待ちしております", "お待ちしております"},
+        {"お待ちしましょう", "お待ちしましょう"}}},
       {"混む",
        "godan-ma",
        "コム",
@@ -335,6 +336,8 @@ TEST(FixedRules, GuardsOfRequestsAndReasons) {
       {"であれば", "であれば"},
       {"すれば", "すりゃー"},
       {"くれれば", "くれりゃー"},
+      {"ご案内しましょう", "ご案内しましょう"},
+      {"しましょう", "しよまい"},
   };
   std::map<std::string, std::string> entries = Build({});
   for (const Form& f : forms) {
