@@ -263,7 +263,9 @@ TEST(ConjugationRules, LongerFormsOverTheShorterKeys) {
         {"行こっか", "行こまいか"},
         {"行こっかな", "行こっかな"},
         {"行くよ。", "行くでよ。"},
-        {"行くよ」", "行くでよ」"}}},
+        {"行くよ」", "行くでよ」"},
+        {"行かなかったから", "行かんかったで"},
+        {"行かなかったからだ", "行かんかったからだ"}}},
   };
   for (const ClassTable& t : tables) {
     std::map<std::string, std::string> entries = Build({{t.word, t.wordClass, t.reading, {"lexicon.tsv", 1}}});
@@ -339,6 +341,7 @@ TEST(FixedRules, GuardsOfRequestsAndReasons) {
       {"ご案内しましょう", "ご案内しましょう"},
       {"すればいい", "すりゃーええ"},
       {"わからないからで", "わからんからで"},
+      {"できないからだ。", "できんからだわ。"},
       {"できないからです。", "できんからだがね。"},
       {"しないのであ", "せんのであ"},
       {"ているのであ", "とるのであ"},
