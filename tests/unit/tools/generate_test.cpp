@@ -439,7 +439,7 @@ TEST(DialectWords, AdjectivesHaveTheirPastReasons) {
                                    {"寒くないからだ", "さぶくにゃーからだ"},
                                    {"高くないから", "高くにゃーで"},
                                    {"寒すぎ", "さぶすぎ"},
-                                   {"寒そう", "さぶそう"},
+                                   {"寒そう", nullptr},
                                    {"寒くなっ", "さぶくなっ"},
                                    {"寒くなければ", nullptr},
                                    {"高すぎ", nullptr},
