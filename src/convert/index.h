@@ -137,13 +137,14 @@ struct MatchIndex {
   std::vector<uint8_t> pairShort;
   bool shortKeys = false;
   // A second look at a character whose four bytes the filter of four-byte
-  // beginnings lets through: fourShort holds the same bits for the keys of
-  // four or five bytes only (and those with a control byte among their
-  // first six), sixFilter the first six bytes of the others (a bit for each
-  // value of SixFilterBit, prefilter.h).
+  // beginnings lets through: fourShort, a filter of the first four bytes of
+  // the keys of four or five bytes (and those with a control byte among
+  // their first six), sixFilter one of the first six bytes of the others (a
+  // bit for each value of FourShortBit and SixFilterBit, prefilter.h).
   std::vector<uint8_t> fourShort;
   std::vector<uint8_t> sixFilter;
-  uint32_t sixFilterShift = 0;  // 64 - log2 of its bits
+  uint32_t fourShortShift = 0;  // 64 - log2 of its bits
+  uint32_t sixFilterShift = 0;
   // A first look at the six bytes of every character at once (the wide
   // prefilter): the beginnings of the keys of four bytes or more (six
   // bytes, or four of a shorter key) in sixteen buckets, and for each of

@@ -76,13 +76,17 @@ void BuildBeginningBuckets(MatchIndex& index, std::vector<uint64_t>& beginnings)
 
 void BuildSecondLook(MatchIndex& index, const std::vector<const DictionaryEntry*>& list) {
   std::vector<uint64_t> beginnings;
-  index.fourShort.assign(index.fourFilter.size(), 0);
   size_t sixes = 0;
   for (const DictionaryEntry* e : list) sixes += e->KeyLength >= 6;
-  unsigned log2 = 16;
-  while ((size_t{1} << log2) < 16 * sixes) ++log2;
-  index.sixFilter.assign((size_t{1} << log2) / 8, 0);
-  index.sixFilterShift = 64 - log2;
+  // Small enough to stay in the closest cache with a small dictionary.
+  auto sizeFor = [](size_t keys, std::vector<uint8_t>& bits, uint32_t& shift) {
+    unsigned log2 = 14;
+    while ((size_t{1} << log2) < 16 * keys) ++log2;
+    bits.assign((size_t{1} << log2) / 8, 0);
+    shift = 64 - log2;
+  };
+  sizeFor(list.size() - sixes, index.fourShort, index.fourShortShift);
+  sizeFor(sixes, index.sixFilter, index.sixFilterShift);
   for (size_t i = 0; i < list.size(); ++i) {
     if (i + 16 < list.size()) __builtin_prefetch(list[i + 16]);
     std::string_view key = EntryKey(list[i]);
@@ -90,7 +94,7 @@ void BuildSecondLook(MatchIndex& index, const std::vector<const DictionaryEntry*
     uint32_t four;
     std::memcpy(&four, key.data(), 4);
     if (key.size() < 6 || IsControlChar(static_cast<uint8_t>(key[4])) || IsControlChar(static_cast<uint8_t>(key[5]))) {
-      SetBit(index.fourShort, FilterBit(index, four));
+      SetBit(index.fourShort, FourShortBit(index, four));
       beginnings.push_back(four | kAnyFifthAndSixth);
       continue;
     }

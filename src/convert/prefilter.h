@@ -125,6 +125,12 @@ inline uint8_t PairBit(const std::vector<uint8_t>& bits, uint16_t pairInMemory) 
   return TestBit(bits.data(), pairInMemory);
 }
 
+// The bit of the filter of keys of four or five bytes for their first four
+// (as they lie in memory).
+inline uint32_t FourShortBit(const MatchIndex& index, uint32_t four) {
+  return static_cast<uint32_t>((uint64_t{four} * 0x9E3779B97F4A7C15ULL) >> index.fourShortShift);
+}
+
 // The bit of the filter of six-byte beginnings for the six bytes at at.
 inline uint32_t SixFilterBit(const MatchIndex& index, const uint8_t* at) {
   uint64_t eight;
@@ -148,7 +154,7 @@ inline uint64_t LookFurther(const MatchIndex& index, const uint8_t* block, uint6
     uint32_t four;
     std::memcpy(&four, at, 4);
     // All three asked, without a branch on any (which would often go wrong).
-    unsigned keep = TestBit(fourShort, FilterBit(index, four)) | unsigned{at[4] < 0x20} | unsigned{at[5] < 0x20} |
+    unsigned keep = TestBit(fourShort, FourShortBit(index, four)) | unsigned{at[4] < 0x20} | unsigned{at[5] < 0x20} |
                     TestBit(six, SixFilterBit(index, at));
     kept |= uint64_t{keep != 0} << i;
   }

@@ -113,19 +113,6 @@ KUDEL_AVX512 inline uint64_t BucketedCharacters(const MatchIndex& index, const u
   return six | (four & controlBehind);
 }
 
-// The characters of chars whose four bytes the filter of four-byte
-// beginnings lets through, one at a time.
-inline uint64_t FourFilterHits(const MatchIndex& index, const uint8_t* block, uint64_t chars) {
-  uint64_t hits = 0;
-  for (uint64_t m = chars; m; m &= m - 1) {
-    int i = LowestBit(m);
-    uint32_t four;
-    std::memcpy(&four, block + i, 4);
-    hits |= uint64_t{MayBeginKey(index, four) != 0} << i;
-  }
-  return hits;
-}
-
 KUDEL_AVX512 inline void ViewBlockWide(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view) {
   __m512i x = _mm512_loadu_si512(block);
   // 81h..9Fh and E0h..FCh become 00h..3Bh.
