@@ -151,7 +151,7 @@ struct MatchIndex {
   // the six bytes and each value, the buckets (two sets of eight bits) that
   // have a beginning with that value there (or let any value through).
   // bucketsPay is false where the dictionary has too many beginnings for
-  // the look to let few characters through.
+  // this look, and the second look above, to let few characters through.
   alignas(64) uint8_t beginningBuckets[6][2][256];
   bool bucketsPay = false;
   bool built = false;

@@ -251,7 +251,9 @@ inline void ViewBlock(const MatchIndex& index, const uint8_t* block, bool prevCr
     shortHits &= c.clean;
     view.twice = twice;
   }
-  uint64_t attention = shortHits | LookFurther(index, block, fourHits & ~shortHits);
+  // With too many beginnings the second look lets most characters through
+  // (keys cut from the text itself): it is left out.
+  uint64_t attention = shortHits | (index.bucketsPay ? LookFurther(index, block, fourHits & ~shortHits) : fourHits);
   view.attention = attention | AttentionNearControls<kHooks>(index, block, c, view.leads);
 }
 

@@ -138,7 +138,9 @@ KUDEL_AVX512 inline void ViewBlockWide(const MatchIndex& index, const uint8_t* b
     }
     if (index.shortKeys) shortHits = TestCharacters(block, c.clean, PairBits{}, index.pairShort.data());
   }
-  uint64_t attention = shortHits | LookFurther(index, block, fourHits & ~shortHits);
+  // With too many beginnings the second look lets most characters through
+  // (keys cut from the text itself): it is left out.
+  uint64_t attention = shortHits | (index.bucketsPay ? LookFurther(index, block, fourHits & ~shortHits) : fourHits);
   view.attention = attention | AttentionNearControls<false>(index, block, c, leads);
 }
 
