@@ -1,16 +1,15 @@
+// The prefilter's tables, built from the index and the keys, the pass over
+// quiet blocks with the view of every x86-64 processor, and the choice of
+// the viewer that the processor runs.
 #include "convert/prefilter.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
-// The filters of the second look at a character (LookFurther): for each key
-// of four bytes or more whose first four are no control bytes, its first
-// four bytes in fourShort (a key of four or five bytes, or one with a
-// control byte in its fifth or sixth, which never matches past it) or its
-// first six in sixFilter (sixteen bits a key, at least 2^16).
 // Beginnings from which the buckets no longer pay: so many let most
 // characters of a Japanese text through.
 constexpr size_t kMostBucketedBeginnings = 8192;
@@ -74,6 +73,12 @@ void BuildBeginningBuckets(MatchIndex& index, std::vector<uint64_t>& beginnings)
   }
 }
 
+// The filters of the second look at a character (LookFurther): for each key
+// of four bytes or more whose first four are no control bytes, its first
+// four bytes in fourShort (a key of four or five bytes, or one with a
+// control byte in its fifth or sixth, which never matches past it) or its
+// first six in sixFilter (sixteen bits a key, at least 2^14); and the
+// buckets of the same beginnings.
 void BuildSecondLook(MatchIndex& index, const std::vector<const DictionaryEntry*>& list) {
   std::vector<uint64_t> beginnings;
   size_t sixes = 0;

@@ -14,7 +14,11 @@
 // It looks at 64 bytes at a time: which are lead bytes, which begin
 // characters (from the lead bytes, given that the first byte begins one),
 // and, for the characters that may begin a key, the tables of the index
-// (pairMay, pairShort, the filter of four-byte beginnings).
+// (pairMay, pairShort, the filter of four-byte beginnings), then, for the
+// few that these let through, a second look at their fifth and sixth bytes
+// (the filters of keys of four or five bytes and of six-byte beginnings).
+// The code of AVX-512 (prefilter_avx512.cpp) first sorts the six bytes of
+// every character into the buckets of the keys' beginnings instead.
 #pragma once
 
 #include <cstddef>
@@ -36,9 +40,10 @@ void BuildPrefilter(MatchIndex& index, const std::vector<const DictionaryEntry*>
 struct BlockView;
 
 // The code that looks at the blocks of the run without hooks: the one every
-// x86-64 processor runs, or one of AVX-512 (with BMI2) that tests sixteen
-// characters at a time, chosen once from what the processor has. The
-// environment variable KUDEL_SIMD=baseline keeps the first.
+// x86-64 processor runs, or one of AVX-512 (with VBMI and BMI2) that looks
+// at all 64 characters of a block at once, chosen once from what the
+// processor has. The environment variable KUDEL_SIMD=baseline keeps the
+// first.
 enum class BlockViewer : uint8_t { Baseline, Avx512 };
 
 // The viewer in use.
@@ -53,8 +58,9 @@ void ResetBlockViewer();
 // character; buf[end) the end of the bytes in hand, before the byte before
 // buf[0]) in which no character needs a closer look. The place where it
 // stopped: either a block that has such a character, viewed into view, or,
-// with fewer than kBlockReach bytes left there (at + kBlockReach > end), the beginning of the
-// character where a block would have started, with view untouched.
+// with fewer than kBlockReach bytes left there (at + kBlockReach > end),
+// the beginning of the character where a block would have started, with
+// view untouched.
 size_t PassQuietBlocks(const MatchIndex& index, const uint8_t* buf, size_t at, size_t end, uint8_t before,
                        BlockView& view);
 
@@ -143,7 +149,7 @@ inline uint32_t SixFilterBit(const MatchIndex& index, const uint8_t* at) {
 // four), those that still need a closer look when their fifth and sixth
 // bytes are known too: a key of four or five bytes may begin there, a
 // control byte is among those two (a match passes over it), or a longer key
-// may begin with the six bytes. block[0, 70) is read.
+// may begin with the six bytes. block[0, kBlockReach) is read.
 inline uint64_t LookFurther(const MatchIndex& index, const uint8_t* block, uint64_t fourHits) {
   uint64_t kept = 0;
   const uint8_t* fourShort = index.fourShort.data();
@@ -217,8 +223,8 @@ inline uint64_t AttentionNearControls(const MatchIndex& index, const uint8_t* bl
   return attention;
 }
 
-// The 64 bytes from block (and the 6 behind them, kBlockReach in all), which begin with a
-// character; prevCr: the byte before them is a CR. With kHooks (the run that
+// The 64 bytes from block (and the 6 behind them, kBlockReach in all),
+// which begin with a character; prevCr: the byte before them is a CR. With kHooks (the run that
 // polls the keyboard), also the lead bytes with keys (twice).
 template <bool kHooks>
 inline void ViewBlock(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view) {
@@ -265,5 +271,5 @@ size_t PassQuietBlocksBaseline(const MatchIndex& index, const uint8_t* buf, size
 size_t PassQuietBlocksAvx512(const MatchIndex& index, const uint8_t* buf, size_t at, size_t end, uint8_t before,
                              BlockView& view);
 // The view of one block by the AVX-512 code (for the tests that hold it
-// against ViewBlock<false>); only where the processor has it.
+// against the keys); only where the processor has it.
 void ViewBlockAvx512(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view);

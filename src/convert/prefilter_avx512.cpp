@@ -1,9 +1,14 @@
-// The prefilter's view of a block with AVX-512 and BMI2: the bytes of the
-// block sorted in one pass of 64, and the bits of the filter of four-byte
-// beginnings (and of the pairs of short keys) found for sixteen characters
-// at a time.
-// Only a processor that has those instructions may call it (prefilter.cpp
-// chooses); it finds what ViewBlock<false> finds, bit for bit.
+// The prefilter's view of a block with AVX-512 (VBMI) and BMI2: the bytes
+// of the block sorted in one pass of 64, the six bytes of every character
+// looked up at once in the buckets of the keys' beginnings, and the second
+// look (LookFurther) for the few characters that the buckets let through.
+// With too many beginnings for the buckets, the bits of the filter of
+// four-byte beginnings (and of the pairs of short keys) are found sixteen
+// characters at a time instead. Only a processor that has those
+// instructions may call it (prefilter.cpp chooses). It finds the same
+// characters, lead bytes and line ends as ViewBlock<false>; it may look at
+// fewer characters (the buckets let fewer through than the filter), never
+// at fewer than a key may begin at.
 #include "convert/prefilter.h"
 
 #if defined(__x86_64__)

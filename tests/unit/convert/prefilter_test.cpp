@@ -1,3 +1,5 @@
+// The prefilter's viewers of blocks against what the keys allow and against
+// the reference engine, each viewer the processor runs.
 #include <gtest/gtest.h>
 
 #include <random>
