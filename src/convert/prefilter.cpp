@@ -103,11 +103,9 @@ void BuildSecondLook(MatchIndex& index, const std::vector<const DictionaryEntry*
       beginnings.push_back(four | kAnyFifthAndSixth);
       continue;
     }
-    uint8_t eight[8] = {};
-    std::memcpy(eight, key.data(), 6);
-    SetBit(index.sixFilter, SixFilterBit(index, eight));
-    uint64_t six;
-    std::memcpy(&six, eight, 8);
+    SetBit(index.sixFilter, SixFilterBit(index, reinterpret_cast<const uint8_t*>(key.data())));
+    uint64_t six = 0;
+    std::memcpy(&six, key.data(), 6);
     beginnings.push_back(six);
   }
   BuildBeginningBuckets(index, beginnings);

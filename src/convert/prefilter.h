@@ -137,11 +137,12 @@ inline uint32_t FourShortBit(const MatchIndex& index, uint32_t four) {
   return static_cast<uint32_t>((uint64_t{four} * 0x9E3779B97F4A7C15ULL) >> index.fourShortShift);
 }
 
-// The bit of the filter of six-byte beginnings for the six bytes at at.
+// The bit of the filter of six-byte beginnings for the six bytes at at
+// (only those six are read).
 inline uint32_t SixFilterBit(const MatchIndex& index, const uint8_t* at) {
-  uint64_t eight;
-  std::memcpy(&eight, at, 8);
-  return static_cast<uint32_t>(((eight << 16) * 0x9E3779B97F4A7C15ULL) >> index.sixFilterShift);
+  uint64_t six = 0;
+  std::memcpy(&six, at, 6);
+  return static_cast<uint32_t>((six * 0x9E3779B97F4A7C15ULL) >> index.sixFilterShift);
 }
 
 // Of the characters of 64 bytes whose four bytes the filter of four-byte

@@ -112,7 +112,10 @@ TEST(PrefilterTest, EveryViewerLooksAtEveryCharacterWhereAKeyMayBegin) {
         if (shape.controls && random() % 3 == 0) key.insert(1 + random() % key.size(), random() % 2 ? "\r" : "\n");
         text += key;
       }
-      const auto* block = reinterpret_cast<const uint8_t*>(text.data());
+      // The block's bytes in a buffer of exactly what a view may read, so
+      // that a read past them is caught (the sanitizers' build).
+      std::vector<uint8_t> bytes(text.begin(), text.begin() + kBlockReach);
+      const uint8_t* block = bytes.data();
       bool prevCr = random() % 2 == 0;
       BlockView first;
       for (BlockViewer viewer : viewers) {
