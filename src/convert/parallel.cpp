@@ -23,6 +23,7 @@
 
 #include "convert/dictionary.h"
 #include "text/leadbyte.h"
+#include "text/lineends.h"
 
 namespace {
 
@@ -298,18 +299,6 @@ struct Slot {
 
 std::vector<std::unique_ptr<Slot>> g_slots;
 
-// The line ends of a piece: its CRs, and its LFs that follow no CR (a piece
-// begins behind bytes that are no control bytes).
-int32_t CountLineEnds(const uint8_t* from, const uint8_t* to) {
-  int32_t count = 0;
-  uint8_t before = 0;
-  for (const uint8_t* p = from; p < to; ++p) {
-    if (*p == '\r' || (*p == '\n' && before != '\r')) ++count;
-    before = *p;
-  }
-  return count;
-}
-
 // Encodes the piece's Shift-JIS from state (its marks from the first).
 void EncodeSlot(Slot& s, SjisEncodeState& state) {
   s.marks.next = 0;
@@ -359,7 +348,8 @@ void ConvertSlot(Slot& s) {
   } else {
     s.outSize = filling.size;
   }
-  s.lines = s.countLines ? CountLineEnds(piece, piece + s.inSize) : 0;
+  // A piece begins behind bytes that are no control bytes.
+  s.lines = s.countLines ? static_cast<int32_t>(CountLineEnds(piece, s.inSize, 0)) : 0;
 }
 
 // Reads count bytes of the file from at on (fewer at its end); false on a
