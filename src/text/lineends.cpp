@@ -10,17 +10,27 @@ uint64_t CountLineEnds(const uint8_t* bytes, size_t size, uint8_t before) {
   size_t i = 0;
   unsigned crBefore = before == '\r' ? 1 : 0;  // the byte in front is a CR
 #if defined(__SSE2__)
+  // The line ends are counted in the 16 lanes of a vector (each compare
+  // gives -1 for a match), which are added up before a lane can overflow.
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
-  for (; i + 16 <= size; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
-    auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-    // An LF counts where the byte before it is no CR.
-    unsigned afterCr = (crs << 1) | crBefore;
-    count += static_cast<uint64_t>(__builtin_popcount(crs) + __builtin_popcount(lfs & ~afterCr & 0xFFFF));
-    crBefore = crs >> 15;
+  const __m128i zero = _mm_setzero_si128();
+  __m128i crsBefore = _mm_cvtsi32_si128(crBefore ? 0xFF : 0);  // lane 0: the byte in front
+  while (i + 16 <= size) {
+    __m128i lanes = zero;
+    for (int n = 0; n < 127 && i + 16 <= size; ++n, i += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      __m128i crs = _mm_cmpeq_epi8(v, cr);
+      // An LF counts where the byte before it is no CR.
+      __m128i afterCr = _mm_or_si128(_mm_slli_si128(crs, 1), crsBefore);
+      __m128i lfs = _mm_andnot_si128(afterCr, _mm_cmpeq_epi8(v, lf));
+      lanes = _mm_sub_epi8(_mm_sub_epi8(lanes, crs), lfs);
+      crsBefore = _mm_srli_si128(crs, 15);
+    }
+    __m128i sums = _mm_sad_epu8(lanes, zero);
+    count += static_cast<uint64_t>(_mm_cvtsi128_si32(sums)) + static_cast<uint64_t>(_mm_extract_epi16(sums, 4));
   }
+  crBefore = static_cast<unsigned>(_mm_cvtsi128_si32(crsBefore) & 1);
 #else
   // Eight bytes at a look: the high bit of each byte that is a CR or an LF.
   constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7FULL;

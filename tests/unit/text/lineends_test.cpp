@@ -56,6 +56,19 @@ TEST(LineEndsTest, RandomTextCountsAsOneByOne) {
     auto before = static_cast<uint8_t>(alphabet[random() % sizeof alphabet]);
     ASSERT_EQ(Count(text, before), CountOneByOne(text, before)) << round;
   }
+  // Long texts: the counts of many looks added up (all CRs, all LFs, all
+  // CR LFs, and random bytes), from every offset.
+  for (const std::string& unit : {std::string("\r"), std::string("\n"), std::string("\r\n"), std::string("ab\n")}) {
+    std::string text;
+    while (text.size() < 70000) text += unit;
+    for (size_t from : {0, 1, 2, 15}) {
+      std::string part = text.substr(from);
+      ASSERT_EQ(Count(part), CountOneByOne(part, 0)) << testing::PrintToString(unit) << from;
+    }
+  }
+  std::string text(300000, ' ');
+  for (char& c : text) c = alphabet[random() % sizeof alphabet];
+  ASSERT_EQ(Count(text, '\r'), CountOneByOne(text, '\r'));
 }
 
 }  // namespace
