@@ -12,8 +12,10 @@
 #   - 50,000 keys cut out of the document itself (they match everywhere);
 #   - a 1,000,000-entry dictionary on empty input, beside LC_ALL=C sort -r;
 #   - a 2 KB letter in both encodings, beside cat.
-# Then further figures: a 50,000-entry random dictionary, the program's own
-# conversion run (headless) in both encodings, peak memory, the load.
+# Then further figures: a 50,000-entry random dictionary, the generated
+# bundled NAGOYA.DIC (data/NAGOYA.DIC.utf8) on the corpus and the letter, the
+# program's own conversion run (headless) in both encodings, peak memory,
+# the load.
 #   bench/convert/run.sh BUILD_DIR
 # BENCH_RUNS (default 5) rounds for the large rows, BENCH_SLOW_RUNS (3) for
 # the perl rows, BENCH_LETTER_RUNS (31) for the letter.
@@ -116,6 +118,14 @@ echo "(cp ${t_cp} s Shift-JIS, ${t_cp8} s UTF-8; perl ${t_perl} s, ${t_perl8} s 
 # Further figures.
 r=$(alt "$runs" "$doc" "$out" "${kc[@]}" ::: "$doc" "$out" "$convert" -d "$dic50k")
 t_r=$(field "$r" 2 1); t_rn=$(field "$r" 1 1)
+# The generated bundled dictionary, in Shift-JIS.
+dicgen="$work/nagoya-generated.dic"
+[ -s "$dicgen" ] || "$build/tools/kudel_mkdata" "$here/../../data/NAGOYA.DIC.utf8" "$dicgen"
+g=$(alt "$runs" "$doc" "$out" "${kc[@]}" ::: "$doc" "$out" "$convert" -d "$dicgen")
+t_gn=$(field "$g" 1 1); t_g=$(field "$g" 2 1)
+gl=$(alt "$letter_runs" "$letter" "$out" cat ::: "$letter" "$out" "$convert" -d "$dicgen" \
+  ::: "$letter8" "$out" cat ::: "$letter8" "$out" "$convert" -d "$dicgen")
+t_gcat=$(field "$gl" 1 1); t_glet=$(field "$gl" 2 1); t_gcat8=$(field "$gl" 3 1); t_glet8=$(field "$gl" 4 1)
 peak_mib() {  # peak resident memory of one run, in MiB (GNU time)
   if [ ! -x /usr/bin/time ]; then echo "n/a"; return; fi
   /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1 | awk '{ printf "%.0f", $1 / 1024 }'
@@ -142,6 +152,8 @@ read -r t_run8 t_runkc8 < <(prog "$doc8_64")
 printf '\n%-62s %s\n' "further" "measured"
 row2() { printf '%-62s %s\n' "$1" "$2"; }
 row2 "kudel-convert, 50,000 random entries / NAGOYA.DIC" "$(ratio "$t_r" "$t_rn")x (${t_r} s)"
+row2 "generated NAGOYA.DIC ($(grep -c . "$here/../../data/NAGOYA.DIC.utf8") entries) / NAGOYA.DIC, 64 MiB Shift-JIS" "$(ratio "$t_g" "$t_gn")x (${t_g} s)"
+row2 "2 KB letter with the generated NAGOYA.DIC, Shift-JIS / UTF-8" "$(ms "$t_glet") / $(ms "$t_glet8"): $(ratio "$t_glet" "$t_gcat")x / $(ratio "$t_glet8" "$t_gcat8")x cat"
 row2 "the program's F4 run (headless), 64 MiB Shift-JIS / kudel-convert" "$(ratio "$t_run" "$t_runkc")x (${t_run} s / ${t_runkc} s)"
 row2 "the program's F4 run (headless), 64 MiB UTF-8 / kudel-convert" "$(ratio "$t_run8" "$t_runkc8")x (${t_run8} s / ${t_runkc8} s; goal <= 1.5x)"
 row2 "peak memory, kudel-convert, NAGOYA.DIC, Shift-JIS / UTF-8" "${m_nagoya} MiB / ${m_nagoya8} MiB"
