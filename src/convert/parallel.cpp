@@ -997,11 +997,14 @@ ConvertResult ConvertDocumentFile(const DocumentFile& file, const ConvertSink& s
                                   const Utf8Form* utf8, WriteParts writeParts) {
   g_lastThreads = 0;
   FileReader whole{&file, 0};
-  unsigned threads = ThreadCount();
-  if (threads > 1) threads = ThreadsThatFit(threads, utf8 != nullptr);
-  if (threads <= 1 || file.size < std::max<size_t>(g_minimum, 1)) {
+  // A small document asks nothing of the machine (its processors, its
+  // limits): it is converted on this thread at once.
+  if (file.size < std::max<size_t>(g_minimum, 1)) {
     return ConvertSerially({ReadFileOnward, &whole, true}, sink, hooks, utf8, {}, 0);
   }
+  unsigned threads = ThreadCount();
+  if (threads > 1) threads = ThreadsThatFit(threads, utf8 != nullptr);
+  if (threads <= 1) return ConvertSerially({ReadFileOnward, &whole, true}, sink, hooks, utf8, {}, 0);
   Crew& crew = SharedCrew(threads);
   if (crew.threadCount == 0) return ConvertSerially({ReadFileOnward, &whole, true}, sink, hooks, utf8, {}, 0);
   // The index and the cut table, made here before the threads read them.
