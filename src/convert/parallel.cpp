@@ -31,11 +31,11 @@ namespace {
 // engine's blocks stay in a core's own cache (1 MiB pieces measured slower
 // and touched twice the memory).
 constexpr size_t kDefaultPiece = size_t{256} << 10;
-// Pieces in hand for each thread: one being converted, the others done and
-// waiting for their turn to be written, so that a thread goes on with the
-// next piece while the pieces before it are written (with one each, the
-// threads waited for the writes).
-constexpr size_t kSlotsPerThread = 3;
+// Pieces in hand for each thread: one being converted, one done and waiting
+// for its turn to be written, so that a thread goes on with the next piece
+// while the pieces before it are written (with one each, the threads waited
+// for the writes; three each measured no faster and touched more memory).
+constexpr size_t kSlotsPerThread = 2;
 constexpr size_t kFirstPiece = size_t{64} << 10;       // the first piece: output starts at once
 constexpr size_t kDefaultMinimum = size_t{512} << 10;  // smaller documents are converted on one thread
 constexpr size_t kLongestPiece = 4;                    // pieces without a cut: at most this many times a piece
