@@ -404,7 +404,10 @@ size_t FirstCutIn(const Utf8Form* form, const uint8_t* bytes, size_t from, size_
 }
 
 constexpr size_t kLookBehind = 8;                // bytes before a share that its first cut may look at
-constexpr size_t kLookAhead = size_t{64} << 10;  // bytes after a share read with it
+constexpr size_t kLookAhead = size_t{64} << 10;  // bytes after a share read at a time, where no cut came
+// Bytes after a share read with it: the first point to cut at is mostly a
+// few bytes behind the share (more is read where it is not).
+constexpr size_t kReadAhead = size_t{4} << 10;
 
 // The piece of a share of the file: it begins at the first point in the
 // share where the document may be cut (the first share at the document's
@@ -424,7 +427,7 @@ bool LoadShare(Slot& s, Buffer& in) {
   // With the keyboard polled, a piece goes on little behind its share: a
   // longer one would keep ESC and the countdown waiting.
   uint64_t limit = std::min<uint64_t>(f.size, s.shareTo + (s.polled ? kLookAhead : kLongestPiece * g_piece));
-  uint64_t want = std::min<uint64_t>(f.size, s.shareTo + kLookAhead) - base;
+  uint64_t want = std::min<uint64_t>(f.size, s.shareTo + kReadAhead) - base;
   ReserveOrEnd(in, want, 0);
   size_t loaded = 0;
   if (!ReadAt(f, base, in.data(), want, loaded)) {
