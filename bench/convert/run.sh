@@ -81,8 +81,9 @@ s=$(alt "$runs" /dev/null /dev/null cp "$doc" "$copy" \
   ::: KUDEL_THREADS=1 "$doc" "$out" "${kc[@]}" \
   ::: "$doc" "$out" "$convert" -d "$diccorpus" \
   ::: KUDEL_THREADS=1 "$doc" "$out" "$convert" -d "$diccorpus")
-# UTF-8: cp and the conversion.
-u=$(alt "$runs" /dev/null /dev/null cp "$doc8" "$copy" ::: "$doc8" "$out" "${kc[@]}")
+# UTF-8: cp and the conversion, and the Shift-JIS conversion in the same
+# rounds (the ratio of the two runs is taken from these).
+u=$(alt "$runs" /dev/null /dev/null cp "$doc8" "$copy" ::: "$doc8" "$out" "${kc[@]}" ::: "$doc" "$out" "${kc[@]}")
 # perl beside kudel-convert, in both encodings.
 p=$(alt "$slow" "$doc" "$out" $perl "$dic" ::: "$doc" "$out" "${kc[@]}" \
   ::: KUDEL_THREADS=1 "$doc" "$out" "${kc[@]}" \
@@ -97,7 +98,7 @@ rm -f "$out" "$copy"
 t_cp=$(field "$s" 1 1); t_kc=$(field "$s" 2 1); c_kc=$(field "$s" 2 2)
 t_kc1=$(field "$s" 3 1); c_kc1=$(field "$s" 3 2)
 t_cor=$(field "$s" 4 1); t_cor1=$(field "$s" 5 1)
-t_cp8=$(field "$u" 1 1); t_kc8=$(field "$u" 2 1)
+t_cp8=$(field "$u" 1 1); t_kc8=$(field "$u" 2 1); t_kcu=$(field "$u" 3 1)
 t_perl=$(field "$p" 1 1); t_pkc=$(field "$p" 2 1); t_pkc1=$(field "$p" 3 1)
 t_perl8=$(field "$p" 4 1); t_pkc8=$(field "$p" 5 1)
 t_sort=$(field "$m" 1 1); t_1m=$(field "$m" 2 1)
@@ -107,7 +108,7 @@ ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
 printf '\n%-44s %-44s %s\n' "task" "measured" "goal"
 row() { printf '%-44s %-44s %s\n' "$1" "$2" "$3"; }
 row "Shift-JIS, default threads" "$(ratio "$t_kc" "$t_cp")x cp (${t_kc} s); perl $(ratio "$t_perl" "$t_pkc")x slower" "<= 1.5x cp; >= 20x perl"
-row "UTF-8 LF, auto-detected" "$(ratio "$t_kc8" "$t_cp8")x cp (${t_kc8} s); perl $(ratio "$t_perl8" "$t_pkc8")x; $(ratio "$t_kc8" "$t_kc")x Shift-JIS" "<= 2x cp; >= 15x perl; <= 1.3x Shift-JIS"
+row "UTF-8 LF, auto-detected" "$(ratio "$t_kc8" "$t_cp8")x cp (${t_kc8} s); perl $(ratio "$t_perl8" "$t_pkc8")x; $(ratio "$t_kc8" "$t_kcu")x Shift-JIS" "<= 2x cp; >= 15x perl; <= 1.3x Shift-JIS"
 row "one thread, Shift-JIS" "$(ratio "$t_kc1" "$t_cp")x cp (${t_kc1} s); perl $(ratio "$t_perl" "$t_pkc1")x slower" ">= 10x perl"
 row "CPU default run / CPU one thread" "${c_kc} s / ${c_kc1} s = $(ratio "$c_kc" "$c_kc1")" "<= 1.2"
 row "50,000 corpus keys / NAGOYA.DIC" "$(ratio "$t_cor" "$t_kc")x (one thread $(ratio "$t_cor1" "$t_kc1")x)" "<= 1.3x"
