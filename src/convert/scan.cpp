@@ -16,7 +16,9 @@ void FlushOutput(OutputBuffer& out) {
 }
 
 void PutBytes(OutputBuffer& out, const void* bytes, size_t count) {
-  if (count > out.data.size() - out.used) {
+  if (count > out.data.size() - out.used && out.grows) {
+    out.data.resize(std::max(out.data.size() * 2, out.used + count));
+  } else if (count > out.data.size() - out.used) {
     FlushOutput(out);
     if (count > out.data.size()) {
       out.sink->write(out.sink->context, static_cast<const char*>(bytes), count);
