@@ -187,7 +187,13 @@ void CountTextEncoding(TextEncodingCounts& c, std::string_view piece, uint64_t b
 bool TextEncodingSettled(const TextEncodingCounts& c, uint64_t bytesLeft) {
   TextEncoding bom;
   if (HasBom(c, bom) || c.ended || bytesLeft == 0) return true;
-  if (c.utf8Followed && c.utf8Good > 0 && (c.utf8Stray + bytesLeft) * kStrayRatio <= c.utf8Good) return true;
+  // UTF-8 for good: even if the character begun at the end of the bytes seen
+  // and every byte of the rest came out stray, the file would still pass.
+  uint64_t begun = c.utf8Need > 0 ? c.utf8Got : 0;
+  if (c.utf8Followed && c.utf8Good > 0 && bytesLeft <= UINT64_MAX / kStrayRatio - c.utf8Stray - begun &&
+      (c.utf8Stray + begun + bytesLeft) * kStrayRatio <= c.utf8Good) {
+    return true;
+  }
   // Shift-JIS for good: neither of the others can come out of the rest, and
   // a byte of 80h or above rules ISO-2022-JP out.
   return c.highBytes && !c.utf8Followed && !c.eucFollowed;
@@ -212,8 +218,20 @@ TextEncoding DecideTextEncoding(const TextEncodingCounts& c, bool whole) {
 
 TextEncoding DetectTextEncoding(std::string_view bytes, bool whole) {
   TextEncodingCounts counts;
-  CountTextEncoding(counts, bytes, whole ? 0 : UINT64_MAX);
-  return DecideTextEncoding(counts, whole);
+  if (!whole) {
+    CountTextEncoding(counts, bytes, UINT64_MAX);
+    return DecideTextEncoding(counts, false);
+  }
+  // Piece by piece, so that an encoding that is sure early (Shift-JIS text
+  // rules out UTF-8 and EUC-JP within its first few per cent) ends the look.
+  constexpr size_t kPiece = size_t{64} << 10;
+  size_t at = 0;
+  do {
+    std::string_view piece = bytes.substr(at, kPiece);
+    at += piece.size();
+    CountTextEncoding(counts, piece, bytes.size() - at);
+  } while (!TextEncodingSettled(counts, bytes.size() - at));
+  return DecideTextEncoding(counts, true);
 }
 
 size_t ByteOrderMarkLength(std::string_view bytes, TextEncoding encoding) {

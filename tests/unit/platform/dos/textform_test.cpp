@@ -101,6 +101,48 @@ TEST(TextEncodingRule, PieceByPieceAndSettledEarly) {
   EXPECT_FALSE(TextEncodingSettled(utf8, 11));
 }
 
+// Texts around the places where a look piece by piece could stop: the
+// encoding is the same whether the counts come in one piece or end early.
+TEST(TextEncodingRule, AnEarlyEndDecidesAsTheWholeFile) {
+  // A character begun at the end of the first 64 KiB and finished by the
+  // file's last byte: with eight characters before it and the begun bytes
+  // counted as stray, UTF-8 would fail where the whole file passes.
+  const std::string begun = Japanese(8) + std::string(kDetectBytes - 24 - 2, 'a') + "\xE6\x97";
+  std::string sjis;
+  for (int i = 0; i < 40000; ++i) sjis += "\x82\xB1\x8A\xBF\x8E\x9A";  // こ漢字
+  std::string euc;
+  for (int i = 0; i < 40000; ++i) euc += "\xA4\xB3\xB4\xC1\xBB\xFA";
+  std::string utf8;
+  for (int i = 0; i < 40000; ++i) utf8 += "こ漢字";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    TextEncoding expected;
+  };
+  const Case cases[] = {
+      {"a character begun at the end of the first piece", begun + "\xA5", TextEncoding::Utf8},
+      {"the same character cut by the file's end", begun, TextEncoding::ShiftJis},
+      {"the same character followed by a stray byte", begun + "\xFF", TextEncoding::ShiftJis},
+      {"Shift-JIS, sure after a few pieces", sjis, TextEncoding::ShiftJis},
+      {"Shift-JIS whose tail is UTF-8 (too little to count)", sjis + Japanese(100), TextEncoding::ShiftJis},
+      {"UTF-8 whose tail is Shift-JIS", utf8 + sjis.substr(0, 30000), TextEncoding::ShiftJis},
+      {"UTF-8 with stray bytes at the end, within the ratio", utf8 + std::string(14000, '\xFF'), TextEncoding::Utf8},
+      {"UTF-8 with stray bytes at the end, beyond it", utf8 + std::string(16000, '\xFF'), TextEncoding::ShiftJis},
+      {"EUC-JP", euc, TextEncoding::EucJp},
+      {"EUC-JP with a Ctrl-Z far in", euc + "\x1A" + sjis, TextEncoding::EucJp},
+  };
+  for (const Case& c : cases) {
+    TextEncodingCounts once;
+    CountTextEncoding(once, c.bytes, 0);
+    EXPECT_EQ(Name(DecideTextEncoding(once, true)), Name(c.expected)) << c.what << ", in one piece";
+    EXPECT_EQ(Name(DetectTextEncoding(c.bytes, true)), Name(c.expected)) << c.what;
+  }
+  // Not settled while the begun character could still turn stray.
+  TextEncodingCounts counts;
+  CountTextEncoding(counts, std::string_view(begun), 1);
+  EXPECT_FALSE(TextEncodingSettled(counts, 1));
+}
+
 TEST(TextEncodingRule, NamesAsUsersTypeThem) {
   struct Case {
     const char* name;
@@ -183,6 +225,10 @@ TEST_F(TextFormTest, Utf8FilesAreReadAsTheirShiftJisForm) {
   EXPECT_EQ(ReadLines("日本語ですよね。\n" + far + "\xFF\n"), (Lines{SJ("日本語ですよね。"), far.substr(0, 255)}));
   // Japanese only behind the first 64 KiB: the file is UTF-8 all the same.
   EXPECT_EQ(ReadLines(far + "\n来て\n"), (Lines{far.substr(0, 255), SJ("来て")}));
+  // A character begun at the end of the first 64 KiB counts as the whole
+  // file has it: finished by the last byte, it is no stray byte.
+  const std::string begun = Japanese(8) + std::string(kDetectBytes - 24 - 2, 'a') + "\xE6\x97\xA5";
+  EXPECT_EQ(ReadLines(begun).front(), SJ(Japanese(8)) + std::string(255 - 16, 'a'));
   std::vector<std::string> lines = ReadLines("日\n" + std::string(300, 'b') +
                                              "\xFF"
                                              "c\n");
