@@ -27,18 +27,6 @@ struct DictionaryLoad {
 };
 DictionaryLoad g_load;
 
-// The first eight key bytes as one big-endian number, zero-filled: ordering
-// by it never contradicts the byte order of the keys, and it settles most
-// comparisons without touching the entries.
-uint64_t KeyPrefix(std::string_view key) {
-  uint64_t v = 0;
-  for (size_t i = 0; i < 8; ++i) {
-    v <<= 8;
-    if (i < key.size()) v |= static_cast<uint8_t>(key[i]);
-  }
-  return v;
-}
-
 // Byte order of keys as unsigned values; a key before one that it begins.
 int CompareKeys(std::string_view a, std::string_view b) {
   size_t n = std::min(a.size(), b.size());
@@ -46,6 +34,108 @@ int CompareKeys(std::string_view a, std::string_view b) {
   if (c != 0) return c;
   if (a.size() == b.size()) return 0;
   return a.size() < b.size() ? -1 : 1;
+}
+
+// Eight bytes of a key from the given offset as one big-endian number,
+// zero-filled behind the key's end: ordering by it never contradicts the
+// byte order of keys that agree before the offset.
+uint64_t KeyWindow(std::string_view key, size_t offset) {
+  if (offset >= key.size()) return 0;
+  size_t n = std::min<size_t>(8, key.size() - offset);
+  const auto* p = reinterpret_cast<const uint8_t*>(key.data()) + offset;
+  if (n == 8) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
+  }
+  uint64_t v = 0;
+  for (size_t i = 0; i < n; ++i) v |= uint64_t{p[i]} << (56 - 8 * i);
+  return v;
+}
+
+// One entry in the sort: the window of its key that the sort has reached
+// (all entries of a range being sorted agree on the key bytes before it),
+// and its line.
+struct SortItem {
+  uint64_t window;
+  uint32_t line;
+};
+
+// Ranges this small are sorted by comparison.
+constexpr size_t kCompareBelow = 12;
+
+// The entries of a sort, in the order of their lines.
+struct EntrySort {
+  const std::vector<DictionaryEntry*>* entries;
+  size_t offset = 0;  // of the windows of the range in hand
+};
+
+// The list's order: descending keys, and of equal keys the later line first.
+void SortByComparison(const EntrySort& sort, SortItem* items, size_t n) {
+  const std::vector<DictionaryEntry*>& entries = *sort.entries;
+  std::sort(items, items + n, [&](const SortItem& a, const SortItem& b) {
+    if (a.window != b.window) return a.window > b.window;
+    int c = CompareKeys(EntryKey(entries[a.line]), EntryKey(entries[b.line]));
+    if (c != 0) return c > 0;
+    return a.line > b.line;
+  });
+}
+
+// Sorts the n items at from (to is as large, and free) by the bytes of their
+// windows from byte on, most significant first; the result lands in from
+// when intoFrom, else in to.
+void SortByBytes(EntrySort& sort, SortItem* from, SortItem* to, size_t n, unsigned byte, bool intoFrom) {
+  for (;;) {
+    if (n < kCompareBelow) {
+      SortByComparison(sort, from, n);
+      if (!intoFrom) std::memcpy(to, from, n * sizeof(SortItem));
+      return;
+    }
+    if (byte == 8) {
+      // The whole window agrees: the next eight key bytes, unless no key
+      // goes on behind it (then only the lengths and lines are left).
+      size_t offset = sort.offset + 8;
+      bool more = false;
+      for (size_t i = 0; i < n; ++i) {
+        std::string_view key = EntryKey((*sort.entries)[from[i].line]);
+        from[i].window = KeyWindow(key, offset);
+        more |= key.size() > offset;
+      }
+      if (!more) {
+        SortByComparison(sort, from, n);
+        if (!intoFrom) std::memcpy(to, from, n * sizeof(SortItem));
+        return;
+      }
+      size_t saved = sort.offset;
+      sort.offset = offset;
+      SortByBytes(sort, from, to, n, 0, intoFrom);
+      sort.offset = saved;
+      return;
+    }
+    unsigned shift = 56 - 8 * byte;
+    uint32_t count[256] = {};
+    for (size_t i = 0; i < n; ++i) ++count[255 - ((from[i].window >> shift) & 0xFF)];
+    // All in one bucket: the next byte, without moving anything.
+    unsigned full = 0;
+    while (count[full] == 0) ++full;
+    if (count[full] == n) {
+      ++byte;
+      continue;
+    }
+    uint32_t start[256];
+    uint32_t at = 0;
+    for (unsigned d = 0; d < 256; ++d) {
+      start[d] = at;
+      at += count[d];
+    }
+    uint32_t put[256];
+    std::memcpy(put, start, sizeof put);
+    for (size_t i = 0; i < n; ++i) to[put[255 - ((from[i].window >> shift) & 0xFF)]++] = from[i];
+    for (unsigned d = 0; d < 256; ++d) {
+      if (count[d] > 0) SortByBytes(sort, to + start[d], from + start[d], count[d], byte + 1, !intoFrom);
+    }
+    return;
+  }
 }
 
 }  // namespace
@@ -100,29 +190,16 @@ bool AddEntry(std::string_view line, uint8_t separator, const SkippedEntrySink& 
 void SortEntries(std::vector<DictionaryEntry*>& entries) {
   // The order that inserting each new entry before the first entry whose
   // key is not greater than its own gives: descending keys, and of equal
-  // keys the later line first.
-  // The first 16 bytes of each key are compared as two numbers (a large
-  // dictionary has many keys of one 8-byte beginning), the rest, where
-  // those are equal, byte by byte.
-  struct Item {
-    uint64_t prefix;
-    uint64_t next;
-    uint32_t line;
-  };
-  std::vector<Item> items(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) {
-    std::string_view key = EntryKey(entries[i]);
-    items[i] = {KeyPrefix(key), KeyPrefix(key.substr(std::min<size_t>(8, key.size()))), static_cast<uint32_t>(i)};
-  }
-  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-    if (a.prefix != b.prefix) return a.prefix > b.prefix;
-    if (a.next != b.next) return a.next > b.next;
-    int c = CompareKeys(EntryKey(entries[a.line]), EntryKey(entries[b.line]));
-    if (c != 0) return c > 0;
-    return a.line > b.line;
-  });
-  std::vector<DictionaryEntry*> inOrder(items.size());
-  for (size_t i = 0; i < items.size(); ++i) inOrder[i] = entries[items[i].line];
+  // keys the later line first. A radix sort on the key bytes, eight at a
+  // time as one number, compared where few are left.
+  size_t n = entries.size();
+  std::vector<SortItem> items(n);
+  for (size_t i = 0; i < n; ++i) items[i] = {KeyWindow(EntryKey(entries[i]), 0), static_cast<uint32_t>(i)};
+  std::vector<SortItem> spare(n);
+  EntrySort sort{&entries};
+  SortByBytes(sort, items.data(), spare.data(), n, 0, true);
+  std::vector<DictionaryEntry*> inOrder(n);
+  for (size_t i = 0; i < n; ++i) inOrder[i] = entries[items[i].line];
   entries = std::move(inOrder);
 }
 

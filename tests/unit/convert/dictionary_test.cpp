@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,6 +108,68 @@ TEST_F(DictionaryTest, SortedOrderEqualsOneByOneInsertion) {
   }
   LoadDictionaryBytes(file, ';', {});
   EXPECT_EQ(ListedEntries(), inserted);
+}
+
+// Large dictionaries whose keys share long beginnings, repeat, begin one
+// another at every length and hold zero bytes (which read like the end of a
+// shorter key): the list is in descending key order, of equal keys the later
+// line first, as sorting the lines by those rules gives.
+TEST_F(DictionaryTest, LargeDictionariesSortAsTheRulesSay) {
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t below) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 8) % below;
+  };
+  // Key bytes that no line rule treats apart (no CR, LF, Ctrl-Z or ';').
+  const std::string alphabet = std::string("AB\x82\xA0\xFF\t") + '\0';
+  auto tail = [&](uint32_t most) {
+    std::string t;
+    for (uint32_t n = next(most + 1); n > 0; --n) t += alphabet[next(static_cast<uint32_t>(alphabet.size()))];
+    return t;
+  };
+  const std::vector<std::string> stems = {"",
+                                          std::string(7, 'S'),
+                                          std::string(8, 'S'),
+                                          std::string(9, 'S'),
+                                          std::string(16, 'S') + '\0',
+                                          "\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8"};
+  struct Case {
+    const char* what;
+    std::function<std::string()> key;
+  };
+  const Case cases[] = {
+      {"short random keys", [&] { return tail(3); }},
+      {"long shared beginnings", [&] { return stems[next(static_cast<uint32_t>(stems.size()))] + tail(12); }},
+      {"few distinct long keys", [&] { return std::string(30 + next(3), 'K'); }},
+      {"one byte repeated to every length", [&] { return std::string(next(40), 'A') + std::string(next(3), '\0'); }},
+      {"255-byte keys apart in their last bytes", [&] { return std::string(245, 'L') + tail(5); }},
+      {"Shift-JIS words",
+       [&] {
+         std::string k;
+         for (uint32_t n = 1 + next(6); n > 0; --n) k += std::string("\x82") + static_cast<char>(0x9F + next(4));
+         return k;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeapScope scope;
+    std::string file;
+    std::vector<std::pair<std::string, size_t>> lines;
+    for (size_t i = 0; i < 3000; ++i) {
+      std::string key = c.key().substr(0, 250);
+      file += key + ";" + std::to_string(i) + "\r\n";
+      lines.emplace_back(key, i);
+    }
+    // std::string compares its bytes as unsigned values.
+    std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first > b.first;
+      return a.second > b.second;
+    });
+    Entries expected;
+    for (const auto& [key, line] : lines) expected.emplace_back(key, std::to_string(line));
+    LoadDictionaryBytes(file, ';', {});
+    EXPECT_EQ(ListedEntries(), expected);
+  }
 }
 
 // The reference engine's buckets of the list.
