@@ -4,8 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#include "convert/entrysort.h"
 #include "platform/base/heap.h"
 #include "text/text.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 DictionaryEntry* EntryList = nullptr;
 size_t EntryCount = 0;
@@ -18,127 +23,87 @@ std::vector<DictionaryEntry*> g_inOrder;
 uint64_t g_inOrderGeneration = ~uint64_t{0};
 const DictionaryEntry* g_inOrderHead = nullptr;
 
-// The load in progress: the entries in the order of their lines, put into
-// the sorted list at the end.
+// The load in progress: an item for the sort of each entry stored, in the
+// order of the lines. The arena gives the entries of one load at rising
+// addresses, so an entry is known by its distance from the first one.
 struct DictionaryLoad {
   uint8_t separator = ';';
   bool firstLine = true;
-  std::vector<DictionaryEntry*> entries;
+  std::vector<EntrySortItem> items;
+  const char* base = nullptr;
 };
 DictionaryLoad g_load;
 
-// Byte order of keys as unsigned values; a key before one that it begins.
-int CompareKeys(std::string_view a, std::string_view b) {
-  size_t n = std::min(a.size(), b.size());
-  int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
-  if (c != 0) return c;
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
-// Eight bytes of a key from the given offset as one big-endian number,
-// zero-filled behind the key's end: ordering by it never contradicts the
-// byte order of keys that agree before the offset.
-uint64_t KeyWindow(std::string_view key, size_t offset) {
-  if (offset >= key.size()) return 0;
-  size_t n = std::min<size_t>(8, key.size() - offset);
-  const auto* p = reinterpret_cast<const uint8_t*>(key.data()) + offset;
-  if (n == 8) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return __builtin_bswap64(v);
+// Stores one entry (the line split already), or reports it when the largest
+// free block is below the reserve.
+bool StoreEntry(std::string_view key, std::string_view replacement, const SkippedEntrySink& sink) {
+  if (HeapMaxAvail() < kEntryMemoryReserve) {
+    if (sink.report) {
+      std::string detail(key);
+      detail += "=>";
+      detail += replacement;
+      sink.report(sink.context, CutText(detail));
+    }
+    return false;
   }
-  uint64_t v = 0;
-  for (size_t i = 0; i < n; ++i) v |= uint64_t{p[i]} << (56 - 8 * i);
-  return v;
+  void* memory = HeapAlloc(sizeof(DictionaryEntry) + key.size() + replacement.size());
+  if (!memory) return false;  // cannot happen with the reserve above
+  auto* entry = static_cast<DictionaryEntry*>(memory);
+  entry->Next = nullptr;
+  entry->KeyLength = static_cast<uint8_t>(key.size());
+  entry->ReplacementLength = static_cast<uint8_t>(replacement.size());
+  char* bytes = static_cast<char*>(memory) + sizeof(DictionaryEntry);
+  if (!key.empty()) std::memcpy(bytes, key.data(), key.size());
+  if (!replacement.empty()) std::memcpy(bytes + key.size(), replacement.data(), replacement.size());
+  if (!g_load.base) g_load.base = static_cast<const char*>(memory);
+  auto id = static_cast<uint32_t>((static_cast<const char*>(memory) - g_load.base) / kEntryAlign);
+  g_load.items.push_back(MakeEntrySortItem(key, id));
+  return true;
 }
 
-// One entry in the sort: the window of its key that the sort has reached
-// (all entries of a range being sorted agree on the key bytes before it),
-// and its line.
-struct SortItem {
-  uint64_t window;
-  uint32_t line;
-};
-
-// Ranges this small are sorted by comparison.
-constexpr size_t kCompareBelow = 12;
-
-// The entries of a sort, in the order of their lines.
-struct EntrySort {
-  const std::vector<DictionaryEntry*>* entries;
-  size_t offset = 0;  // of the windows of the range in hand
-};
-
-// The list's order: descending keys, and of equal keys the later line first.
-void SortByComparison(const EntrySort& sort, SortItem* items, size_t n) {
-  const std::vector<DictionaryEntry*>& entries = *sort.entries;
-  std::sort(items, items + n, [&](const SortItem& a, const SortItem& b) {
-    if (a.window != b.window) return a.window > b.window;
-    int c = CompareKeys(EntryKey(entries[a.line]), EntryKey(entries[b.line]));
-    if (c != 0) return c > 0;
-    return a.line > b.line;
-  });
-}
-
-// Sorts the n items at from (to is as large, and free) by the bytes of their
-// windows from byte on, most significant first; the result lands in from
-// when intoFrom, else in to.
-void SortByBytes(EntrySort& sort, SortItem* from, SortItem* to, size_t n, unsigned byte, bool intoFrom) {
-  for (;;) {
-    if (n < kCompareBelow) {
-      SortByComparison(sort, from, n);
-      if (!intoFrom) std::memcpy(to, from, n * sizeof(SortItem));
-      return;
-    }
-    if (byte == 8) {
-      // The whole window agrees: the next eight key bytes, unless no key
-      // goes on behind it (then only the lengths and lines are left).
-      size_t offset = sort.offset + 8;
-      bool more = false;
-      for (size_t i = 0; i < n; ++i) {
-        std::string_view key = EntryKey((*sort.entries)[from[i].line]);
-        from[i].window = KeyWindow(key, offset);
-        more |= key.size() > offset;
-      }
-      if (!more) {
-        SortByComparison(sort, from, n);
-        if (!intoFrom) std::memcpy(to, from, n * sizeof(SortItem));
-        return;
-      }
-      size_t saved = sort.offset;
-      sort.offset = offset;
-      SortByBytes(sort, from, to, n, 0, intoFrom);
-      sort.offset = saved;
-      return;
-    }
-    unsigned shift = 56 - 8 * byte;
-    uint32_t count[256] = {};
-    for (size_t i = 0; i < n; ++i) ++count[255 - ((from[i].window >> shift) & 0xFF)];
-    // All in one bucket: the next byte, without moving anything.
-    unsigned full = 0;
-    while (count[full] == 0) ++full;
-    if (count[full] == n) {
-      ++byte;
-      continue;
-    }
-    uint32_t start[256];
-    uint32_t at = 0;
-    for (unsigned d = 0; d < 256; ++d) {
-      start[d] = at;
-      at += count[d];
-    }
-    uint32_t put[256];
-    std::memcpy(put, start, sizeof put);
-    for (size_t i = 0; i < n; ++i) to[put[255 - ((from[i].window >> shift) & 0xFF)]++] = from[i];
-    for (unsigned d = 0; d < 256; ++d) {
-      if (count[d] > 0) SortByBytes(sort, to + start[d], from + start[d], count[d], byte + 1, !intoFrom);
-    }
-    return;
+// The first CR or LF at or after i, or size.
+size_t FindLineEnd(const char* p, size_t i, size_t size) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (i + 16 <= size) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    if (hits != 0) return i + static_cast<size_t>(__builtin_ctz(hits));
+    i += 16;
   }
+#endif
+  while (i < size && p[i] != '\r' && p[i] != '\n') ++i;
+  return i;
 }
 
 }  // namespace
+
+size_t CountLineBreakBytes(std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t size = bytes.size();
+  size_t count = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 16 <= size) {
+    // Up to 127 blocks of 16 bytes counted in byte lanes (two hits a lane
+    // at most for each), then summed.
+    __m128i lanes = zero;
+    for (size_t blocks = 0; blocks < 127 && i + 16 <= size; ++blocks, i += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, cr));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, lf));
+    }
+    __m128i sums = _mm_sad_epu8(lanes, zero);
+    count += static_cast<size_t>(_mm_cvtsi128_si64(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
+  for (; i < size; ++i) count += static_cast<size_t>(p[i] == '\r') + static_cast<size_t>(p[i] == '\n');
+  return count;
+}
 
 void BeginDictionary(uint8_t separator) {
   g_inOrder = {};
@@ -165,51 +130,29 @@ bool AddEntry(std::string_view line, uint8_t separator, const SkippedEntrySink& 
   size_t p = line.find(static_cast<char>(separator));
   std::string_view key = p == std::string_view::npos ? line : line.substr(0, p);
   std::string_view replacement = p == std::string_view::npos ? std::string_view() : line.substr(p + 1);
-  if (HeapMaxAvail() < kEntryMemoryReserve) {
-    if (sink.report) {
-      std::string detail(key);
-      detail += "=>";
-      detail += replacement;
-      sink.report(sink.context, CutText(detail));
-    }
-    return false;
-  }
-  void* memory = HeapAlloc(sizeof(DictionaryEntry) + key.size() + replacement.size());
-  if (!memory) return false;  // cannot happen with the reserve above
-  auto* entry = static_cast<DictionaryEntry*>(memory);
-  entry->Next = nullptr;
-  entry->KeyLength = static_cast<uint8_t>(key.size());
-  entry->ReplacementLength = static_cast<uint8_t>(replacement.size());
-  char* bytes = static_cast<char*>(memory) + sizeof(DictionaryEntry);
-  if (!key.empty()) std::memcpy(bytes, key.data(), key.size());
-  if (!replacement.empty()) std::memcpy(bytes + key.size(), replacement.data(), replacement.size());
-  g_load.entries.push_back(entry);
-  return true;
+  return StoreEntry(key, replacement, sink);
 }
 
 void SortEntries(std::vector<DictionaryEntry*>& entries) {
-  // The order that inserting each new entry before the first entry whose
-  // key is not greater than its own gives: descending keys, and of equal
-  // keys the later line first. A radix sort on the key bytes, eight at a
-  // time as one number, compared where few are left.
-  size_t n = entries.size();
-  std::vector<SortItem> items(n);
-  for (size_t i = 0; i < n; ++i) items[i] = {KeyWindow(EntryKey(entries[i]), 0), static_cast<uint32_t>(i)};
-  std::vector<SortItem> spare(n);
-  EntrySort sort{&entries};
-  SortByBytes(sort, items.data(), spare.data(), n, 0, true);
-  std::vector<DictionaryEntry*> inOrder(n);
-  for (size_t i = 0; i < n; ++i) inOrder[i] = entries[items[i].line];
+  std::vector<EntrySortItem> items(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) items[i] = MakeEntrySortItem(EntryKey(entries[i]), static_cast<uint32_t>(i));
+  SortEntryItems(items, {entries.data(), nullptr});
+  std::vector<DictionaryEntry*> inOrder(items.size());
+  for (size_t i = 0; i < items.size(); ++i) inOrder[i] = entries[items[i].id];
   entries = std::move(inOrder);
 }
 
 void EndDictionary() {
-  std::vector<DictionaryEntry*> inOrder = std::move(g_load.entries);
-  SortEntries(inOrder);
+  std::vector<EntrySortItem> items = std::move(g_load.items);
+  EntrySortSource source{nullptr, g_load.base};
+  SortEntryItems(items, source);
+  std::vector<DictionaryEntry*> inOrder(items.size());
   DictionaryEntry* head = nullptr;
-  for (size_t i = inOrder.size(); i-- > 0;) {
-    inOrder[i]->Next = head;
-    head = inOrder[i];
+  for (size_t i = items.size(); i-- > 0;) {
+    DictionaryEntry* entry = EntryOfItem(source, items[i].id);
+    entry->Next = head;
+    head = entry;
+    inOrder[i] = entry;
   }
   EntryList = head;
   EntryCount = inOrder.size();
@@ -246,18 +189,31 @@ void LoadDictionaryBytes(std::string_view bytes, uint8_t separator, const Skippe
   BeginDictionary(separator);
   size_t end = bytes.find('\x1A');
   if (end != std::string_view::npos) bytes = bytes.substr(0, end);
+  const char* p = bytes.data();
+  size_t size = bytes.size();
+  // The items of all lines at most, so that they are not moved as they grow.
+  g_load.items.reserve(CountLineBreakBytes(bytes) + 1);
   size_t i = 0;
   bool any = false;
-  while (i < bytes.size()) {
-    size_t stop = i;
-    while (stop < bytes.size() && bytes[stop] != '\r' && bytes[stop] != '\n') ++stop;
-    std::string_view line = bytes.substr(i, std::min(stop - i, kShortStringLimit));
-    TakeDictionaryLine(line, sink);
-    any = true;
+  while (i < size) {
+    size_t stop = FindLineEnd(p, i, size);
+    std::string_view line(p + i, std::min(stop - i, kShortStringLimit));
+    if (!any) {
+      TakeDictionaryLine(line, sink);
+      any = true;
+    } else if (!line.empty()) {
+      const void* at = std::memchr(line.data(), g_load.separator, line.size());
+      if (at) {
+        size_t k = static_cast<size_t>(static_cast<const char*>(at) - line.data());
+        StoreEntry(line.substr(0, k), line.substr(k + 1), sink);
+      } else {
+        StoreEntry(line, {}, sink);
+      }
+    }
     i = stop;
-    if (i < bytes.size()) {
+    if (i < size) {
       // CR LF, CR or LF.
-      if (bytes[i++] == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
+      if (p[i++] == '\r' && i < size && p[i] == '\n') ++i;
     }
   }
   if (!any) TakeDictionaryLine({}, sink);

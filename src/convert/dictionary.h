@@ -63,6 +63,10 @@ void EndDictionary();
 // block is below the reserve.
 bool AddEntry(std::string_view line, uint8_t separator, const SkippedEntrySink& sink);
 
+// How many CR and LF bytes the bytes hold (so how many lines they hold at
+// most, less one).
+size_t CountLineBreakBytes(std::string_view bytes);
+
 // The whole load from an open dictionary text file, skipped entries told to
 // the sink. The dictionary file stays open.
 void LoadDictionary(TextFile& dictionary, uint8_t separator, const SkippedEntrySink& sink);
