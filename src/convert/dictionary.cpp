@@ -135,7 +135,8 @@ bool AddEntry(std::string_view line, uint8_t separator, const SkippedEntrySink& 
 
 void SortEntries(std::vector<DictionaryEntry*>& entries) {
   std::vector<EntrySortItem> items(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) items[i] = MakeEntrySortItem(EntryKey(entries[i]), static_cast<uint32_t>(i));
+  for (size_t i = 0; i < entries.size(); ++i)
+    items[i] = MakeEntrySortItem(EntryKey(entries[i]), static_cast<uint32_t>(i));
   SortEntryItems(items, {entries.data(), nullptr});
   std::vector<DictionaryEntry*> inOrder(items.size());
   for (size_t i = 0; i < items.size(); ++i) inOrder[i] = entries[items[i].id];

@@ -172,6 +172,30 @@ TEST_F(DictionaryTest, LargeDictionariesSortAsTheRulesSay) {
   }
 }
 
+TEST(DictionaryLines, CountLineBreakBytesCountsEveryCrAndLf) {
+  std::string long1;
+  std::string long2;
+  for (int i = 0; i < 5000; ++i) long1 += i % 3 == 0 ? "ab\r\n" : "\x82\xA0\n";
+  for (int i = 0; i < 3000; ++i) long2 += std::string(static_cast<size_t>(i % 40), '\r') + "x";
+  size_t crs = 0;
+  for (char c : long2) crs += c == '\r';
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t expected;
+  };
+  const Case cases[] = {
+      {"none", "abc", 0},
+      {"CR LF, CR and LF", "a\r\nb\rc\nd", 4},
+      {"only line ends, fewer than sixteen", "\r\n\r\n\r", 5},
+      {"only line ends, more than sixteen", std::string(33, '\n'), 33},
+      {"bytes next to them", "\x0C\x0E\x09\x0B\x8D\x8A\xFF\r", 1},
+      {"long, of lines", long1, 5000 + 5000 / 3 + 1},
+      {"long, of runs of CR", long2, crs},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CountLineBreakBytes(c.bytes), c.expected) << c.what;
+}
+
 // The reference engine's buckets of the list.
 TEST_F(DictionaryTest, BucketsHoldTheFirstAndLastEntryOfEachFirstByte) {
   LoadLines({"B;1", "AB;2", "A;3", "ABC;4", "\x82\xA0;5", ";6"});

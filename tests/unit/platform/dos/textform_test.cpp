@@ -8,6 +8,8 @@
 #include "headless.h"
 #include "platform/dos/files.h"
 #include "platform/dos/textcode.h"
+#include "reference_textdetect.h"
+#include "text/utf8rule.h"
 
 namespace {
 
@@ -141,6 +143,120 @@ TEST(TextEncodingRule, AnEarlyEndDecidesAsTheWholeFile) {
   TextEncodingCounts counts;
   CountTextEncoding(counts, std::string_view(begun), 1);
   EXPECT_FALSE(TextEncodingSettled(counts, 1));
+}
+
+// What of the counts can decide anything, as text.
+std::string CountsText(const TextEncodingCounts& c) {
+  std::string t;
+  auto add = [&](const char* name, uint64_t v) { t += std::string(name) + "=" + std::to_string(v) + " "; };
+  add("ended", c.ended);
+  add("high", c.highBytes);
+  add("jis", c.jisEscapes);
+  add("utf8", c.utf8Followed);
+  add("good", c.utf8Good);
+  add("stray", c.utf8Stray);
+  add("need", c.utf8Need);
+  if (c.utf8Need > 0) {
+    add("got", c.utf8Got);
+    // The lead byte matters for the second byte only.
+    if (c.utf8Got == 1) {
+      std::string fits;
+      for (unsigned b = 0x80; b < 0xC0; ++b)
+        fits += Utf8SecondByteFits(c.utf8Lead, static_cast<uint8_t>(b)) ? '1' : '0';
+      t += fits + " ";
+    }
+  }
+  add("euc", c.eucFollowed);
+  add("eucGood", c.eucGood);
+  add("eucStray", c.eucStray);
+  add("eucNeed", c.eucNeed);
+  if (c.eucNeed > 0) {
+    add("eucGot", c.eucGot);
+    add("eucKana", c.eucKana);
+  }
+  add("sjisDouble", c.sjisDouble);
+  add("sjisKana", c.sjisKana);
+  add("sjisStray", c.sjisStray);
+  add("sjisLead", c.sjisLead);
+  return t;
+}
+
+// The program's counting, piece by piece, gives the counts of the rule
+// written byte by byte, on bytes mixed from every case of the three
+// encodings: characters whole, cut, run into each other and between
+// pieces, long ASCII, escapes, Ctrl-Z and byte order marks.
+TEST(TextEncodingRule, CountsAreThoseOfTheRuleByteByByte) {
+  const std::vector<std::string> parts = {
+      "a",
+      "\n",
+      std::string(20, 'a'),
+      "\x1B$B",
+      "\x1B$@",
+      "\x1A",
+      "\xEF\xBB\xBF",
+      "\xFF\xFE",
+      "日本",
+      "😀",
+      "\x82\xA0",
+      "\x93\xFA",
+      "\xA4\xA2",
+      "\x8E\xB1",
+      "\x8F\xA1\xA1",
+      "\xE0\xA0\x80",
+      "\xED\x9F\xBF",
+      "\xF0\x90\x80\x80",
+      "\xF4\x8F\xBF\xBF",
+      "\xE6\x97",
+      "\xF1\x80",
+  };
+  const uint8_t kBytes[] = {0x40, 0x7E, 0x7F, 0x80, 0x81, 0x8E, 0x8F, 0x90, 0x9F, 0xA0, 0xA1,
+                            0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xE3, 0xEC, 0xED, 0xEE,
+                            0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFC, 0xFD, 0xFE, 0xFF};
+  uint32_t seed = 99;
+  auto next = [&](uint32_t below) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 8) % below;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    // Mostly one kind of text, as files are; some of nothing but characters
+    // of one encoding (or katakana, or stray bytes), long.
+    // Every tenth round long, of each kind in turn, in one piece or in many.
+    bool lengthy = round % 10 == 0;
+    uint32_t kind = lengthy ? static_cast<uint32_t>(round / 10 % 7) : next(7);
+    for (uint32_t n = lengthy ? 4000 : next(300); n > 0; --n) {
+      if (kind == 3) {
+        bytes += static_cast<char>(0x81 + next(0x1F));
+        bytes += static_cast<char>(0x80 + next(0x7D));
+      } else if (kind == 4) {
+        bytes += static_cast<char>(0xA1 + next(0x3F));
+      } else if (kind == 5) {
+        bytes += static_cast<char>(0xA1 + next(0x5E));
+        bytes += static_cast<char>(0xA1 + next(0x5E));
+      } else if (kind == 6) {
+        bytes += std::string(8, next(2) ? '\x80' : '\xFF');
+      } else if (next(4) <= kind) {
+        bytes += static_cast<char>(kBytes[next(sizeof kBytes)]);
+      } else {
+        const std::string& part = parts[next(static_cast<uint32_t>(parts.size()))];
+        if ((part == "\x1A" || part[0] == '\xEF' || part[0] == '\xFF') && next(8) != 0) continue;
+        bytes += part;
+      }
+    }
+    bool known = lengthy ? round / 70 % 2 != 0 : next(4) != 0;
+    bool whole = lengthy && round / 140 % 2 != 0;
+    TextEncodingCounts counts;
+    TextEncodingCounts reference;
+    for (size_t at = 0; at < bytes.size() || at == 0;) {
+      std::string_view piece = std::string_view(bytes).substr(at, whole || next(4) == 0 ? bytes.size() : 1 + next(100));
+      at += piece.size();
+      uint64_t left = known ? bytes.size() - at : UINT64_MAX;
+      CountTextEncoding(counts, piece, left);
+      ReferenceCountTextEncoding(reference, piece, left);
+      ASSERT_EQ(CountsText(counts), CountsText(reference)) << "round " << round << " at " << at;
+      if (at >= bytes.size()) break;
+    }
+  }
 }
 
 TEST(TextEncodingRule, NamesAsUsersTypeThem) {
