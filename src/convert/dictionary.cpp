@@ -34,6 +34,36 @@ struct DictionaryLoad {
 };
 DictionaryLoad g_load;
 
+// Copies n bytes with at most two moves of a few bytes each (the lines are
+// short, and a call for each would cost more than the copy).
+inline void CopyShort(char* to, const char* from, size_t n) {
+  auto move = [&](size_t at, auto word) {
+    std::memcpy(&word, from + at, sizeof word);
+    std::memcpy(to + at, &word, sizeof word);
+  };
+  if (n >= 16) {
+    if (n > 32) {
+      std::memcpy(to, from, n);
+      return;
+    }
+    struct Bytes16 {
+      uint64_t a, b;
+    };
+    move(0, Bytes16{});
+    move(n - 16, Bytes16{});
+  } else if (n >= 8) {
+    move(0, uint64_t{});
+    move(n - 8, uint64_t{});
+  } else if (n >= 4) {
+    move(0, uint32_t{});
+    move(n - 4, uint32_t{});
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
 // Stores one entry (the line split already), or reports it when the largest
 // free block is below the reserve.
 bool StoreEntry(std::string_view key, std::string_view replacement, const SkippedEntrySink& sink) {
@@ -53,8 +83,8 @@ bool StoreEntry(std::string_view key, std::string_view replacement, const Skippe
   entry->KeyLength = static_cast<uint8_t>(key.size());
   entry->ReplacementLength = static_cast<uint8_t>(replacement.size());
   char* bytes = static_cast<char*>(memory) + sizeof(DictionaryEntry);
-  if (!key.empty()) std::memcpy(bytes, key.data(), key.size());
-  if (!replacement.empty()) std::memcpy(bytes + key.size(), replacement.data(), replacement.size());
+  CopyShort(bytes, key.data(), key.size());
+  CopyShort(bytes + key.size(), replacement.data(), replacement.size());
   if (!g_load.base) g_load.base = static_cast<const char*>(memory);
   auto id = static_cast<uint32_t>((static_cast<const char*>(memory) - g_load.base) / kEntryAlign);
   g_load.items.push_back(MakeEntrySortItem(key, id));
@@ -75,6 +105,28 @@ size_t FindLineEnd(const char* p, size_t i, size_t size) {
 #endif
   while (i < size && p[i] != '\r' && p[i] != '\n') ++i;
   return i;
+}
+
+// A line that ends within the sixteen bytes from i: its end, and where its
+// first separator is (SIZE_MAX for none).
+bool FindShortLine(const char* p, size_t i, size_t size, uint8_t separator, size_t& stop, size_t& split) {
+#if defined(__SSE2__)
+  if (i + 16 > size) return false;
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+  auto ends = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
+  if (ends == 0) return false;
+  auto at = static_cast<unsigned>(__builtin_ctz(ends));
+  auto separators =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(separator)))));
+  separators &= (1u << at) - 1;
+  stop = i + at;
+  split = separators ? static_cast<size_t>(__builtin_ctz(separators)) : at;
+  return true;
+#else
+  (void)p, (void)i, (void)size, (void)separator, (void)stop, (void)split;
+  return false;
+#endif
 }
 
 }  // namespace
@@ -197,16 +249,22 @@ void LoadDictionaryBytes(std::string_view bytes, uint8_t separator, const Skippe
   size_t i = 0;
   bool any = false;
   while (i < size) {
-    size_t stop = FindLineEnd(p, i, size);
+    // The line's end and its first separator, most often both within its
+    // first sixteen bytes.
+    size_t stop;
+    size_t split = SIZE_MAX;
+    if (!any || !FindShortLine(p, i, size, g_load.separator, stop, split)) stop = FindLineEnd(p, i, size);
     std::string_view line(p + i, std::min(stop - i, kShortStringLimit));
     if (!any) {
       TakeDictionaryLine(line, sink);
       any = true;
     } else if (!line.empty()) {
-      const void* at = std::memchr(line.data(), g_load.separator, line.size());
-      if (at) {
-        size_t k = static_cast<size_t>(static_cast<const char*>(at) - line.data());
-        StoreEntry(line.substr(0, k), line.substr(k + 1), sink);
+      if (split == SIZE_MAX) {
+        const void* at = std::memchr(line.data(), g_load.separator, line.size());
+        split = at ? static_cast<size_t>(static_cast<const char*>(at) - line.data()) : line.size();
+      }
+      if (split < line.size()) {
+        StoreEntry(line.substr(0, split), line.substr(split + 1), sink);
       } else {
         StoreEntry(line, {}, sink);
       }

@@ -152,7 +152,6 @@ bool HasBom(const TextEncodingCounts& c, TextEncoding& encoding) {
   return false;
 }
 
-
 }  // namespace
 
 void ReferenceCountTextEncoding(TextEncodingCounts& c, std::string_view piece, uint64_t bytesLeft) {

@@ -172,6 +172,22 @@ TEST_F(DictionaryTest, LargeDictionariesSortAsTheRulesSay) {
   }
 }
 
+// Keys and replacements of every length up to a line's limit come out byte
+// for byte, at the end of the file too.
+TEST_F(DictionaryTest, EveryLengthOfKeyAndReplacementIsStoredWhole) {
+  for (size_t length = 0; length <= 254; ++length) {
+    SCOPED_TRACE(length);
+    HeapScope scope;
+    std::string key;
+    std::string replacement;
+    for (size_t i = 0; i < length; ++i) key += static_cast<char>('A' + i % 26);
+    for (size_t i = 0; i < 254 - length; ++i) replacement += static_cast<char>('a' + i % 26);
+    Entries expected = {{key + "Z", ""}, {key, replacement}};
+    LoadDictionaryBytes(key + ";" + replacement + "\r\n" + key + "Z", ';', {});
+    EXPECT_EQ(ListedEntries(), expected);
+  }
+}
+
 TEST(DictionaryLines, CountLineBreakBytesCountsEveryCrAndLf) {
   std::string long1;
   std::string long2;
