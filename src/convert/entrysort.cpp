@@ -51,13 +51,17 @@ void FinishByComparison(const SortRange& range, EntrySortItem* from, EntrySortIt
 // FFh down; the result lands in from when intoFrom, else in to.
 void SortByBytes(SortRange& range, EntrySortItem* from, EntrySortItem* to, size_t n, unsigned byte, bool intoFrom) {
   for (;;) {
-    if (n < kCompareBelow) {
+    if (n < 2) {
       FinishByComparison(range, from, to, n, intoFrom);
       return;
     }
-    if (byte == 8) {
-      // The whole window agrees: the next eight key bytes, unless no key
-      // goes on behind it (then only the lengths and ids are left).
+    // Bytes on which the whole range agrees need no pass of their own: on
+    // to the first byte in which two windows differ, or, where none does,
+    // to the next eight key bytes (unless no key goes on behind them: then
+    // only the lengths and ids are left).
+    uint64_t differ = 0;
+    for (size_t i = 1; i < n; ++i) differ |= from[i].window ^ from[0].window;
+    if (differ == 0) {
       size_t offset = range.offset + 8;
       bool more = false;
       for (size_t i = 0; i < n; ++i) more |= from[i].length > offset;
@@ -75,27 +79,38 @@ void SortByBytes(SortRange& range, EntrySortItem* from, EntrySortItem* to, size_
       range.offset = saved;
       return;
     }
+    if (n < kCompareBelow) {
+      FinishByComparison(range, from, to, n, intoFrom);
+      return;
+    }
+    byte = std::max(byte, static_cast<unsigned>(std::countl_zero(differ)) / 8);
     unsigned shift = 56 - 8 * byte;
+    // Buckets from FFh down; the ones in use marked, so that a range of
+    // few entries does not walk all 256.
     uint32_t count[256] = {};
-    for (size_t i = 0; i < n; ++i) ++count[255 - ((from[i].window >> shift) & 0xFF)];
-    // All in one bucket: the next byte, without moving anything.
-    unsigned first = 0;
-    while (count[first] == 0) ++first;
-    if (count[first] == n) {
-      ++byte;
-      continue;
+    uint64_t used[4] = {};
+    for (size_t i = 0; i < n; ++i) {
+      unsigned d = 255 - static_cast<unsigned>((from[i].window >> shift) & 0xFF);
+      ++count[d];
+      used[d >> 6] |= uint64_t{1} << (d & 63);
     }
     uint32_t start[256];
     uint32_t at = 0;
-    for (unsigned d = 0; d < 256; ++d) {
-      start[d] = at;
-      at += count[d];
+    for (unsigned w = 0; w < 4; ++w) {
+      for (uint64_t bits = used[w]; bits != 0; bits &= bits - 1) {
+        unsigned d = w * 64 + static_cast<unsigned>(std::countr_zero(bits));
+        start[d] = at;
+        at += count[d];
+      }
     }
     uint32_t put[256];
     std::memcpy(put, start, sizeof put);
     for (size_t i = 0; i < n; ++i) to[put[255 - ((from[i].window >> shift) & 0xFF)]++] = from[i];
-    for (unsigned d = first; d < 256; ++d) {
-      if (count[d] > 0) SortByBytes(range, to + start[d], from + start[d], count[d], byte + 1, !intoFrom);
+    for (unsigned w = 0; w < 4; ++w) {
+      for (uint64_t bits = used[w]; bits != 0; bits &= bits - 1) {
+        unsigned d = w * 64 + static_cast<unsigned>(std::countr_zero(bits));
+        SortByBytes(range, to + start[d], from + start[d], count[d], byte + 1, !intoFrom);
+      }
     }
     return;
   }
