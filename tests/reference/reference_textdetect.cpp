@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr uint64_t kStrayRatio = 8;  // well-formed characters needed for each stray byte
-
 bool IsSjisLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool IsSjisTrailByte(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 bool IsEucByte(uint8_t b) { return b >= 0xA1 && b <= 0xFE; }
@@ -171,10 +169,5 @@ void ReferenceCountTextEncoding(TextEncodingCounts& c, std::string_view piece, u
   if (!c.highBytes) CountJisEscapes(c, p, size);
   if (c.utf8Followed) CountUtf8(c, p, size);
   if (c.eucFollowed) CountEucAndSjis(c, p, size);
-  // An encoding whose stray bytes are more than the rest of the file could
-  // make up for (at most one character for every two bytes) is out of the
-  // question: the rest need not be followed in it.
-  uint64_t moreGood = bytesLeft / 2;
-  if (c.utf8Followed && c.utf8Stray > (c.utf8Good + moreGood) / kStrayRatio + 1) c.utf8Followed = false;
-  if (c.eucFollowed && c.eucStray > (c.eucGood + moreGood) / kStrayRatio + 1) c.eucFollowed = false;
+  (void)bytesLeft;  // every encoding is followed to the end
 }

@@ -1,6 +1,7 @@
 // The counts of the encoding rule (textdetect.h) written byte by byte, a
-// branch for each case. Slow and plain; the program's counting must give the
-// same counts piece by piece.
+// branch for each case, every encoding followed to the end. Slow and plain;
+// the program's counting must give the same counts piece by piece for the
+// encodings it still follows, and the same decision.
 #pragma once
 
 #include <cstdint>

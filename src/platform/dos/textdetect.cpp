@@ -383,14 +383,22 @@ void CountTextEncoding(TextEncodingCounts& c, std::string_view piece, uint64_t b
   }
   if (!c.highBytes && SkipAscii(p, 0, size) < size) c.highBytes = true;
   if (!c.highBytes) CountJisEscapes(c, p, size);
-  if (c.utf8Followed) CountUtf8(c, p, size);
-  if (c.eucFollowed) CountEucAndSjis(c, p, size);
   // An encoding whose stray bytes are more than the rest of the file could
   // make up for (at most one character for every two bytes) is out of the
-  // question: the rest need not be followed in it.
-  uint64_t moreGood = bytesLeft / 2;
-  if (c.utf8Followed && c.utf8Stray > (c.utf8Good + moreGood) / kStrayRatio + 1) c.utf8Followed = false;
-  if (c.eucFollowed && c.eucStray > (c.eucGood + moreGood) / kStrayRatio + 1) c.eucFollowed = false;
+  // question: the rest need not be followed in it. Asked every few
+  // kilobytes, so that Shift-JIS text is soon followed in Shift-JIS alone.
+  constexpr size_t kAskEvery = 4096;
+  size_t at = 0;
+  do {
+    size_t n = std::min(kAskEvery, size - at);
+    if (c.utf8Followed) CountUtf8(c, p + at, n);
+    if (c.eucFollowed) CountEucAndSjis(c, p + at, n);
+    at += n;
+    uint64_t rest = size - at;
+    uint64_t moreGood = (bytesLeft > UINT64_MAX - rest ? UINT64_MAX : bytesLeft + rest) / 2;
+    if (c.utf8Followed && c.utf8Stray > (c.utf8Good + moreGood) / kStrayRatio + 1) c.utf8Followed = false;
+    if (c.eucFollowed && c.eucStray > (c.eucGood + moreGood) / kStrayRatio + 1) c.eucFollowed = false;
+  } while (at < size && (c.utf8Followed || c.eucFollowed));
 }
 
 bool TextEncodingSettled(const TextEncodingCounts& c, uint64_t bytesLeft) {

@@ -130,6 +130,13 @@ TEST(TextEncodingRule, AnEarlyEndDecidesAsTheWholeFile) {
       {"UTF-8 whose tail is Shift-JIS", utf8 + sjis.substr(0, 30000), TextEncoding::ShiftJis},
       {"UTF-8 with stray bytes at the end, within the ratio", utf8 + std::string(14000, '\xFF'), TextEncoding::Utf8},
       {"UTF-8 with stray bytes at the end, beyond it", utf8 + std::string(16000, '\xFF'), TextEncoding::ShiftJis},
+      // Strays early, outweighed only by what follows far behind them.
+      {"stray bytes first, UTF-8 enough behind them", std::string(1000, '\xFF') + Japanese(8000), TextEncoding::Utf8},
+      {"stray bytes first, UTF-8 not quite enough", std::string(1000, '\xFF') + Japanese(7999), TextEncoding::ShiftJis},
+      {"stray bytes first, EUC-JP enough behind them", std::string(2000, '\x80') + euc.substr(0, 32000),
+       TextEncoding::EucJp},
+      {"stray bytes first, EUC-JP not quite enough", std::string(2000, '\x80') + euc.substr(0, 31998),
+       TextEncoding::ShiftJis},
       {"EUC-JP", euc, TextEncoding::EucJp},
       {"EUC-JP with a Ctrl-Z far in", euc + "\x1A" + sjis, TextEncoding::EucJp},
   };
@@ -145,28 +152,30 @@ TEST(TextEncodingRule, AnEarlyEndDecidesAsTheWholeFile) {
   EXPECT_FALSE(TextEncodingSettled(counts, 1));
 }
 
-// What of the counts can decide anything, as text.
-std::string CountsText(const TextEncodingCounts& c) {
+// What of the counts can decide anything, as text: the counts of an
+// encoding only while it is followed (as in `as`).
+std::string CountsText(const TextEncodingCounts& c, const TextEncodingCounts& as) {
   std::string t;
   auto add = [&](const char* name, uint64_t v) { t += std::string(name) + "=" + std::to_string(v) + " "; };
   add("ended", c.ended);
   add("high", c.highBytes);
   add("jis", c.jisEscapes);
-  add("utf8", c.utf8Followed);
-  add("good", c.utf8Good);
-  add("stray", c.utf8Stray);
-  add("need", c.utf8Need);
-  if (c.utf8Need > 0) {
-    add("got", c.utf8Got);
-    // The lead byte matters for the second byte only.
-    if (c.utf8Got == 1) {
-      std::string fits;
-      for (unsigned b = 0x80; b < 0xC0; ++b)
-        fits += Utf8SecondByteFits(c.utf8Lead, static_cast<uint8_t>(b)) ? '1' : '0';
-      t += fits + " ";
+  if (as.utf8Followed) {
+    add("good", c.utf8Good);
+    add("stray", c.utf8Stray);
+    add("need", c.utf8Need);
+    if (c.utf8Need > 0) {
+      add("got", c.utf8Got);
+      // The lead byte matters for the second byte only.
+      if (c.utf8Got == 1) {
+        std::string fits;
+        for (unsigned b = 0x80; b < 0xC0; ++b)
+          fits += Utf8SecondByteFits(c.utf8Lead, static_cast<uint8_t>(b)) ? '1' : '0';
+        t += fits + " ";
+      }
     }
   }
-  add("euc", c.eucFollowed);
+  if (!as.eucFollowed) return t;
   add("eucGood", c.eucGood);
   add("eucStray", c.eucStray);
   add("eucNeed", c.eucNeed);
@@ -182,9 +191,10 @@ std::string CountsText(const TextEncodingCounts& c) {
 }
 
 // The program's counting, piece by piece, gives the counts of the rule
-// written byte by byte, on bytes mixed from every case of the three
-// encodings: characters whole, cut, run into each other and between
-// pieces, long ASCII, escapes, Ctrl-Z and byte order marks.
+// written byte by byte for every encoding it still follows, and the same
+// decision, on bytes mixed from every case of the three encodings:
+// characters whole, cut, run into each other and between pieces, long
+// ASCII, escapes, Ctrl-Z and byte order marks.
 TEST(TextEncodingRule, CountsAreThoseOfTheRuleByteByByte) {
   const std::vector<std::string> parts = {
       "a",
@@ -253,9 +263,14 @@ TEST(TextEncodingRule, CountsAreThoseOfTheRuleByteByByte) {
       uint64_t left = known ? bytes.size() - at : UINT64_MAX;
       CountTextEncoding(counts, piece, left);
       ReferenceCountTextEncoding(reference, piece, left);
-      ASSERT_EQ(CountsText(counts), CountsText(reference)) << "round " << round << " at " << at;
+      ASSERT_EQ(CountsText(counts, counts), CountsText(reference, counts)) << "round " << round << " at " << at;
+      if (!known) {
+        ASSERT_EQ(Name(DecideTextEncoding(counts, false)), Name(DecideTextEncoding(reference, false)))
+            << "round " << round << " at " << at;
+      }
       if (at >= bytes.size()) break;
     }
+    ASSERT_EQ(Name(DecideTextEncoding(counts, true)), Name(DecideTextEncoding(reference, true))) << "round " << round;
   }
 }
 
