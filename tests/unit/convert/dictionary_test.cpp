@@ -133,29 +133,37 @@ TEST_F(DictionaryTest, LargeDictionariesSortAsTheRulesSay) {
                                           std::string(9, 'S'),
                                           std::string(16, 'S') + '\0',
                                           "\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8"};
+  auto words = [&] {
+    std::string k;
+    for (uint32_t n = 1 + next(6); n > 0; --n) k += std::string("\x82") + static_cast<char>(0x9F + next(4));
+    return k;
+  };
   struct Case {
     const char* what;
+    size_t entries;
     std::function<std::string()> key;
   };
+  // 100,000 entries: enough for the sort to share the work out to threads.
   const Case cases[] = {
-      {"short random keys", [&] { return tail(3); }},
-      {"long shared beginnings", [&] { return stems[next(static_cast<uint32_t>(stems.size()))] + tail(12); }},
-      {"few distinct long keys", [&] { return std::string(30 + next(3), 'K'); }},
-      {"one byte repeated to every length", [&] { return std::string(next(40), 'A') + std::string(next(3), '\0'); }},
-      {"255-byte keys apart in their last bytes", [&] { return std::string(245, 'L') + tail(5); }},
-      {"Shift-JIS words",
-       [&] {
-         std::string k;
-         for (uint32_t n = 1 + next(6); n > 0; --n) k += std::string("\x82") + static_cast<char>(0x9F + next(4));
-         return k;
-       }},
+      {"short random keys", 3000, [&] { return tail(3); }},
+      {"long shared beginnings", 3000, [&] { return stems[next(static_cast<uint32_t>(stems.size()))] + tail(12); }},
+      {"few distinct long keys", 3000, [&] { return std::string(30 + next(3), 'K'); }},
+      {"one byte repeated to every length", 3000,
+       [&] { return std::string(next(40), 'A') + std::string(next(3), '\0'); }},
+      {"255-byte keys apart in their last bytes", 3000, [&] { return std::string(245, 'L') + tail(5); }},
+      {"Shift-JIS words", 3000, words},
+      {"Shift-JIS words, many", 100000, [&] { return words() + words(); }},
+      {"long shared beginnings, many", 100000,
+       [&] { return stems[next(static_cast<uint32_t>(stems.size()))] + tail(12); }},
+      {"few distinct long keys, many", 100000, [&] { return std::string(30 + next(3), 'K'); }},
+      {"one long beginning, many", 100000, [&] { return std::string(20, 'S') + tail(8); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     HeapScope scope;
     std::string file;
     std::vector<std::pair<std::string, size_t>> lines;
-    for (size_t i = 0; i < 3000; ++i) {
+    for (size_t i = 0; i < c.entries; ++i) {
       std::string key = c.key().substr(0, 250);
       file += key + ";" + std::to_string(i) + "\r\n";
       lines.emplace_back(key, i);
