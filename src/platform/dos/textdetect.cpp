@@ -1,6 +1,7 @@
 #include "platform/dos/textdetect.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -134,6 +135,20 @@ void CountUtf8(TextEncodingCounts& c, const uint8_t* p, size_t size) {
       // The common case of Japanese text: ASCII and whole three-byte
       // sequences.
       for (;;) {
+        // Two of them in one look at eight bytes.
+        if constexpr (std::endian::native == std::endian::little) {
+          while (i + 8 <= size) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if ((w & 0x0000C0C000C0C000ULL) != 0x0000808000808000ULL ||
+                static_cast<uint8_t>((w & 0xFF) - 0xE1) > 0x0B ||
+                static_cast<uint8_t>(((w >> 24) & 0xFF) - 0xE1) > 0x0B) {
+              break;
+            }
+            c.utf8Good += 2;
+            i += 6;
+          }
+        }
         if (i + 3 <= size && p[i] >= 0xE1 && p[i] <= 0xEC && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
           ++c.utf8Good;
           i += 3;
