@@ -18,6 +18,11 @@ uint64_t DictionaryGeneration = 0;
 
 namespace {
 
+// LoadedHighBytes, for the list of this generation with this head.
+uint8_t g_highBytes = 0;
+uint64_t g_highGeneration = ~uint64_t{0};
+const DictionaryEntry* g_highHead = nullptr;
+
 // EntriesInOrder, for the list of this generation with this head.
 std::vector<DictionaryEntry*> g_inOrder;
 uint64_t g_inOrderGeneration = ~uint64_t{0};
@@ -31,6 +36,7 @@ struct DictionaryLoad {
   bool firstLine = true;
   std::vector<EntrySortItem> items;
   const char* base = nullptr;
+  uint8_t highBytes = 0;  // of the entries stored (LoadedHighBytes)
 };
 DictionaryLoad g_load;
 
@@ -64,6 +70,28 @@ inline void CopyShort(char* to, const char* from, size_t n) {
   }
 }
 
+// Which of FDh, FEh and FFh the bytes hold (bits as in LoadedHighBytes).
+// Most entries hold none: eight bytes at a time ask whether any byte's
+// complement is below 3.
+uint8_t HighBytesOfEntry(const char* p, size_t n) {
+  bool any = false;
+  size_t i = 0;
+  for (; i + 8 <= n && !any; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    uint64_t flipped = ~word;
+    any = ((flipped - 0x0303030303030303ULL) & ~flipped & 0x8080808080808080ULL) != 0;
+  }
+  for (; i < n && !any; ++i) any = static_cast<uint8_t>(p[i]) >= 0xFD;
+  if (!any) return 0;
+  uint8_t found = 0;
+  for (size_t k = 0; k < n; ++k) {
+    auto b = static_cast<uint8_t>(p[k]);
+    if (b >= 0xFD) found = static_cast<uint8_t>(found | (1u << (b - 0xFD)));
+  }
+  return found;
+}
+
 // Stores one entry (the line split already), or reports it when the largest
 // free block is below the reserve.
 bool StoreEntry(std::string_view key, std::string_view replacement, const SkippedEntrySink& sink) {
@@ -85,6 +113,7 @@ bool StoreEntry(std::string_view key, std::string_view replacement, const Skippe
   char* bytes = static_cast<char*>(memory) + sizeof(DictionaryEntry);
   CopyShort(bytes, key.data(), key.size());
   CopyShort(bytes + key.size(), replacement.data(), replacement.size());
+  g_load.highBytes = static_cast<uint8_t>(g_load.highBytes | HighBytesOfEntry(bytes, key.size() + replacement.size()));
   if (!g_load.base) g_load.base = static_cast<const char*>(memory);
   auto id = static_cast<uint32_t>((static_cast<const char*>(memory) - g_load.base) / kEntryAlign);
   g_load.items.push_back(MakeEntrySortItem(key, id));
@@ -210,10 +239,19 @@ void EndDictionary() {
   EntryList = head;
   EntryCount = inOrder.size();
   ++DictionaryGeneration;
+  g_highBytes = g_load.highBytes;
+  g_highGeneration = DictionaryGeneration;
+  g_highHead = EntryList;
   g_load = DictionaryLoad();
   g_inOrder = std::move(inOrder);
   g_inOrderGeneration = DictionaryGeneration;
   g_inOrderHead = EntryList;
+}
+
+bool LoadedHighBytes(uint8_t& bytes) {
+  if (g_highGeneration != DictionaryGeneration || g_highHead != EntryList) return false;
+  bytes = g_highBytes;
+  return true;
 }
 
 const std::vector<DictionaryEntry*>& EntriesInOrder() {
