@@ -315,7 +315,7 @@ void BuildMatchIndex(MatchIndex& index, const std::vector<DictionaryEntry*>& ent
     BuildShortKeyTables(index, list);
   }
   JoinTexts(index);
-  BuildPrefilter(index);
+  BuildPrefilter(index, list);
   index.built = true;
 }
 
@@ -338,5 +338,7 @@ void ReleaseMatchIndex(MatchIndex& index) {
   index.shortKeyTexts = {};
   index.pairMay = {};
   index.pairShort = {};
+  index.fourShort = {};
+  index.sixFilter = {};
   index.built = false;
 }
