@@ -123,7 +123,7 @@ const std::vector<ClassTable>& ClassTables() {
        "コマル",
        {{"困らない", "困らん"},
         {"困ってた", "困っとった"},
-        {"困っていません", "困っとらせん"},
+        {"困っていません", "困っとりません"},
         {"困れば", "困りゃー"},
         {"困るから", "困るで"}}},
       {"使う",
@@ -286,6 +286,18 @@ TEST(ConjugationRules, LongerFormsOverTheShorterKeys) {
 // する (なさいます) and くださいます are no imperative, and a bare ください after
 // the stem of a verb the lexicon lacks (お控えください) stays standard; reason
 // から and ので after ている are で, and の + で (のでは) stays.
+// The polite endings of a notice, an announcement or a speech have no entry
+// that would make them plain (休診だがね, 募集しとるがね, できやせん,
+// ごぜゃーせんかった): です。, ません and ています。 are left to the
+// shorter keys that keep them polite.
+TEST(FixedRules, PoliteEndingsAreNotMadePlain) {
+  std::map<std::string, std::string> entries = Build({});
+  for (const char* key : {"です。", "ません", "ません。", "ませんでした", "ありません", "ありません。",
+                          "できません", "ています。", "んでいます。", "ません」"}) {
+    EXPECT_EQ(entries.count(key), 0u) << key << " -> " << entries[key];
+  }
+}
+
 TEST(FixedRules, GuardsOfRequestsAndReasons) {
   const std::vector<Form> forms = {
       {"なさいます", "なさいます"},
@@ -318,7 +330,7 @@ TEST(FixedRules, GuardsOfRequestsAndReasons) {
       {"ていい", "てええ"},
       {"ってます", "っとります"},
       {"ってます。", "っとりますわ。"},
-      {"いてません", "いとらせん"},
+      {"いてません", "いとりません"},
       {"んでました", "んどりました"},
       {"見てます", "見とります"},
       {"したから", "したで"},
@@ -342,7 +354,15 @@ TEST(FixedRules, GuardsOfRequestsAndReasons) {
       {"すればいい", "すりゃーええ"},
       {"わからないからで", "わからんからで"},
       {"できないからだ。", "できんからだわ。"},
-      {"できないからです。", "できんからだがね。"},
+      {"できないからです。", "できんからです。"},
+      // The polite forms stay polite: no plain やせん, だがね or もらえる.
+      {"ていません", "とりません"},
+      {"ていませんでした", "とりませんでした"},
+      {"てくれませんか", "てくれませんか"},
+      {"ていただけますか", "ていただけますか"},
+      {"のですが", "んですが"},
+      {"るのです。", "るんです。"},
+      {"ちゃってる", "てまっとる"},
       {"しないのであ", "せんのであ"},
       {"ているのであ", "とるのであ"},
       {"ていいです。", "てええがね。"},
