@@ -292,8 +292,8 @@ TEST(ConjugationRules, LongerFormsOverTheShorterKeys) {
 // shorter keys that keep them polite.
 TEST(FixedRules, PoliteEndingsAreNotMadePlain) {
   std::map<std::string, std::string> entries = Build({});
-  for (const char* key : {"です。", "ません", "ません。", "ませんでした", "ありません", "ありません。",
-                          "できません", "ています。", "んでいます。", "ません」"}) {
+  for (const char* key : {"です。", "ません", "ません。", "ませんでした", "ありません", "ありません。", "できません",
+                          "ています。", "んでいます。", "ません」"}) {
     EXPECT_EQ(entries.count(key), 0u) << key << " -> " << entries[key];
   }
 }
