@@ -74,12 +74,12 @@ ConvertResult ConvertStreamSerial(const ConvertSource& source, const ConvertSink
   ConvertResult result;
   if (in.end == 0 && in.atEnd) {
     result = in.failed ? ConvertResult::ReadError : ConvertResult::Complete;
-  } else if (in.atEnd && !hooks.lineRead && !hooks.keyboard && !DictionaryIndexBuilt()) {
+  } else if (in.atEnd && !DictionaryIndexBuilt()) {
     // The whole document is in hand and no index is made yet: the index of
-    // the keys it may hold costs a fraction of the whole dictionary's. (Not
-    // where the line ends are counted: an attempt at a key that does not
-    // match takes the line ends it steps over, so the count seen at each
-    // look at the keyboard depends on every key.)
+    // the keys it may hold costs a fraction of the whole dictionary's. An
+    // attempt with it walks the same keys as far as the text allows and
+    // steps over the same control bytes, so the line ends counted at each
+    // look at the keyboard are the same too.
     MatchIndex small;
     BuildIndexForText(small, EntriesInOrder(), in.bytes, in.end);
     result = ScanInput(small, in, out, hooks);

@@ -27,8 +27,12 @@ void BuildIndexForText(MatchIndex& index, const std::vector<DictionaryEntry*>& e
   // where none matches (a lead byte with keys keeps its second byte): where
   // the text holds a first byte whose keys all begin with pairs it does not
   // hold, one of them is kept, which can match nowhere in it.
+  // Likewise, where a first byte keeps no key longer than one byte but has
+  // some, one of them is kept: an attempt there then steps over the control
+  // bytes after the first byte to the next byte, as with every key, and
+  // takes the same line ends before the keyboard is next looked at.
   std::vector<uint8_t> kept(entries.size(), 0);
-  std::bitset<256> firstKept;
+  std::bitset<256> longerKept;
   size_t stand[256];
   std::fill(std::begin(stand), std::end(stand), SIZE_MAX);
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -39,7 +43,7 @@ void BuildIndexForText(MatchIndex& index, const std::vector<DictionaryEntry*>& e
     auto second = key.size() > 1 ? static_cast<uint8_t>(key[1]) : uint8_t{0};
     kept[i] = key.size() == 1 || IsControlChar(second) || pairs->test((size_t{first} << 8) | second);
     if (kept[i]) {
-      firstKept.set(first);
+      if (key.size() > 1) longerKept.set(first);
     } else if (stand[first] == SIZE_MAX) {
       stand[first] = i;
     }
@@ -49,7 +53,7 @@ void BuildIndexForText(MatchIndex& index, const std::vector<DictionaryEntry*>& e
     std::string_view key = EntryKey(entries[i]);
     if (key.empty()) continue;
     auto first = static_cast<uint8_t>(key[0]);
-    if (kept[i] || (stand[first] == i && !firstKept.test(first))) list.push_back(entries[i]);
+    if (kept[i] || (stand[first] == i && !longerKept.test(first))) list.push_back(entries[i]);
   }
   BuildMatchIndex(index, list);
 }

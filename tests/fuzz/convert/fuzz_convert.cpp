@@ -106,6 +106,9 @@ void LoadFromFile(std::string_view dictionary, std::string& errorLines) {
   close(back);
 }
 
+// The line counts handed on, in order.
+void LogCount(void* context, int32_t count) { static_cast<std::vector<int32_t>*>(context)->push_back(count); }
+
 // Keys for the polled runs: ESC at the given poll (each poll before it takes
 // one other key).
 void TypeEscapeAt(size_t poll) {
@@ -460,11 +463,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t poll = (size_t{number} << 4 | flags >> 4) % (document.size() + 2);
     TypeEscapeAt(poll);
     ReferenceResult stopped = ConvertReference(document);
+    // With the index of every entry, and read whole with the index of the
+    // keys the document may hold: the same stop and the same line counts
+    // handed on at each look at the keyboard.
+    DictionaryIndex();
     TypeEscapeAt(poll);
-    EngineRun polledStop = ConvertWithEngine(document, chunk);
+    std::vector<int32_t> counts;
+    EngineRun polledStop = ConvertWithEngine(document, chunk, LogCount, &counts);
+    ReleaseDictionaryIndex();
+    TypeEscapeAt(poll);
+    std::vector<int32_t> wholeCounts;
+    EngineRun wholeStop = ConvertWithEngine(document, chunk, LogCount, &wholeCounts, SIZE_MAX, true, true);
     ClearKeyboard();
     if (polledStop.output != stopped.output || polledStop.stopped != stopped.stopped) {
       Fail("ESC stops the engine elsewhere than the reference");
+    }
+    if (wholeStop.output != polledStop.output || wholeStop.stopped != polledStop.stopped || wholeCounts != counts) {
+      Fail("the document read whole stops or counts its lines elsewhere");
     }
   }
   ReleaseDictionaryIndex();
