@@ -3,7 +3,6 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -13,81 +12,186 @@
 
 namespace {
 
-size_t CommonPrefix(std::string_view a, std::string_view b, size_t from) {
-  size_t n = std::min(a.size(), b.size());
-  size_t i = from;
-  while (i < n && a[i] == b[i]) ++i;
-  return i;
-}
-
 struct BuildGroup {
   uint8_t label;
   size_t lo, hi;
 };
 
-// The node for the keys of list[lo, hi), which all share their first depth
-// bytes and are at least that long.
-uint32_t BuildNode(MatchIndex& index, const std::vector<const DictionaryEntry*>& list, size_t lo, size_t hi,
-                   size_t depth) {
+// Where the units go: blocks of 256, and in each a bit for each free unit
+// and for each base in use. A base is looked for only in the few blocks
+// that are open (the last ones with free units), so that a large
+// dictionary's build does not slow down with the blocks behind it (the
+// free units they still have are few).
+struct UnitPlacer {
+  std::vector<uint64_t> free;   // 4 words a block
+  std::vector<uint64_t> based;  // the same, 1 where a base is in use
+  std::vector<uint16_t> freeCount;
+  std::vector<uint32_t> open;  // blocks, oldest first
+};
+
+constexpr size_t kOpenBlocks = 8;
+constexpr size_t kWideNode = 24;
+
+void AddBlock(MatchIndex& index, UnitPlacer& placer) {
+  auto block = static_cast<uint32_t>(index.units.size() / 256);
+  index.units.resize(index.units.size() + 256, TrieUnit{0, 0, kUnitInner, 0});
+  for (int w = 0; w < 4; ++w) {
+    placer.free.push_back(~uint64_t{0});
+    placer.based.push_back(0);
+  }
+  placer.freeCount.push_back(256);
+  if (placer.open.size() == kOpenBlocks) placer.open.erase(placer.open.begin());
+  placer.open.push_back(block);
+}
+
+inline bool TestWord(const std::vector<uint64_t>& bits, size_t n) { return (bits[n >> 6] >> (n & 63)) & 1; }
+inline void SetWord(std::vector<uint64_t>& bits, size_t n) { bits[n >> 6] |= uint64_t{1} << (n & 63); }
+
+void TakeUnit(UnitPlacer& placer, uint32_t unit) {
+  placer.free[unit >> 6] &= ~(uint64_t{1} << (unit & 63));
+  if (--placer.freeCount[unit >> 8] == 0) {
+    auto at = std::find(placer.open.begin(), placer.open.end(), unit >> 8);
+    if (at != placer.open.end()) placer.open.erase(at);
+  }
+}
+
+// A base for children by the given bytes (ascending), their units taken.
+uint32_t PlaceChildren(MatchIndex& index, UnitPlacer& placer, const BuildGroup* groups, size_t count) {
+  uint32_t base = kNoNode;
+  for (size_t b = 0; b < placer.open.size() && base == kNoNode; ++b) {
+    size_t block = placer.open[b];
+    // A wide node rarely fits among the units of a block in use: it takes
+    // a new block, whose holes the narrow nodes after it fill.
+    if (placer.freeCount[block] < (count >= kWideNode ? count + 128 : count)) continue;
+    const uint64_t* free = placer.free.data() + 4 * block;
+    size_t at = block * 256;
+    for (unsigned w = 0; w < 4 && base == kNoNode; ++w) {
+      for (uint64_t m = free[w]; m; m &= m - 1) {
+        unsigned o = (w * 64 + static_cast<unsigned>(__builtin_ctzll(m))) ^ groups[0].label;
+        if (TestWord(placer.based, at + o)) continue;
+        size_t k = 1;
+        while (k < count && TestWord(placer.free, at + (o ^ groups[k].label))) ++k;
+        if (k == count) {
+          base = static_cast<uint32_t>(at + o);
+          break;
+        }
+      }
+    }
+  }
+  if (base == kNoNode) {
+    // A new block: any base in it fits.
+    base = static_cast<uint32_t>(index.units.size()) ^ groups[0].label;
+    AddBlock(index, placer);
+  }
+  SetWord(placer.based, base);
+  for (size_t k = 0; k < count; ++k) {
+    uint32_t child = base ^ groups[k].label;
+    TakeUnit(placer, child);
+    index.units[child].check = static_cast<uint16_t>(groups[k].label + 1u);
+  }
+  return base;
+}
+
+// The replacement of an entry in texts behind the number of the entry.
+uint32_t AddEndText(MatchIndex& index, const DictionaryEntry* entry) {
+  auto number = static_cast<uint32_t>(index.textEntries.size());
+  index.textEntries.push_back(entry);
+  uint8_t bytes[4];
+  std::memcpy(bytes, &number, 4);
+  index.texts.insert(index.texts.end(), bytes, bytes + 4);
+  return AddText(index.texts, entry);
+}
+
+// The unit for the keys of list[lo, hi), which all share their first depth
+// bytes and are at least that long (their units taken already).
+void BuildUnit(MatchIndex& index, UnitPlacer& placer, const std::vector<const DictionaryEntry*>& list, size_t lo,
+               size_t hi, size_t depth, uint32_t unit) {
   std::string_view first = EntryKey(list[lo]);
-  // The first byte's node has no chain, so that the node of the first two
-  // bytes is a node of its own.
-  size_t length = depth == 1 ? 1 : CommonPrefix(first, EntryKey(list[hi - 1]), depth);
-  auto self = static_cast<uint32_t>(index.nodes.size());
-  index.nodes.emplace_back();
-  {
-    TrieNode& node = index.nodes.back();
-    node.chainOffset = static_cast<uint32_t>(index.chains.size());
-    node.chainLength = static_cast<uint8_t>(length - depth);
-    index.chains.insert(index.chains.end(), first.begin() + static_cast<std::ptrdiff_t>(depth),
-                        first.begin() + static_cast<std::ptrdiff_t>(length));
+  // One key (the first of equal keys wins): a tail, except for a first
+  // byte that the key goes on from, so that the unit of the first two bytes
+  // is a unit of its own.
+  std::string_view last = EntryKey(list[hi - 1]);
+  if (first == last) {
+    if (depth >= 2 || first.size() == depth) {
+      index.units[unit].kind = kUnitTail;
+      index.units[unit].value = static_cast<uint32_t>(index.texts.size());
+      index.texts.push_back(static_cast<uint8_t>(first.size() - depth));
+      index.texts.insert(index.texts.end(), first.begin() + static_cast<std::ptrdiff_t>(depth), first.end());
+      AddEndText(index, list[lo]);
+      return;
+    }
+    BuildGroup only{static_cast<uint8_t>(first[depth]), lo, hi};
+    uint32_t childBase = PlaceChildren(index, placer, &only, 1);
+    index.units[unit].value = childBase;
+    BuildUnit(index, placer, list, lo, hi, depth + 1, childBase ^ only.label);
+    return;
+  }
+  // The bytes that all keys of the range share (the first and the last key
+  // share them with every key between) are a run of units with one child
+  // each, placed without looking at the keys again.
+  size_t shared = depth;
+  while (shared < first.size() && shared < last.size() && first[shared] == last[shared]) ++shared;
+  for (; depth < shared; ++depth) {
+    BuildGroup only{static_cast<uint8_t>(first[depth]), lo, hi};
+    uint32_t childBase = PlaceChildren(index, placer, &only, 1);
+    index.units[unit].value = childBase;
+    unit = childBase ^ only.label;
   }
   // Keys that end here are the smallest of the range and stand at its end.
   size_t ends = hi;
-  while (ends > lo && EntryKey(list[ends - 1]).size() == length) --ends;
+  while (ends > lo && EntryKey(list[ends - 1]).size() == depth) --ends;
   if (ends < hi) {
-    index.nodes[self].entry = list[ends];
-    index.nodes[self].text = AddText(index.texts, list[ends]);
+    index.units[unit].kind = kUnitInnerWithEnd;
+    uint32_t text = AddEndText(index, list[ends]);
+    if (index.ends.size() <= unit) index.ends.resize(index.units.size(), 0);
+    index.ends[unit] = text;
   }
   // The longer keys, grouped by their next byte (descending in the list),
   // on a stack shared by all levels.
   thread_local std::vector<BuildGroup> stack;
   size_t base = stack.size();
   for (size_t i = lo; i < ends;) {
-    auto label = static_cast<uint8_t>(EntryKey(list[i])[length]);
+    auto label = static_cast<uint8_t>(EntryKey(list[i])[depth]);
     size_t j = i + 1;
-    while (j < ends && static_cast<uint8_t>(EntryKey(list[j])[length]) == label) ++j;
+    while (j < ends && static_cast<uint8_t>(EntryKey(list[j])[depth]) == label) {
+      if (j + 8 < ends) __builtin_prefetch(list[j + 8]);
+      ++j;
+    }
     stack.push_back({label, i, j});
     i = j;
   }
   std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(base), stack.end());
   size_t count = stack.size() - base;
-  auto firstEdge = static_cast<uint32_t>(index.labels.size());
-  index.nodes[self].firstEdge = firstEdge;
-  index.nodes[self].edgeCount = static_cast<uint16_t>(count);
-  for (size_t k = 0; k < count; ++k) index.labels.push_back(stack[base + k].label);
-  index.targets.resize(index.labels.size(), kNoNode);
-  if (count >= kBitmapFrom) {
-    EdgeBitmap map{};
-    for (size_t k = 0; k < count; ++k) {
-      uint8_t label = stack[base + k].label;
-      map.bits[label >> 6] |= uint64_t{1} << (label & 63);
-    }
-    uint16_t before = 0;
-    for (int w = 0; w < 4; ++w) {
-      map.before[w] = before;
-      before = static_cast<uint16_t>(before + std::popcount(map.bits[w]));
-    }
-    index.bitmaps.push_back(map);
-    index.nodes[self].bitmap = static_cast<uint32_t>(index.bitmaps.size());
-  }
+  uint32_t childBase = PlaceChildren(index, placer, stack.data() + base, count);
+  index.units[unit].value = childBase;
   for (size_t k = 0; k < count; ++k) {
     BuildGroup g = stack[base + k];
-    uint32_t child = BuildNode(index, list, g.lo, g.hi, length + 1);
-    index.targets[firstEdge + k] = child;
+    BuildUnit(index, placer, list, g.lo, g.hi, depth + 1, childBase ^ g.label);
   }
   stack.resize(base);
-  return self;
+}
+
+// The automaton of the list (its first bytes no control bytes): the root
+// is unit 0 with base 0, so the unit of a first byte c is unit c.
+void BuildAutomaton(MatchIndex& index, const std::vector<const DictionaryEntry*>& list) {
+  UnitPlacer placer;
+  index.units.reserve(2 * list.size() + 512);
+  AddBlock(index, placer);
+  TakeUnit(placer, 0);
+  SetWord(placer.based, 0);
+  std::vector<BuildGroup> firsts;
+  for (size_t i = 0; i < list.size();) {
+    auto b = static_cast<uint8_t>(EntryKey(list[i])[0]);
+    size_t j = i + 1;
+    while (j < list.size() && static_cast<uint8_t>(EntryKey(list[j])[0]) == b) ++j;
+    firsts.push_back({b, i, j});
+    TakeUnit(placer, b);
+    index.units[b].check = static_cast<uint16_t>(b + 1u);
+    index.root[b] = b;
+    i = j;
+  }
+  for (const BuildGroup& g : firsts) BuildUnit(index, placer, list, g.lo, g.hi, 1, g.label);
+  index.ends.resize(index.units.size(), 0);
 }
 
 // The filter of four-byte beginnings and the table of three-byte keys,
@@ -254,10 +358,14 @@ void BuildMatchIndex(MatchIndex& index, const std::vector<DictionaryEntry*>& ent
   // key has no first byte.
   std::vector<const DictionaryEntry*> list;
   list.reserve(entries.size());
+  size_t textBytes = 0;  // what the texts take at most (the automaton's and the tables')
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i + 16 < entries.size()) __builtin_prefetch(entries[i + 16]);
     const DictionaryEntry* e = entries[i];
-    if (e->KeyLength > 0 && !IsControlChar(static_cast<uint8_t>(EntryKey(e)[0]))) list.push_back(e);
+    if (e->KeyLength > 0 && !IsControlChar(static_cast<uint8_t>(EntryKey(e)[0]))) {
+      list.push_back(e);
+      textBytes += size_t{e->KeyLength} + 2 * size_t{e->ReplacementLength} + 7;
+    }
   }
   // The tables of short and long keys do not depend on the trie: for a
   // large dictionary they are built on a second thread meanwhile.
@@ -275,38 +383,25 @@ void BuildMatchIndex(MatchIndex& index, const std::vector<DictionaryEntry*>& ent
   };
   bool twoBuilders =
       list.size() >= kKeysForTwoBuilders && pthread_create(&shortKeyBuilder, nullptr, buildShortKeys, &work) == 0;
-  index.nodes.reserve(list.size() + 16);
-  for (size_t i = 0; i < list.size();) {
-    auto b = static_cast<uint8_t>(EntryKey(list[i])[0]);
-    size_t j = i + 1;
-    while (j < list.size() && static_cast<uint8_t>(EntryKey(list[j])[0]) == b) ++j;
-    index.root[b] = BuildNode(index, list, i, j, 1);
-    i = j;
-  }
+  index.texts.reserve(textBytes + kTextPadding);
+  index.textEntries.reserve(list.size());
+  BuildAutomaton(index, list);
   // The decision of each first byte and non-control second byte.
   index.pairs.assign(size_t{1} << 16, kPairNoMatch);
-  for (unsigned c = 0; c < 256; ++c) {
-    if (index.root[c] == kNoNode) continue;
-    const TrieNode& node = index.nodes[index.root[c]];
-    for (unsigned b = 0x20; b < 256; ++b) {
-      uint8_t decision;
-      if (node.chainLength > 0) {
-        decision = index.chains[node.chainOffset] == b ? kPairWalk : kPairNoMatch;
-      } else if (node.edgeCount == 0 || FindChild(index, node, static_cast<uint8_t>(b)) == kNoNode) {
-        decision = node.entry ? kPairSingleMatch : kPairNoMatch;
-      } else {
-        decision = kPairWalk;
-      }
-      index.pairs[(c << 8) | b] = decision;
-    }
-  }
   index.pairNode.assign(size_t{1} << 16, kNoNode);
   for (unsigned c = 0; c < 256; ++c) {
     if (index.root[c] == kNoNode) continue;
+    bool tail = index.units[c].kind == kUnitTail;  // the one-byte key alone
+    bool single = EndText(index, c) != nullptr;
     for (unsigned b = 0x20; b < 256; ++b) {
       unsigned pair = (c << 8) | b;
-      if (index.pairs[pair] == kPairWalk)
-        index.pairNode[pair] = FindChild(index, index.nodes[index.root[c]], static_cast<uint8_t>(b));
+      uint32_t child = tail ? kNoNode : FindChild(index, c, static_cast<uint8_t>(b));
+      if (child != kNoNode) {
+        index.pairs[pair] = kPairWalk;
+        index.pairNode[pair] = child;
+      } else {
+        index.pairs[pair] = single ? kPairSingleMatch : kPairNoMatch;
+      }
     }
   }
   if (twoBuilders) {
@@ -320,11 +415,9 @@ void BuildMatchIndex(MatchIndex& index, const std::vector<DictionaryEntry*>& ent
 }
 
 void ReleaseMatchIndex(MatchIndex& index) {
-  index.nodes = {};
-  index.labels = {};
-  index.targets = {};
-  index.chains = {};
-  index.bitmaps = {};
+  index.units = {};
+  index.ends = {};
+  index.textEntries = {};
   index.pairs = {};
   index.pairNode = {};
   index.quiet = {};

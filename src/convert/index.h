@@ -8,32 +8,38 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "convert/dictionary.h"
 
-// The trie over the keys. A node stands for a key beginning; its chain holds
-// the bytes that every longer key through it shares after the edge that
-// leads to it, so a run of keys that do not branch costs one node. Edges are
-// kept in ascending byte order; a node with many of them also has a bitmap
-// of its edge bytes, which finds the edge by counting bits.
-struct TrieNode {
-  const DictionaryEntry* entry = nullptr;  // the first entry, in list order, whose key ends here
-  uint32_t text = 0;                       // its replacement in texts
-  uint32_t firstEdge = 0;
-  uint32_t chainOffset = 0;
-  uint32_t bitmap = 0;  // index + 1 into bitmaps, or 0
-  uint16_t edgeCount = 0;
-  uint8_t chainLength = 0;
+// The automaton over the keys: a double array. The children of a unit lie
+// at its base XOR their edge byte, within one block of 256 units, and each
+// holds its edge byte (check, the byte + 1; 0 for a free unit), so that a
+// step down costs one look at one unit of eight bytes; no two units share a
+// base. Where the keys below a unit are one key only, the unit holds the
+// rest of that key (its tail) instead of children. A key that ends at a
+// unit with longer keys below it has its replacement in ends.
+//
+// The replacements of the automaton lie in texts, each behind the number of
+// its entry (4 bytes, into textEntries), so that a match reads the
+// replacement from near what it matched, never from the entry itself. A
+// tail is the length of the key's rest, the rest, then the same.
+enum : uint8_t {
+  kUnitInner = 0,         // children from base (a free unit too: its check is 0)
+  kUnitInnerWithEnd = 1,  // the same, and a key ends here: its replacement at ends[unit]
+  kUnitTail = 2,          // value: the tail's offset in texts (a key that ends here and has no
+                          // longer keys below is a tail with no rest)
 };
 
-struct EdgeBitmap {
-  uint64_t bits[4];
-  uint16_t before[4];  // edges in the words before each word
+struct TrieUnit {
+  uint32_t value;  // the base, or the tail
+  uint16_t check;  // the edge byte + 1; 0 for a free unit
+  uint8_t kind;
+  uint8_t unused;
 };
 
 constexpr uint32_t kNoNode = 0xFFFFFFFF;
-constexpr uint16_t kBitmapFrom = 7;  // edges from which a node gets a bitmap
 
 // What the first two non-control bytes of an attempt decide, for the
 // common case that the byte after the first one is no control byte.
@@ -53,14 +59,12 @@ constexpr uint8_t kQuietUnlessFour = 2;
 constexpr size_t kMostLongKeysCompared = 24;
 
 struct MatchIndex {
-  uint32_t root[256];  // the node of each first byte, or kNoNode
-  std::vector<TrieNode> nodes;
-  std::vector<uint8_t> labels;
-  std::vector<uint32_t> targets;
-  std::vector<uint8_t> chains;
-  std::vector<EdgeBitmap> bitmaps;
+  uint32_t root[256];  // the unit of each first byte, or kNoNode (the root is unit 0, with base 0)
+  std::vector<TrieUnit> units;
+  std::vector<uint32_t> ends;  // by unit, where kUnitInnerWithEnd: the replacement's offset in texts
+  std::vector<const DictionaryEntry*> textEntries;
   std::vector<uint8_t> pairs;      // 256 x 256 decisions, kPair...
-  std::vector<uint32_t> pairNode;  // the node after the two bytes where pairs says kPairWalk
+  std::vector<uint32_t> pairNode;  // the unit after the two bytes where pairs says kPairWalk
   // The keys of three bytes without a control byte, with their entries
   // (open addressing).
   // Each holds its replacement too where it fits (its length, then its
@@ -188,18 +192,24 @@ inline uint32_t CountBits(uint64_t v) {
   return static_cast<uint32_t>((v * 0x0101010101010101ULL) >> 56);
 }
 
-// The child of a node by the edge byte b, or kNoNode.
-inline uint32_t FindChild(const MatchIndex& index, const TrieNode& node, uint8_t b) {
-  if (node.bitmap) {
-    const EdgeBitmap& map = index.bitmaps[node.bitmap - 1];
-    uint64_t word = map.bits[b >> 6];
-    uint64_t bit = uint64_t{1} << (b & 63);
-    if (!(word & bit)) return kNoNode;
-    return index.targets[node.firstEdge + map.before[b >> 6] + CountBits(word & (bit - 1))];
-  }
-  const uint8_t* labels = index.labels.data() + node.firstEdge;
-  for (uint16_t i = 0; i < node.edgeCount; ++i) {
-    if (labels[i] == b) return index.targets[node.firstEdge + i];
-  }
-  return kNoNode;
+// The child of an inner unit by the edge byte b, or kNoNode.
+inline uint32_t FindChild(const MatchIndex& index, uint32_t unit, uint8_t b) {
+  uint32_t child = index.units[unit].value ^ b;
+  return index.units[child].check == b + 1u ? child : kNoNode;
+}
+
+// The replacement of the key that ends at a unit (its length, then its
+// bytes), or nullptr: the end of an inner unit, or a tail with no rest.
+inline const uint8_t* EndText(const MatchIndex& index, uint32_t unit) {
+  const TrieUnit& u = index.units[unit];
+  if (u.kind == kUnitInnerWithEnd) return index.texts.data() + index.ends[unit];
+  if (u.kind == kUnitTail && index.texts[u.value] == 0) return index.texts.data() + u.value + 1 + 4;
+  return nullptr;
+}
+
+// The entry of a replacement of the automaton.
+inline const DictionaryEntry* EntryOfText(const MatchIndex& index, const uint8_t* text) {
+  uint32_t number;
+  std::memcpy(&number, text - 4, 4);
+  return index.textEntries[number];
 }

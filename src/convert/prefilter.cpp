@@ -35,9 +35,8 @@ void BuildPrefilter(MatchIndex& index) {
       if (index.pairs[pair] == kPairSingleMatch) SetBit(index.pairShort, inMemory);
       if (index.pairs[pair] == kPairNoMatch) index.quiet[(size_t{row} << 8) | b] = 1;
       if (index.pairs[pair] == kPairWalk) {
-        const TrieNode& node = index.nodes[index.pairNode[pair]];
         bool shortKey =
-            index.nodes[index.root[c]].entry || (node.chainLength == 0 && node.entry) || index.threeByteStarts[pair];
+            EndText(index, index.root[c]) || EndText(index, index.pairNode[pair]) || index.threeByteStarts[pair];
         if (!shortKey) index.quiet[(size_t{row} << 8) | b] = kQuietUnlessFour;
         if (shortKey) SetBit(index.pairShort, inMemory);
       }

@@ -312,9 +312,9 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
       }
       if (pair == kPairSingleMatch) {
         flushCopy(pos);
-        const TrieNode& node = index.nodes[root[c]];
-        if constexpr (kHooks) report(pos, pos + 1, node.entry);
-        PutText(out, texts + node.text);
+        const uint8_t* text = EndText(index, root[c]);
+        if constexpr (kHooks) report(pos, pos + 1, EntryOfText(index, text));
+        PutText(out, text);
         copyFrom = ++pos;
         trailPending = false;
         continue;
@@ -351,18 +351,12 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
             text = threeInlined ? three->inlineText : texts + three->text;
             best = three->entry;
             bestEnd = pos + 3;
-          } else {
-            const TrieNode& second = index.nodes[index.pairNode[four >> 16]];
-            const TrieNode& first = index.nodes[root[c]];
-            if (second.chainLength == 0 && second.entry) {  // a key of the two bytes
-              text = texts + second.text;
-              best = second.entry;
-              bestEnd = pos + 2;
-            } else if (first.entry) {
-              text = texts + first.text;
-              best = first.entry;
-              bestEnd = pos + 1;
-            }
+          } else if ((text = EndText(index, index.pairNode[four >> 16])) != nullptr) {  // a key of the two bytes
+            if constexpr (kHooks) best = EntryOfText(index, text);
+            bestEnd = pos + 2;
+          } else if ((text = EndText(index, root[c])) != nullptr) {
+            if constexpr (kHooks) best = EntryOfText(index, text);
+            bestEnd = pos + 1;
           }
           if (text) {
             flushCopy(pos);
@@ -403,8 +397,8 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
       for (size_t i = pos + 1; i < walk.bestEnd; ++i) {
         if (buf[i] < 0x20) PutBytes(out, buf + i, 1);
       }
-      if constexpr (kHooks) report(pos, walk.bestEnd, walk.best->entry);
-      PutText(out, texts + walk.best->text);
+      if constexpr (kHooks) report(pos, walk.bestEnd, EntryOfText(index, walk.text));
+      PutText(out, walk.text);
       pos = copyFrom = walk.bestEnd;
       trailPending = false;
     } else {

@@ -103,14 +103,14 @@ inline LongMatch FindLongKey(const MatchIndex& index, const uint8_t* at, const M
 }
 
 enum class WalkEnd {
-  Match,     // best is the node of the key, matched up to bestEnd
+  Match,     // text is the replacement of the key, matched up to bestEnd
   NoMatch,   // no key matches here
   NeedMore,  // the bytes in hand end while a key could still match
 };
 
 struct Walk {
   WalkEnd end;
-  const TrieNode* best;  // the node where the key ends
+  const uint8_t* text;  // the replacement of the key (in the index's texts; EntryOfText gives its entry)
   size_t bestEnd;
   size_t extent;  // the bytes taken: buf[q, extent)
 };
@@ -118,46 +118,68 @@ struct Walk {
 // The walk at the end of the bytes in hand: more are needed, or at the end
 // of the input, a mismatch of every key that goes on past it, so that the
 // longest key within the bytes held wins.
-inline Walk EndOfBytes(bool atEnd, const TrieNode* best, size_t bestEnd, size_t p) {
+inline Walk EndOfBytes(bool atEnd, const uint8_t* best, size_t bestEnd, size_t p) {
   if (!atEnd) return {WalkEnd::NeedMore, nullptr, 0, p};
   return {best ? WalkEnd::Match : WalkEnd::NoMatch, best, bestEnd, p};
 }
 
-// Follows the text's non-control bytes from buf[q] down the trie and keeps
-// the deepest node where a key ends.
-inline Walk WalkTrie(const MatchIndex& index, const uint8_t* buf, size_t q, size_t end, bool atEnd) {
-  const TrieNode* node = &index.nodes[index.root[buf[q]]];
-  const TrieNode* best = nullptr;
-  size_t bestEnd = 0;
-  size_t p = q + 1;
-  if (p < end && buf[p] >= 0x20) {
-    // Straight to the node of the first two bytes.
-    unsigned pair = (static_cast<unsigned>(buf[q]) << 8) | buf[p];
-    if (index.pairs[pair] == kPairWalk) {
-      if (node->entry) {
-        best = node;
-        bestEnd = p;
-      }
-      node = &index.nodes[index.pairNode[pair]];
-      ++p;
-    }
+// A byte that no key goes on with, read up to p: the longest key before it.
+inline Walk Mismatch(const uint8_t* best, size_t bestEnd, size_t p) {
+  return {best ? WalkEnd::Match : WalkEnd::NoMatch, best, bestEnd, p};
+}
+
+// The rest of the one key below a unit (tail: its length, its bytes, then
+// the key's replacement behind its entry's number) against the text's next
+// non-control bytes from buf[p] on; best is the longest key matched before.
+inline Walk WalkTail(const uint8_t* tail, const uint8_t* best, size_t bestEnd, const uint8_t* buf, size_t p, size_t end,
+                     bool atEnd) {
+  size_t n = tail[0];
+  const uint8_t* rest = tail + 1;
+  const uint8_t* text = rest + n + 4;
+#if defined(__SSE2__)
+  // Sixteen bytes at once where none of them is a control byte up to the
+  // first that differs (the texts are padded, so the rest may be read as
+  // sixteen bytes).
+  if (n <= 16 && p + 16 <= end) {
+    __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + p));
+    auto controls = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(0x1F)), t)));
+    auto same = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(t, _mm_loadu_si128(reinterpret_cast<const __m128i*>(rest)))));
+    auto mismatch = static_cast<uint32_t>(__builtin_ctz(~same | 0x10000));
+    auto firstControl = static_cast<uint32_t>(__builtin_ctz(controls | 0x10000));
+    if (mismatch >= n && n <= firstControl) return {WalkEnd::Match, text, p + n, p + n};
+    if (mismatch < firstControl) return Mismatch(best, bestEnd, p + mismatch + 1);
   }
-  for (;;) {
-    const uint8_t* chain = index.chains.data() + node->chainOffset;
-    for (uint8_t k = 0; k < node->chainLength; ++k) {
-      while (p < end && buf[p] < 0x20) ++p;
-      if (p == end) return EndOfBytes(atEnd, best, bestEnd, p);
-      if (buf[p++] != chain[k]) return {best ? WalkEnd::Match : WalkEnd::NoMatch, best, bestEnd, p};
-    }
-    if (node->entry) {
-      best = node;
-      bestEnd = p;
-    }
-    if (node->edgeCount == 0) return {best ? WalkEnd::Match : WalkEnd::NoMatch, best, bestEnd, p};
+#endif
+  for (size_t k = 0; k < n; ++k) {
     while (p < end && buf[p] < 0x20) ++p;
     if (p == end) return EndOfBytes(atEnd, best, bestEnd, p);
-    uint32_t child = FindChild(index, *node, buf[p++]);
-    if (child == kNoNode) return {best ? WalkEnd::Match : WalkEnd::NoMatch, best, bestEnd, p};
-    node = &index.nodes[child];
+    if (buf[p++] != rest[k]) return Mismatch(best, bestEnd, p);
+  }
+  return {WalkEnd::Match, text, p, p};
+}
+
+// Follows the text's non-control bytes from buf[q] down the automaton and
+// keeps the longest key that ends on the way.
+inline Walk WalkTrie(const MatchIndex& index, const uint8_t* buf, size_t q, size_t end, bool atEnd) {
+  const TrieUnit* units = index.units.data();
+  const uint8_t* texts = index.texts.data();
+  uint32_t u = index.root[buf[q]];
+  const uint8_t* best = nullptr;
+  size_t bestEnd = 0;
+  size_t p = q + 1;
+  for (;;) {
+    TrieUnit unit = units[u];
+    if (unit.kind == kUnitTail) return WalkTail(texts + unit.value, best, bestEnd, buf, p, end, atEnd);
+    if (unit.kind == kUnitInnerWithEnd) {
+      best = texts + index.ends[u];
+      bestEnd = p;
+    }
+    while (p < end && buf[p] < 0x20) ++p;
+    if (p == end) return EndOfBytes(atEnd, best, bestEnd, p);
+    uint8_t b = buf[p++];
+    uint32_t child = unit.value ^ b;
+    if (units[child].check != b + 1u) return Mismatch(best, bestEnd, p);
+    u = child;
   }
 }

@@ -552,4 +552,68 @@ TEST_F(EngineTest, FastEngineAgreesWithTheReferenceOnWordsOfTwoByteText) {
   SetPollHook(nullptr);
 }
 
+// Dictionaries of thousands of keys over every byte a key may hold (so that
+// units of many blocks lie side by side and a node has up to 224 children),
+// long keys among them, keys that begin one another, many keys of one
+// beginning: the engine must find exactly the keys the reference finds, in
+// documents of the keys, their beginnings, bytes between and line ends.
+TEST_F(EngineTest, FastEngineAgreesWithTheReferenceOnLargeDictionaries) {
+  std::mt19937 random(20261221);
+  auto byte = [&] { return static_cast<char>(0x20 + random() % 0xE0); };
+  auto bytes = [&](size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += byte();
+    return s;
+  };
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    HeapScope scope;
+    std::vector<std::string> keys;
+    std::vector<std::string> lines;
+    // A few crowded beginnings (one of each length up to eight bytes).
+    std::vector<std::string> beginnings;
+    for (size_t n = 1; n <= 8; ++n) beginnings.push_back(bytes(n));
+    size_t entries = 2000 + random() % 3000;
+    for (size_t i = 0; i < entries; ++i) {
+      std::string key;
+      int how = static_cast<int>(random() % 8);
+      if (how < 3) {
+        key = beginnings[random() % beginnings.size()] + bytes(random() % 6);
+      } else if (how == 3 && !keys.empty()) {
+        key = keys[random() % keys.size()];
+        key += bytes(1 + random() % 20);  // an extension, often past the sixteen bytes compared at once
+      } else if (how == 4 && !keys.empty()) {
+        key = keys[random() % keys.size()];
+        key.resize(1 + random() % key.size());  // a beginning of another key
+      } else {
+        key = bytes(1 + random() % 12);
+      }
+      if (random() % 40 == 0) key.insert(1 + random() % key.size(), "\r");
+      keys.push_back(key);
+      lines.push_back(key + ";<" + std::to_string(i) + ">");
+    }
+    LoadLines(lines);
+    std::string input;
+    while (input.size() < 30000) {
+      int what = static_cast<int>(random() % 10);
+      if (what < 5) {
+        std::string k = keys[random() % keys.size()];
+        if (random() % 3 == 0) k.resize(random() % (k.size() + 1));
+        if (random() % 6 == 0 && !k.empty()) k.insert(random() % k.size(), random() % 2 ? "\r\n" : "\t");
+        input += k;
+      } else if (what < 9) {
+        input += bytes(1 + random() % 4);
+      } else {
+        input += "\r\n";
+      }
+    }
+    ReferenceResult r = ConvertReference(input);
+    for (size_t chunk : {size_t{97}, size_t{1} << 16}) {
+      EXPECT_EQ(ConvertWithEngine(input, chunk).output, r.output) << "blocks of " << chunk;
+      EXPECT_EQ(ConvertWithEngine(input, chunk, nullptr, nullptr, SIZE_MAX, false).output, r.output)
+          << "without polling, blocks of " << chunk;
+    }
+  }
+}
+
 }  // namespace
