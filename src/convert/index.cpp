@@ -29,10 +29,25 @@ struct UnitPlacer {
   std::vector<uint32_t> open;  // blocks, oldest first
 };
 
+// The automaton below some first bytes, built apart (on a thread of its
+// own for a large dictionary) in units of its own: its block 0 holds only
+// the units of its first bytes, as the whole automaton's does, and its other
+// blocks move as they are into the whole one. Its texts begin at 0, and the
+// number of an entry is its place in the list.
+struct AutomatonPart {
+  const std::vector<const DictionaryEntry*>* list = nullptr;
+  size_t lo = 0, hi = 0;  // its keys, whole groups of first bytes
+  std::vector<TrieUnit> units;
+  std::vector<uint32_t> ends;
+  std::vector<uint8_t> texts;
+  std::vector<MatchIndex::Beginning> beginnings;
+  UnitPlacer placer;
+};
+
 constexpr size_t kOpenBlocks = 8;
 constexpr size_t kWideNode = 24;
 
-void AddBlock(MatchIndex& index, UnitPlacer& placer) {
+void AddBlock(AutomatonPart& index, UnitPlacer& placer) {
   auto block = static_cast<uint32_t>(index.units.size() / 256);
   index.units.resize(index.units.size() + 256, TrieUnit{0, 0, kUnitInner, 0});
   for (int w = 0; w < 4; ++w) {
@@ -55,26 +70,44 @@ void TakeUnit(UnitPlacer& placer, uint32_t unit) {
   }
 }
 
+// A set of the 256 units of a block with each unit u moved to u ^ d: bit
+// i of the result is bit i ^ d of the set (swaps of ever larger groups of
+// bits for the bits of d within a word, of whole words for its top two).
+inline uint64_t MoveBits(uint64_t x, unsigned d) {
+  if (d & 1) x = ((x & 0x5555555555555555ULL) << 1) | ((x >> 1) & 0x5555555555555555ULL);
+  if (d & 2) x = ((x & 0x3333333333333333ULL) << 2) | ((x >> 2) & 0x3333333333333333ULL);
+  if (d & 4) x = ((x & 0x0F0F0F0F0F0F0F0FULL) << 4) | ((x >> 4) & 0x0F0F0F0F0F0F0F0FULL);
+  if (d & 8) x = ((x & 0x00FF00FF00FF00FFULL) << 8) | ((x >> 8) & 0x00FF00FF00FF00FFULL);
+  if (d & 16) x = ((x & 0x0000FFFF0000FFFFULL) << 16) | ((x >> 16) & 0x0000FFFF0000FFFFULL);
+  if (d & 32) x = (x << 32) | (x >> 32);
+  return x;
+}
+
 // A base for children by the given bytes (ascending), their units taken.
-uint32_t PlaceChildren(MatchIndex& index, UnitPlacer& placer, const BuildGroup* groups, size_t count) {
+// In a block, the units f where the first child can go are those free
+// where f ^ (first ^ other) is free for every other child and the base
+// f ^ first is not in use: a few operations on the block's bits for each
+// child, whatever the block holds.
+uint32_t PlaceChildren(AutomatonPart& index, UnitPlacer& placer, const BuildGroup* groups, size_t count) {
   uint32_t base = kNoNode;
+  unsigned first = groups[0].label;
   for (size_t b = 0; b < placer.open.size() && base == kNoNode; ++b) {
     size_t block = placer.open[b];
     // A wide node rarely fits among the units of a block in use: it takes
     // a new block, whose holes the narrow nodes after it fill.
     if (placer.freeCount[block] < (count >= kWideNode ? count + 128 : count)) continue;
     const uint64_t* free = placer.free.data() + 4 * block;
-    size_t at = block * 256;
-    for (unsigned w = 0; w < 4 && base == kNoNode; ++w) {
-      for (uint64_t m = free[w]; m; m &= m - 1) {
-        unsigned o = (w * 64 + static_cast<unsigned>(__builtin_ctzll(m))) ^ groups[0].label;
-        if (TestWord(placer.based, at + o)) continue;
-        size_t k = 1;
-        while (k < count && TestWord(placer.free, at + (o ^ groups[k].label))) ++k;
-        if (k == count) {
-          base = static_cast<uint32_t>(at + o);
-          break;
-        }
+    const uint64_t* based = placer.based.data() + 4 * block;
+    uint64_t fits[4];
+    for (unsigned w = 0; w < 4; ++w) fits[w] = free[w] & ~MoveBits(based[w ^ (first >> 6)], first & 63);
+    for (size_t k = 1; k < count && (fits[0] | fits[1] | fits[2] | fits[3]); ++k) {
+      unsigned d = first ^ groups[k].label;
+      for (unsigned w = 0; w < 4; ++w) fits[w] &= MoveBits(free[w ^ (d >> 6)], d & 63);
+    }
+    for (unsigned w = 0; w < 4; ++w) {
+      if (fits[w]) {
+        base = static_cast<uint32_t>(block * 256 + w * 64 + static_cast<unsigned>(__builtin_ctzll(fits[w]))) ^ first;
+        break;
       }
     }
   }
@@ -92,20 +125,41 @@ uint32_t PlaceChildren(MatchIndex& index, UnitPlacer& placer, const BuildGroup* 
   return base;
 }
 
-// The replacement of an entry in texts behind the number of the entry.
-uint32_t AddEndText(MatchIndex& index, const DictionaryEntry* entry) {
-  auto number = static_cast<uint32_t>(index.textEntries.size());
-  index.textEntries.push_back(entry);
+// The replacement of the entry list[k] in texts behind its number k.
+uint32_t AddEndText(AutomatonPart& index, size_t k) {
+  auto number = static_cast<uint32_t>(k);
   uint8_t bytes[4];
   std::memcpy(bytes, &number, 4);
   index.texts.insert(index.texts.end(), bytes, bytes + 4);
-  return AddText(index.texts, entry);
+  return AddText(index.texts, (*index.list)[k]);
+}
+
+// The longest key that ends before a unit, as a beginning keeps it.
+struct BestBefore {
+  uint32_t text = 0;  // offset + 1, or 0
+  uint8_t length = 0;
+};
+
+// A unit that the first four bytes of keys lead to, where none of them is a
+// control byte (depth: the bytes before the unit).
+void NoteBeginning(AutomatonPart& index, std::string_view key, size_t depth, uint32_t unit, BestBefore best) {
+  if (key.size() < 4) return;
+  for (size_t i = 1; i < 4; ++i) {
+    if (static_cast<uint8_t>(key[i]) < 0x20) return;
+  }
+  MatchIndex::Beginning b{};
+  std::memcpy(&b.four, key.data(), 4);
+  b.unit = unit;
+  b.bestText = best.text;
+  b.depth = static_cast<uint8_t>(depth);
+  b.bestLength = best.length;
+  index.beginnings.push_back(b);
 }
 
 // The unit for the keys of list[lo, hi), which all share their first depth
 // bytes and are at least that long (their units taken already).
-void BuildUnit(MatchIndex& index, UnitPlacer& placer, const std::vector<const DictionaryEntry*>& list, size_t lo,
-               size_t hi, size_t depth, uint32_t unit) {
+void BuildUnit(AutomatonPart& index, UnitPlacer& placer, const std::vector<const DictionaryEntry*>& list, size_t lo,
+               size_t hi, size_t depth, uint32_t unit, BestBefore best) {
   std::string_view first = EntryKey(list[lo]);
   // One key (the first of equal keys wins): a tail, except for a first
   // byte that the key goes on from, so that the unit of the first two bytes
@@ -117,15 +171,17 @@ void BuildUnit(MatchIndex& index, UnitPlacer& placer, const std::vector<const Di
       index.units[unit].value = static_cast<uint32_t>(index.texts.size());
       index.texts.push_back(static_cast<uint8_t>(first.size() - depth));
       index.texts.insert(index.texts.end(), first.begin() + static_cast<std::ptrdiff_t>(depth), first.end());
-      AddEndText(index, list[lo]);
+      AddEndText(index, lo);
+      if (depth <= 4) NoteBeginning(index, first, depth, unit, best);
       return;
     }
     BuildGroup only{static_cast<uint8_t>(first[depth]), lo, hi};
     uint32_t childBase = PlaceChildren(index, placer, &only, 1);
     index.units[unit].value = childBase;
-    BuildUnit(index, placer, list, lo, hi, depth + 1, childBase ^ only.label);
+    BuildUnit(index, placer, list, lo, hi, depth + 1, childBase ^ only.label, best);
     return;
   }
+  if (depth == 4) NoteBeginning(index, first, depth, unit, best);
   // The bytes that all keys of the range share (the first and the last key
   // share them with every key between) are a run of units with one child
   // each, placed without looking at the keys again.
@@ -136,15 +192,17 @@ void BuildUnit(MatchIndex& index, UnitPlacer& placer, const std::vector<const Di
     uint32_t childBase = PlaceChildren(index, placer, &only, 1);
     index.units[unit].value = childBase;
     unit = childBase ^ only.label;
+    if (depth + 1 == 4) NoteBeginning(index, first, 4, unit, best);
   }
   // Keys that end here are the smallest of the range and stand at its end.
   size_t ends = hi;
   while (ends > lo && EntryKey(list[ends - 1]).size() == depth) --ends;
   if (ends < hi) {
     index.units[unit].kind = kUnitInnerWithEnd;
-    uint32_t text = AddEndText(index, list[ends]);
+    uint32_t text = AddEndText(index, ends);
     if (index.ends.size() <= unit) index.ends.resize(index.units.size(), 0);
     index.ends[unit] = text;
+    best = {text + 1, static_cast<uint8_t>(depth)};
   }
   // The longer keys, grouped by their next byte (descending in the list),
   // on a stack shared by all levels.
@@ -166,32 +224,122 @@ void BuildUnit(MatchIndex& index, UnitPlacer& placer, const std::vector<const Di
   index.units[unit].value = childBase;
   for (size_t k = 0; k < count; ++k) {
     BuildGroup g = stack[base + k];
-    BuildUnit(index, placer, list, g.lo, g.hi, depth + 1, childBase ^ g.label);
+    BuildUnit(index, placer, list, g.lo, g.hi, depth + 1, childBase ^ g.label, best);
   }
   stack.resize(base);
 }
 
+void BuildPart(AutomatonPart& part) {
+  const std::vector<const DictionaryEntry*>& list = *part.list;
+  UnitPlacer& placer = part.placer;
+  part.units.reserve(2 * (part.hi - part.lo) + 512);
+  AddBlock(part, placer);
+  // Block 0 is the first bytes' only: nothing else is placed in it.
+  for (uint32_t u = 0; u < 256; ++u) TakeUnit(placer, u);
+  SetWord(placer.based, 0);
+  for (size_t i = part.lo; i < part.hi;) {
+    auto b = static_cast<uint8_t>(EntryKey(list[i])[0]);
+    size_t j = i + 1;
+    while (j < part.hi && static_cast<uint8_t>(EntryKey(list[j])[0]) == b) ++j;
+    part.units[b].check = static_cast<uint16_t>(b + 1u);
+    BuildUnit(part, placer, list, i, j, 1, b, {});
+    i = j;
+  }
+  part.ends.resize(part.units.size(), 0);
+  part.placer = {};
+}
+
+// From this many keys on, the automaton is built in parts on several threads.
+constexpr size_t kKeysForParts = 8192;
+constexpr size_t kMostParts = 4;
+
 // The automaton of the list (its first bytes no control bytes): the root
 // is unit 0 with base 0, so the unit of a first byte c is unit c.
 void BuildAutomaton(MatchIndex& index, const std::vector<const DictionaryEntry*>& list) {
-  UnitPlacer placer;
-  index.units.reserve(2 * list.size() + 512);
-  AddBlock(index, placer);
-  TakeUnit(placer, 0);
-  SetWord(placer.based, 0);
-  std::vector<BuildGroup> firsts;
-  for (size_t i = 0; i < list.size();) {
-    auto b = static_cast<uint8_t>(EntryKey(list[i])[0]);
-    size_t j = i + 1;
-    while (j < list.size() && static_cast<uint8_t>(EntryKey(list[j])[0]) == b) ++j;
-    firsts.push_back({b, i, j});
-    TakeUnit(placer, b);
-    index.units[b].check = static_cast<uint16_t>(b + 1u);
-    index.root[b] = b;
+  // The parts: whole first bytes, about as many keys in each.
+  size_t partCount = list.size() >= kKeysForParts ? kMostParts : 1;
+  std::vector<AutomatonPart> parts(partCount);
+  size_t used = 0;
+  for (size_t i = 0, t = 0; i < list.size() && t < partCount; ++t) {
+    size_t target = t + 1 == partCount ? list.size() : list.size() * (t + 1) / partCount;
+    size_t j = std::max(i + 1, target);
+    while (j < list.size() && EntryKey(list[j])[0] == EntryKey(list[j - 1])[0]) ++j;
+    parts[t].list = &list;
+    parts[t].lo = i;
+    parts[t].hi = j;
+    used = t + 1;
     i = j;
   }
-  for (const BuildGroup& g : firsts) BuildUnit(index, placer, list, g.lo, g.hi, 1, g.label);
-  index.ends.resize(index.units.size(), 0);
+  parts.resize(used);
+  // The first part on this thread; a thread the system refuses leaves its
+  // part to this one too.
+  std::vector<pthread_t> threads(parts.size());
+  std::vector<bool> started(parts.size(), false);
+  auto build = [](void* context) -> void* {
+    BuildPart(*static_cast<AutomatonPart*>(context));
+    return nullptr;
+  };
+  for (size_t t = 1; t < parts.size(); ++t) started[t] = pthread_create(&threads[t], nullptr, build, &parts[t]) == 0;
+  for (size_t t = 0; t < parts.size(); ++t) {
+    if (!started[t]) BuildPart(parts[t]);
+  }
+  for (size_t t = 1; t < parts.size(); ++t) {
+    if (started[t]) pthread_join(threads[t], nullptr);
+  }
+  // The parts joined: block 0 of all of them is the root's block, their
+  // other blocks follow one another, their texts too.
+  size_t unitCount = 256;
+  size_t textCount = 0;
+  size_t beginningCount = 0;
+  for (const AutomatonPart& part : parts) {
+    unitCount += part.units.size() - 256;
+    textCount += part.texts.size();
+    beginningCount += part.beginnings.size();
+  }
+  index.units.assign(unitCount, TrieUnit{0, 0, kUnitInner, 0});
+  index.ends.assign(unitCount, 0);
+  index.texts.reserve(textCount + kTextPadding);
+  std::vector<MatchIndex::Beginning> noted;
+  noted.reserve(beginningCount);
+  size_t unitAt = 256;
+  for (AutomatonPart& part : parts) {
+    auto shift = static_cast<uint32_t>(unitAt - 256);
+    auto textShift = static_cast<uint32_t>(index.texts.size());
+    auto move = [&](uint32_t from, uint32_t to) {
+      TrieUnit u = part.units[from];
+      if (u.check != 0) {
+        u.value += u.kind == kUnitTail ? textShift : shift;
+        if (u.kind == kUnitInnerWithEnd) index.ends[to] = part.ends[from] + textShift;
+      }
+      index.units[to] = u;
+    };
+    for (size_t u = 256; u < part.units.size(); ++u) move(static_cast<uint32_t>(u), static_cast<uint32_t>(u + shift));
+    for (uint32_t c = 0; c < 256; ++c) {
+      if (part.units[c].check == 0) continue;
+      move(c, c);
+      index.root[c] = c;
+    }
+    index.texts.insert(index.texts.end(), part.texts.begin(), part.texts.end());
+    for (MatchIndex::Beginning b : part.beginnings) {
+      b.unit += shift;
+      if (b.bestText) b.bestText += textShift;
+      noted.push_back(b);
+    }
+    unitAt += part.units.size() - 256;
+    part = AutomatonPart{};
+  }
+  index.textEntries.assign(list.begin(), list.end());
+  // The beginnings noted on the way, in a table with a slot in two at most
+  // in use.
+  size_t slots = 16;
+  while (slots < 2 * noted.size()) slots *= 2;
+  index.beginnings.assign(slots, MatchIndex::Beginning{});
+  for (const MatchIndex::Beginning& b : noted) {
+    size_t i = HashSlot(b.four, slots - 1);
+    while (index.beginnings[i].four != 0) i = (i + 1) & (slots - 1);
+    index.beginnings[i] = b;
+  }
+  index.prefetchBeginnings = slots * sizeof(MatchIndex::Beginning) > (size_t{256} << 10);
 }
 
 // The filter of four-byte beginnings and the table of three-byte keys,
@@ -274,76 +422,15 @@ void BuildShortKeyTables(MatchIndex& index, const std::vector<const DictionaryEn
       }
     }
   }
-  // The table of beginnings has a slot in two at most in use.
-  size_t slots = 16;
-  while (slots < 2 * beginnings) slots *= 2;
-  index.longBeginnings.assign(slots, MatchIndex::LongKeyBeginning{});
-  index.longKeys.clear();
-  index.longEntries.clear();
-  std::vector<MatchIndex::LongKey> keys;
-  for (size_t i = 0; i < list.size();) {
-    if (!heads[i].cleanFour) {
-      ++i;
-      continue;
-    }
-    size_t mask = slots - 1;
-    // The table is larger than the cache: its slots for the keys a little
-    // further on are fetched meanwhile.
-    if (i + 8 < list.size()) __builtin_prefetch(&index.longBeginnings[HashSlot(heads[i + 8].four, mask)]);
-    size_t j = i + 1;
-    while (j < list.size() && sameBeginning(j, i)) ++j;
-    uint32_t four = heads[i].four;
-    size_t slot = HashSlot(four, mask);
-    while (index.longBeginnings[slot].four != 0) slot = (slot + 1) & mask;
-    MatchIndex::LongKeyBeginning& beginning = index.longBeginnings[slot];
-    beginning.four = four;
-    keys.clear();
-    if (j + 16 < list.size()) __builtin_prefetch(list[j + 16]);
-    bool compared = j - i <= kMostLongKeysCompared;
-    for (size_t k = i; k < j && compared; ++k) {
-      std::string_view rest = EntryKey(list[k]).substr(4);
-      if (rest.size() > sizeof(MatchIndex::LongKey::rest)) {
-        compared = false;
-        break;
-      }
-      if (k > i && rest == EntryKey(list[k - 1]).substr(4)) continue;  // the first of equal keys wins
-      MatchIndex::LongKey entry{};
-      std::memcpy(entry.rest, rest.data(), rest.size());
-      entry.entry = static_cast<uint32_t>(index.longEntries.size());
-      entry.restLength = static_cast<uint8_t>(rest.size());
-      entry.text = AddText(index.shortKeyTexts, list[k]);
-      index.longEntries.push_back(list[k]);
-      keys.push_back(entry);
-    }
-    if (!compared) {
-      index.longEntries.resize(index.longEntries.size() - keys.size());
-    } else {
-      beginning.count = static_cast<uint32_t>(keys.size());
-      beginning.firstKey = keys[0];
-      std::string_view replacement = EntryReplacement(index.longEntries[keys[0].entry]);
-      if (replacement.size() <= MatchIndex::kInlineText) {
-        beginning.firstText[0] = static_cast<uint8_t>(replacement.size());
-        std::memcpy(beginning.firstText + 1, replacement.data(), replacement.size());
-      } else {
-        beginning.firstText[0] = 0xFF;
-      }
-      beginning.first = static_cast<uint32_t>(index.longKeys.size());
-      index.longKeys.insert(index.longKeys.end(), keys.begin() + 1, keys.end());
-    }
-    i = j;
-  }
-  index.prefetchBeginnings = slots * sizeof(MatchIndex::LongKeyBeginning) > (size_t{256} << 10);
 }
 
-// The texts of the short and long key tables behind those of the trie.
+// The texts of the three-byte table behind those of the automaton.
 void JoinTexts(MatchIndex& index) {
   auto base = static_cast<uint32_t>(index.texts.size());
   index.texts.insert(index.texts.end(), index.shortKeyTexts.begin(), index.shortKeyTexts.end());
   index.texts.resize(index.texts.size() + kTextPadding, 0);
   index.shortKeyTexts = {};
   for (MatchIndex::ThreeByteKey& k : index.threeBytes) k.text += base;
-  for (MatchIndex::LongKeyBeginning& b : index.longBeginnings) b.firstKey.text += base;
-  for (MatchIndex::LongKey& k : index.longKeys) k.text += base;
 }
 
 }  // namespace
@@ -358,14 +445,10 @@ void BuildMatchIndex(MatchIndex& index, const std::vector<DictionaryEntry*>& ent
   // key has no first byte.
   std::vector<const DictionaryEntry*> list;
   list.reserve(entries.size());
-  size_t textBytes = 0;  // what the texts take at most (the automaton's and the tables')
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i + 16 < entries.size()) __builtin_prefetch(entries[i + 16]);
     const DictionaryEntry* e = entries[i];
-    if (e->KeyLength > 0 && !IsControlChar(static_cast<uint8_t>(EntryKey(e)[0]))) {
-      list.push_back(e);
-      textBytes += size_t{e->KeyLength} + 2 * size_t{e->ReplacementLength} + 7;
-    }
+    if (e->KeyLength > 0 && !IsControlChar(static_cast<uint8_t>(EntryKey(e)[0]))) list.push_back(e);
   }
   // The tables of short and long keys do not depend on the trie: for a
   // large dictionary they are built on a second thread meanwhile.
@@ -383,8 +466,6 @@ void BuildMatchIndex(MatchIndex& index, const std::vector<DictionaryEntry*>& ent
   };
   bool twoBuilders =
       list.size() >= kKeysForTwoBuilders && pthread_create(&shortKeyBuilder, nullptr, buildShortKeys, &work) == 0;
-  index.texts.reserve(textBytes + kTextPadding);
-  index.textEntries.reserve(list.size());
   BuildAutomaton(index, list);
   // The decision of each first byte and non-control second byte.
   index.pairs.assign(size_t{1} << 16, kPairNoMatch);
@@ -424,9 +505,7 @@ void ReleaseMatchIndex(MatchIndex& index) {
   index.threeBytes = {};
   index.threeByteStarts = {};
   index.fourFilter = {};
-  index.longBeginnings = {};
-  index.longKeys = {};
-  index.longEntries = {};
+  index.beginnings = {};
   index.texts = {};
   index.shortKeyTexts = {};
   index.pairMay = {};

@@ -55,9 +55,6 @@ enum : uint8_t {
 // two or three bytes).
 constexpr uint8_t kQuietUnlessFour = 2;
 
-// Beginnings with more keys than this are left to the trie.
-constexpr size_t kMostLongKeysCompared = 24;
-
 struct MatchIndex {
   uint32_t root[256];  // the unit of each first byte, or kNoNode (the root is unit 0, with base 0)
   std::vector<TrieUnit> units;
@@ -83,41 +80,29 @@ struct MatchIndex {
   // without a control byte among them: a bit for each value of their hash.
   std::vector<uint8_t> fourFilter;
   uint32_t fourFilterMask = 0;  // the number of its bits - 1
-  // The keys of four bytes or more by their first four bytes (without a
-  // control byte), so that most attempts are settled by comparing the rest
-  // of a few keys with the text at once: for each such beginning (open
-  // addressing) its keys in list order, the first of equal keys only.
-  // count 0: too many keys, or a key too long, to be compared so; the trie
-  // decides. The first key stands in the slot itself, so that with a large
-  // dictionary, where most beginnings have one key, one look at memory
-  // finds it; the others are in longKeys from first on.
-  struct LongKey {
-    uint8_t rest[16];  // the bytes after the first four, zero behind them
-    uint32_t entry;    // into longEntries
-    uint32_t text;     // the replacement, in texts
-    uint8_t restLength;
-  };
-  // A slot is one cache line, and holds the first key's replacement too
-  // where it fits (its length, then its bytes), so that the most common
-  // match, the only key of its beginning, takes one look at memory.
-  static constexpr size_t kInlineText = 23;
-  struct alignas(64) LongKeyBeginning {
+  // Where the walk of the keys of four bytes or more goes on, by their
+  // first four bytes (none a control byte; open addressing): the unit the
+  // four bytes lead to (or the tail that begins before their end; depth:
+  // how many of them lie before the unit), and the longest key that ends
+  // before the unit (bestText: its replacement's offset in texts + 1, 0 for
+  // none; bestLength: its bytes), so that a walk that begins with them
+  // takes one look at memory instead of four.
+  struct Beginning {
     uint32_t four;  // as in memory; 0 for a free slot
-    uint32_t first;
-    uint32_t count;
-    LongKey firstKey;
-    uint8_t firstText[kInlineText + 1];  // the first key's replacement, or a length of 0xFF where it is in texts
+    uint32_t unit;
+    uint32_t bestText;
+    uint8_t depth;
+    uint8_t bestLength;
+    uint8_t unused[2];
   };
-  std::vector<LongKeyBeginning> longBeginnings;
-  std::vector<LongKey> longKeys;
-  std::vector<const DictionaryEntry*> longEntries;
+  std::vector<Beginning> beginnings;
   bool prefetchBeginnings = false;  // the table is larger than the caches closest to the processor
   // The replacements of the entries that the tables above lead to, each as
   // its length and its bytes, so that a match writes its replacement from
   // memory near the tables, never from the entries themselves (which lie
   // in the order of the file); kTextPadding bytes behind the last.
   std::vector<uint8_t> texts;
-  std::vector<uint8_t> shortKeyTexts;  // those of the short and long key tables while they are built
+  std::vector<uint8_t> shortKeyTexts;  // those of the three-byte table while it is built
   // The prefilter's tables (prefilter.h). For passing over the characters
   // that cannot change the output: the bytes of a character at each first
   // byte (2 for a lead byte, else 1), and for each first byte a row of the

@@ -4,10 +4,10 @@
 // hand either asks for more or, at the end of the input, counts as a
 // mismatch of every key that goes on past it.
 //
-// Most attempts are settled without the trie: the pair decision of the
-// first two bytes, the table of three-byte keys, and the keys of four bytes
-// or more compared by their first four bytes (FindLongKey); the trie walk
-// decides the rest.
+// Most attempts are settled by the pair decision of the first two bytes, or
+// where no key of four bytes or more can begin with the first four, by the
+// table of three-byte keys; the rest walk the automaton, from the unit of
+// their first four bytes where they are no control bytes.
 #pragma once
 
 #include <cstddef>
@@ -39,67 +39,23 @@ inline const MatchIndex::ThreeByteKey* FindThreeByteKey(const MatchIndex& index,
   }
 }
 
-enum class LongMatch {
-  Found,      // the longest key of four bytes or more that matches
-  None,       // no key of four bytes or more matches
-  Undecided,  // the trie must decide
-};
+// Where the walk of the keys that begin with four bytes (none a control
+// byte; as they lie in memory) goes on, or nullptr where no key of four
+// bytes or more begins with them.
+inline const MatchIndex::Beginning* FindBeginning(const MatchIndex& index, uint32_t four) {
+  const std::vector<MatchIndex::Beginning>& table = index.beginnings;
+  size_t mask = table.size() - 1;
+  for (size_t i = HashSlot(four, mask);; i = (i + 1) & mask) {
+    if (table[i].four == four) return &table[i];
+    if (table[i].four == 0) return nullptr;
+  }
+}
 
-// The keys of four bytes or more at at[0, 4), which the caller has seen to
-// be no control bytes, with at[4, 20) in hand: the first of them in list
-// order whose rest equals the text's next bytes. A control byte among those
-// is not passed over here: a key that the text matches up to it is left
-// undecided.
-// The found key's replacement (its length, then its bytes) is in replacement;
-// inlined says that it is in the slot, where fewer bytes than in the texts
-// may be read behind it (MatchIndex::kInlineText in all).
-inline LongMatch FindLongKey(const MatchIndex& index, const uint8_t* at, const MatchIndex::LongKey*& found,
-                             size_t& length, const uint8_t*& replacement, bool& inlined) {
-  const std::vector<MatchIndex::LongKeyBeginning>& table = index.longBeginnings;
+// The slot of the four bytes at at, on its way into the cache.
+inline void PrefetchBeginning(const MatchIndex& index, const uint8_t* at) {
   uint32_t four;
   std::memcpy(&four, at, 4);
-  size_t mask = table.size() - 1;
-  size_t slot = HashSlot(four, mask);
-  while (table[slot].four != four) {
-    if (table[slot].four == 0) return LongMatch::None;
-    slot = (slot + 1) & mask;
-  }
-  const MatchIndex::LongKeyBeginning& beginning = table[slot];
-  if (beginning.count == 0) return LongMatch::Undecided;
-    // Bit k of same: at[4 + k] equals the key's byte; the first control byte
-    // of the text from at[4] on (16 where none).
-#if defined(__SSE2__)
-  __m128i text = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 4));
-  auto controls =
-      static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(text, _mm_set1_epi8(0x1F)), text)));
-#else
-  uint32_t controls = 0;
-  for (int k = 0; k < 16; ++k) controls |= uint32_t{at[4 + k] < 0x20} << k;
-#endif
-  uint32_t firstControl = static_cast<uint32_t>(__builtin_ctz(controls | 0x10000));
-  const MatchIndex::LongKey* others = index.longKeys.data() + beginning.first;
-  for (uint32_t k = 0; k < beginning.count; ++k) {
-    const MatchIndex::LongKey* key = k == 0 ? &beginning.firstKey : others + (k - 1);
-#if defined(__SSE2__)
-    auto same = static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(text, _mm_loadu_si128(reinterpret_cast<const __m128i*>(key->rest)))));
-#else
-    uint32_t same = 0;
-    for (int k = 0; k < 16; ++k) same |= uint32_t{at[4 + k] == key->rest[k]} << k;
-#endif
-    auto mismatch = static_cast<uint32_t>(__builtin_ctz(~same | 0x10000));
-    uint32_t restLength = key->restLength;
-    if (mismatch < std::min(restLength, firstControl)) continue;
-    if (mismatch >= restLength && restLength <= firstControl) {
-      found = key;
-      length = 4 + restLength;
-      inlined = k == 0 && beginning.firstText[0] != 0xFF;
-      replacement = inlined ? beginning.firstText : index.texts.data() + key->text;
-      return LongMatch::Found;
-    }
-    return LongMatch::Undecided;
-  }
-  return LongMatch::None;
+  __builtin_prefetch(&index.beginnings[HashSlot(four, index.beginnings.size() - 1)]);
 }
 
 enum class WalkEnd {
@@ -159,15 +115,13 @@ inline Walk WalkTail(const uint8_t* tail, const uint8_t* best, size_t bestEnd, c
   return {WalkEnd::Match, text, p, p};
 }
 
-// Follows the text's non-control bytes from buf[q] down the automaton and
-// keeps the longest key that ends on the way.
-inline Walk WalkTrie(const MatchIndex& index, const uint8_t* buf, size_t q, size_t end, bool atEnd) {
+// Follows the text's non-control bytes from buf[p] down the automaton from
+// unit u and keeps the longest key that ends on the way (best: the one
+// before u, matched up to bestEnd).
+inline Walk WalkUnits(const MatchIndex& index, uint32_t u, const uint8_t* best, size_t bestEnd, const uint8_t* buf,
+                      size_t p, size_t end, bool atEnd) {
   const TrieUnit* units = index.units.data();
   const uint8_t* texts = index.texts.data();
-  uint32_t u = index.root[buf[q]];
-  const uint8_t* best = nullptr;
-  size_t bestEnd = 0;
-  size_t p = q + 1;
   for (;;) {
     TrieUnit unit = units[u];
     if (unit.kind == kUnitTail) return WalkTail(texts + unit.value, best, bestEnd, buf, p, end, atEnd);
@@ -182,4 +136,17 @@ inline Walk WalkTrie(const MatchIndex& index, const uint8_t* buf, size_t q, size
     if (units[child].check != b + 1u) return Mismatch(best, bestEnd, p);
     u = child;
   }
+}
+
+// The walk from buf[q].
+inline Walk WalkTrie(const MatchIndex& index, const uint8_t* buf, size_t q, size_t end, bool atEnd) {
+  return WalkUnits(index, index.root[buf[q]], nullptr, 0, buf, q + 1, end, atEnd);
+}
+
+// The same where buf[q, q + 4) are no control bytes and begin keys of four
+// bytes or more (beginning).
+inline Walk WalkFromBeginning(const MatchIndex& index, const MatchIndex::Beginning& beginning, const uint8_t* buf,
+                              size_t q, size_t end, bool atEnd) {
+  const uint8_t* best = beginning.bestText ? index.texts.data() + beginning.bestText - 1 : nullptr;
+  return WalkUnits(index, beginning.unit, best, q + beginning.bestLength, buf, q + beginning.depth, end, atEnd);
 }

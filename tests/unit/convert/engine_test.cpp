@@ -573,7 +573,8 @@ TEST_F(EngineTest, FastEngineAgreesWithTheReferenceOnLargeDictionaries) {
     // A few crowded beginnings (one of each length up to eight bytes).
     std::vector<std::string> beginnings;
     for (size_t n = 1; n <= 8; ++n) beginnings.push_back(bytes(n));
-    size_t entries = 2000 + random() % 3000;
+    // (From about 8,000 keys on, the index is built in parts on threads.)
+    size_t entries = round % 2 ? 9000 + random() % 4000 : 2000 + random() % 3000;
     for (size_t i = 0; i < entries; ++i) {
       std::string key;
       int how = static_cast<int>(random() % 8);
