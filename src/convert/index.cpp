@@ -98,6 +98,19 @@ uint32_t PlaceChildren(AutomatonPart& index, UnitPlacer& placer, const BuildGrou
     if (placer.freeCount[block] < (count >= kWideNode ? count + 128 : count)) continue;
     const uint64_t* free = placer.free.data() + 4 * block;
     const uint64_t* based = placer.based.data() + 4 * block;
+    if (count == 1) {
+      // One child: nearly any free unit will do; its base is rarely in use.
+      for (unsigned w = 0; w < 4 && base == kNoNode; ++w) {
+        for (uint64_t m = free[w]; m; m &= m - 1) {
+          unsigned f = w * 64 + static_cast<unsigned>(__builtin_ctzll(m));
+          if (!((based[(f ^ first) >> 6] >> ((f ^ first) & 63)) & 1)) {
+            base = static_cast<uint32_t>(block * 256 + (f ^ first));
+            break;
+          }
+        }
+      }
+      continue;
+    }
     uint64_t fits[4];
     for (unsigned w = 0; w < 4; ++w) fits[w] = free[w] & ~MoveBits(based[w ^ (first >> 6)], first & 63);
     for (size_t k = 1; k < count && (fits[0] | fits[1] | fits[2] | fits[3]); ++k) {
@@ -149,6 +162,7 @@ void NoteBeginning(AutomatonPart& index, std::string_view key, size_t depth, uin
   }
   MatchIndex::Beginning b{};
   std::memcpy(&b.four, key.data(), 4);
+  b.first = {};
   b.unit = unit;
   b.bestText = best.text;
   b.depth = static_cast<uint8_t>(depth);
@@ -338,6 +352,7 @@ void BuildAutomaton(MatchIndex& index, const std::vector<const DictionaryEntry*>
     size_t i = HashSlot(b.four, slots - 1);
     while (index.beginnings[i].four != 0) i = (i + 1) & (slots - 1);
     index.beginnings[i] = b;
+    index.beginnings[i].first = index.units[b.unit];
   }
   index.prefetchBeginnings = slots * sizeof(MatchIndex::Beginning) > (size_t{256} << 10);
 }

@@ -86,14 +86,15 @@ struct MatchIndex {
   // how many of them lie before the unit), and the longest key that ends
   // before the unit (bestText: its replacement's offset in texts + 1, 0 for
   // none; bestLength: its bytes), so that a walk that begins with them
-  // takes one look at memory instead of four.
-  struct Beginning {
+  // takes one look at memory instead of five.
+  struct alignas(32) Beginning {
     uint32_t four;  // as in memory; 0 for a free slot
     uint32_t unit;
     uint32_t bestText;
     uint8_t depth;
     uint8_t bestLength;
     uint8_t unused[2];
+    TrieUnit first;  // a copy of the unit, so that the walk's first step needs no other look
   };
   std::vector<Beginning> beginnings;
   bool prefetchBeginnings = false;  // the table is larger than the caches closest to the processor

@@ -116,14 +116,13 @@ inline Walk WalkTail(const uint8_t* tail, const uint8_t* best, size_t bestEnd, c
 }
 
 // Follows the text's non-control bytes from buf[p] down the automaton from
-// unit u and keeps the longest key that ends on the way (best: the one
-// before u, matched up to bestEnd).
-inline Walk WalkUnits(const MatchIndex& index, uint32_t u, const uint8_t* best, size_t bestEnd, const uint8_t* buf,
-                      size_t p, size_t end, bool atEnd) {
+// unit u (its content in unit) and keeps the longest key that ends on the
+// way (best: the one before u, matched up to bestEnd).
+inline Walk WalkUnits(const MatchIndex& index, uint32_t u, TrieUnit unit, const uint8_t* best, size_t bestEnd,
+                      const uint8_t* buf, size_t p, size_t end, bool atEnd) {
   const TrieUnit* units = index.units.data();
   const uint8_t* texts = index.texts.data();
   for (;;) {
-    TrieUnit unit = units[u];
     if (unit.kind == kUnitTail) return WalkTail(texts + unit.value, best, bestEnd, buf, p, end, atEnd);
     if (unit.kind == kUnitInnerWithEnd) {
       best = texts + index.ends[u];
@@ -132,15 +131,16 @@ inline Walk WalkUnits(const MatchIndex& index, uint32_t u, const uint8_t* best, 
     while (p < end && buf[p] < 0x20) ++p;
     if (p == end) return EndOfBytes(atEnd, best, bestEnd, p);
     uint8_t b = buf[p++];
-    uint32_t child = unit.value ^ b;
-    if (units[child].check != b + 1u) return Mismatch(best, bestEnd, p);
-    u = child;
+    u = unit.value ^ b;
+    unit = units[u];
+    if (unit.check != b + 1u) return Mismatch(best, bestEnd, p);
   }
 }
 
 // The walk from buf[q].
 inline Walk WalkTrie(const MatchIndex& index, const uint8_t* buf, size_t q, size_t end, bool atEnd) {
-  return WalkUnits(index, index.root[buf[q]], nullptr, 0, buf, q + 1, end, atEnd);
+  uint32_t u = index.root[buf[q]];
+  return WalkUnits(index, u, index.units[u], nullptr, 0, buf, q + 1, end, atEnd);
 }
 
 // The same where buf[q, q + 4) are no control bytes and begin keys of four
@@ -148,5 +148,6 @@ inline Walk WalkTrie(const MatchIndex& index, const uint8_t* buf, size_t q, size
 inline Walk WalkFromBeginning(const MatchIndex& index, const MatchIndex::Beginning& beginning, const uint8_t* buf,
                               size_t q, size_t end, bool atEnd) {
   const uint8_t* best = beginning.bestText ? index.texts.data() + beginning.bestText - 1 : nullptr;
-  return WalkUnits(index, beginning.unit, best, q + beginning.bestLength, buf, q + beginning.depth, end, atEnd);
+  return WalkUnits(index, beginning.unit, beginning.first, best, q + beginning.bestLength, buf, q + beginning.depth,
+                   end, atEnd);
 }
