@@ -162,8 +162,7 @@ void NoteBeginning(AutomatonPart& index, std::string_view key, size_t depth, uin
   }
   MatchIndex::Beginning b{};
   std::memcpy(&b.four, key.data(), 4);
-  b.first = {};
-  b.unit = unit;
+  b.value = unit;
   b.bestText = best.text;
   b.depth = static_cast<uint8_t>(depth);
   b.bestLength = best.length;
@@ -335,7 +334,7 @@ void BuildAutomaton(MatchIndex& index, const std::vector<const DictionaryEntry*>
     }
     index.texts.insert(index.texts.end(), part.texts.begin(), part.texts.end());
     for (MatchIndex::Beginning b : part.beginnings) {
-      b.unit += shift;
+      b.value += shift;
       if (b.bestText) b.bestText += textShift;
       noted.push_back(b);
     }
@@ -351,8 +350,16 @@ void BuildAutomaton(MatchIndex& index, const std::vector<const DictionaryEntry*>
   for (const MatchIndex::Beginning& b : noted) {
     size_t i = HashSlot(b.four, slots - 1);
     while (index.beginnings[i].four != 0) i = (i + 1) & (slots - 1);
-    index.beginnings[i] = b;
-    index.beginnings[i].first = index.units[b.unit];
+    // (Noted, value is the unit.)
+    MatchIndex::Beginning& slot = index.beginnings[i];
+    slot = b;
+    TrieUnit unit = index.units[b.value];
+    slot.value = unit.value;
+    slot.kind = unit.kind == kUnitTail ? kUnitTail : kUnitInner;
+    if (unit.kind == kUnitInnerWithEnd) {
+      slot.bestText = index.ends[b.value] + 1;
+      slot.bestLength = b.depth;
+    }
   }
   index.prefetchBeginnings = slots * sizeof(MatchIndex::Beginning) > (size_t{256} << 10);
 }

@@ -83,18 +83,19 @@ struct MatchIndex {
   // Where the walk of the keys of four bytes or more goes on, by their
   // first four bytes (none a control byte; open addressing): the unit the
   // four bytes lead to (or the tail that begins before their end; depth:
-  // how many of them lie before the unit), and the longest key that ends
-  // before the unit (bestText: its replacement's offset in texts + 1, 0 for
-  // none; bestLength: its bytes), so that a walk that begins with them
-  // takes one look at memory instead of five.
-  struct alignas(32) Beginning {
+  // how many of them lie before the unit) as its kind and value, and the
+  // longest key that ends with the unit or before it (bestText: its
+  // replacement's offset in texts + 1, 0 for none; bestLength: its bytes),
+  // so that a walk that begins with them takes one look at a slot of 16
+  // bytes instead of five looks at memory.
+  struct Beginning {
     uint32_t four;  // as in memory; 0 for a free slot
-    uint32_t unit;
+    uint32_t value;
     uint32_t bestText;
+    uint8_t kind;  // kUnitInner or kUnitTail
     uint8_t depth;
     uint8_t bestLength;
-    uint8_t unused[2];
-    TrieUnit first;  // a copy of the unit, so that the walk's first step needs no other look
+    uint8_t unused;
   };
   std::vector<Beginning> beginnings;
   bool prefetchBeginnings = false;  // the table is larger than the caches closest to the processor

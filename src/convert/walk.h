@@ -148,6 +148,6 @@ inline Walk WalkTrie(const MatchIndex& index, const uint8_t* buf, size_t q, size
 inline Walk WalkFromBeginning(const MatchIndex& index, const MatchIndex::Beginning& beginning, const uint8_t* buf,
                               size_t q, size_t end, bool atEnd) {
   const uint8_t* best = beginning.bestText ? index.texts.data() + beginning.bestText - 1 : nullptr;
-  return WalkUnits(index, beginning.unit, beginning.first, best, q + beginning.bestLength, buf, q + beginning.depth,
-                   end, atEnd);
+  TrieUnit unit{beginning.value, 0, beginning.kind, 0};
+  return WalkUnits(index, 0, unit, best, q + beginning.bestLength, buf, q + beginning.depth, end, atEnd);
 }
