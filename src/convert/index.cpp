@@ -59,7 +59,6 @@ void AddBlock(AutomatonPart& index, UnitPlacer& placer) {
   placer.open.push_back(block);
 }
 
-inline bool TestWord(const std::vector<uint64_t>& bits, size_t n) { return (bits[n >> 6] >> (n & 63)) & 1; }
 inline void SetWord(std::vector<uint64_t>& bits, size_t n) { bits[n >> 6] |= uint64_t{1} << (n & 63); }
 
 void TakeUnit(UnitPlacer& placer, uint32_t unit) {
