@@ -110,17 +110,16 @@ uint32_t PlaceChildren(AutomatonPart& index, UnitPlacer& placer, const BuildGrou
       }
       continue;
     }
-    uint64_t fits[4];
-    for (unsigned w = 0; w < 4; ++w) fits[w] = free[w] & ~MoveBits(based[w ^ (first >> 6)], first & 63);
-    for (size_t k = 1; k < count && (fits[0] | fits[1] | fits[2] | fits[3]); ++k) {
-      unsigned d = first ^ groups[k].label;
-      for (unsigned w = 0; w < 4; ++w) fits[w] &= MoveBits(free[w ^ (d >> 6)], d & 63);
-    }
-    for (unsigned w = 0; w < 4; ++w) {
-      if (fits[w]) {
-        base = static_cast<uint32_t>(block * 256 + w * 64 + static_cast<unsigned>(__builtin_ctzll(fits[w]))) ^ first;
-        break;
+    // A quarter of the block at a time: most nodes fit in the first quarter
+    // with room.
+    for (unsigned w = 0; w < 4 && base == kNoNode; ++w) {
+      uint64_t fits = free[w] & ~MoveBits(based[w ^ (first >> 6)], first & 63);
+      for (size_t k = 1; k < count && fits; ++k) {
+        unsigned d = first ^ groups[k].label;
+        fits &= MoveBits(free[w ^ (d >> 6)], d & 63);
       }
+      if (fits)
+        base = static_cast<uint32_t>(block * 256 + w * 64 + static_cast<unsigned>(__builtin_ctzll(fits))) ^ first;
     }
   }
   if (base == kNoNode) {
