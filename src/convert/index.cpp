@@ -39,10 +39,19 @@ struct AutomatonPart {
   size_t lo = 0, hi = 0;  // its keys, whole groups of first bytes
   std::vector<TrieUnit> units;
   std::vector<uint32_t> ends;
-  std::vector<uint8_t> texts;
+  std::vector<uint8_t> texts;  // sized for the most its keys can take; textsUsed of it in use
+  size_t textsUsed = 0;
   std::vector<MatchIndex::Beginning> beginnings;
   UnitPlacer placer;
 };
+
+// Bytes appended to a part's texts: their offset there.
+inline uint32_t AppendBytes(AutomatonPart& part, const void* bytes, size_t count) {
+  auto at = static_cast<uint32_t>(part.textsUsed);
+  std::memcpy(part.texts.data() + at, bytes, count);
+  part.textsUsed += count;
+  return at;
+}
 
 constexpr size_t kOpenBlocks = 8;
 constexpr size_t kWideNode = 24;
@@ -141,8 +150,12 @@ uint32_t AddEndText(AutomatonPart& index, size_t k) {
   auto number = static_cast<uint32_t>(k);
   uint8_t bytes[4];
   std::memcpy(bytes, &number, 4);
-  index.texts.insert(index.texts.end(), bytes, bytes + 4);
-  return AddText(index.texts, (*index.list)[k]);
+  AppendBytes(index, bytes, 4);
+  std::string_view replacement = EntryReplacement((*index.list)[k]);
+  auto length = static_cast<uint8_t>(replacement.size());
+  uint32_t at = AppendBytes(index, &length, 1);
+  AppendBytes(index, replacement.data(), replacement.size());
+  return at;
 }
 
 // The longest key that ends before a unit, as a beginning keeps it.
@@ -179,9 +192,9 @@ void BuildUnit(AutomatonPart& index, UnitPlacer& placer, const std::vector<const
   if (first == last) {
     if (depth >= 2 || first.size() == depth) {
       index.units[unit].kind = kUnitTail;
-      index.units[unit].value = static_cast<uint32_t>(index.texts.size());
-      index.texts.push_back(static_cast<uint8_t>(first.size() - depth));
-      index.texts.insert(index.texts.end(), first.begin() + static_cast<std::ptrdiff_t>(depth), first.end());
+      auto rest = static_cast<uint8_t>(first.size() - depth);
+      index.units[unit].value = AppendBytes(index, &rest, 1);
+      AppendBytes(index, first.data() + depth, rest);
       AddEndText(index, lo);
       if (depth <= 4) NoteBeginning(index, first, depth, unit, best);
       return;
@@ -244,6 +257,12 @@ void BuildPart(AutomatonPart& part) {
   const std::vector<const DictionaryEntry*>& list = *part.list;
   UnitPlacer& placer = part.placer;
   part.units.reserve(2 * (part.hi - part.lo) + 512);
+  size_t most = 0;  // a key's rest, its replacement and their lengths, the entry's number
+  for (size_t k = part.lo; k < part.hi; ++k) {
+    if (k + 16 < part.hi) __builtin_prefetch(list[k + 16]);
+    most += size_t{list[k]->KeyLength} + list[k]->ReplacementLength + 6;
+  }
+  part.texts.resize(most);
   AddBlock(part, placer);
   // Block 0 is the first bytes' only: nothing else is placed in it.
   for (uint32_t u = 0; u < 256; ++u) TakeUnit(placer, u);
@@ -257,6 +276,7 @@ void BuildPart(AutomatonPart& part) {
     i = j;
   }
   part.ends.resize(part.units.size(), 0);
+  part.texts.resize(part.textsUsed);
   part.placer = {};
 }
 
