@@ -490,8 +490,9 @@ void BuildMatchIndex(MatchIndex& index, const std::vector<DictionaryEntry*>& ent
     const DictionaryEntry* e = entries[i];
     if (e->KeyLength > 0 && !IsControlChar(static_cast<uint8_t>(EntryKey(e)[0]))) list.push_back(e);
   }
-  // The tables of short and long keys do not depend on the trie: for a
-  // large dictionary they are built on a second thread meanwhile.
+  // The three-byte table and the filter of four-byte beginnings do not
+  // depend on the automaton: for a large dictionary they are built on a
+  // thread of their own meanwhile.
   // A thread that the system refuses (a process or address-space limit)
   // leaves the work to this one.
   struct ShortKeyWork {

@@ -22,7 +22,7 @@
 // unit with longer keys below it has its replacement in ends.
 //
 // The replacements of the automaton lie in texts, each behind the number of
-// its entry (4 bytes, into textEntries), so that a match reads the
+// its entry (4 bytes: its place in the list, textEntries), so that a match reads the
 // replacement from near what it matched, never from the entry itself. A
 // tail is the length of the key's rest, the rest, then the same.
 enum : uint8_t {
@@ -46,7 +46,7 @@ constexpr uint32_t kNoNode = 0xFFFFFFFF;
 enum : uint8_t {
   kPairNoMatch = 0,      // no key goes on with this byte: no match
   kPairSingleMatch = 1,  // the same, but the one-byte key matches
-  kPairWalk = 2,         // a longer key may match: walk the trie
+  kPairWalk = 2,         // a longer key may match: walk the automaton
 };
 
 // The rows of the prefilter's quiet table: 0 needs a look, 1 quiet,
@@ -100,7 +100,7 @@ struct MatchIndex {
   std::vector<Beginning> beginnings;
   bool prefetchBeginnings = false;  // the table is larger than the caches closest to the processor
   // The replacements of the entries that the tables above lead to, each as
-  // its length and its bytes, so that a match writes its replacement from
+  // its length and its bytes (the automaton's and its tails as above), so that a match writes its replacement from
   // memory near the tables, never from the entries themselves (which lie
   // in the order of the file); kTextPadding bytes behind the last.
   std::vector<uint8_t> texts;

@@ -173,8 +173,8 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
         if (!(pos >= blockAt && pos < blockAt + 64 && ((blockStarts >> (pos - blockAt)) & 1))) {
           BlockView view;
           ViewBlock<kHooks>(index, buf + pos, (pos > 0 ? buf[pos - 1] : in.before) == '\r', view);
-          // The beginnings of long keys that the characters to be looked at
-          // will ask for, on their way into the cache (with a large
+          // The slots of the four-byte beginnings that the characters to be
+          // looked at will ask for, on their way into the cache (with a large
           // dictionary they are rarely there).
           if (index.prefetchBeginnings) {
             for (uint64_t m = view.attention; m; m &= m - 1) PrefetchBeginning(index, buf + pos + LowestBit(m));
