@@ -510,7 +510,7 @@ void BuildMatchIndex(MatchIndex& index, const std::vector<DictionaryEntry*>& ent
   BuildAutomaton(index, list);
   // The decision of each first byte and non-control second byte.
   index.pairs.assign(size_t{1} << 16, kPairNoMatch);
-  index.pairNode.assign(size_t{1} << 16, kNoNode);
+  index.pairText.assign(size_t{1} << 16, 0);
   for (unsigned c = 0; c < 256; ++c) {
     if (index.root[c] == kNoNode) continue;
     bool tail = index.units[c].kind == kUnitTail;  // the one-byte key alone
@@ -520,7 +520,8 @@ void BuildMatchIndex(MatchIndex& index, const std::vector<DictionaryEntry*>& ent
       uint32_t child = tail ? kNoNode : FindChild(index, c, static_cast<uint8_t>(b));
       if (child != kNoNode) {
         index.pairs[pair] = kPairWalk;
-        index.pairNode[pair] = child;
+        const uint8_t* text = EndText(index, child);
+        if (text) index.pairText[pair] = static_cast<uint32_t>(text - index.texts.data()) + 1;
       } else {
         index.pairs[pair] = single ? kPairSingleMatch : kPairNoMatch;
       }
@@ -541,7 +542,7 @@ void ReleaseMatchIndex(MatchIndex& index) {
   index.ends = {};
   index.textEntries = {};
   index.pairs = {};
-  index.pairNode = {};
+  index.pairText = {};
   index.quiet = {};
   index.threeBytes = {};
   index.threeByteStarts = {};

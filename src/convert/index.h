@@ -60,8 +60,11 @@ struct MatchIndex {
   std::vector<TrieUnit> units;
   std::vector<uint32_t> ends;  // by unit, where kUnitInnerWithEnd: the replacement's offset in texts
   std::vector<const DictionaryEntry*> textEntries;
-  std::vector<uint8_t> pairs;      // 256 x 256 decisions, kPair...
-  std::vector<uint32_t> pairNode;  // the unit after the two bytes where pairs says kPairWalk
+  std::vector<uint8_t> pairs;  // 256 x 256 decisions, kPair...
+  // Where pairs says kPairWalk: the key of the two bytes, as its
+  // replacement's offset in texts + 1 (0 for none), so that a match of it
+  // takes one look at this table and one at the text.
+  std::vector<uint32_t> pairText;
   // The keys of three bytes without a control byte, with their entries
   // (open addressing).
   // Each holds its replacement too where it fits (its length, then its
@@ -192,6 +195,13 @@ inline const uint8_t* EndText(const MatchIndex& index, uint32_t unit) {
   if (u.kind == kUnitInnerWithEnd) return index.texts.data() + index.ends[unit];
   if (u.kind == kUnitTail && index.texts[u.value] == 0) return index.texts.data() + u.value + 1 + 4;
   return nullptr;
+}
+
+// The replacement of the key of the first two bytes of a pair that pairs
+// says kPairWalk for, or nullptr.
+inline const uint8_t* PairText(const MatchIndex& index, unsigned pair) {
+  uint32_t text = index.pairText[pair];
+  return text ? index.texts.data() + text - 1 : nullptr;
 }
 
 // The entry of a replacement of the automaton.

@@ -35,8 +35,7 @@ void BuildPrefilter(MatchIndex& index) {
       if (index.pairs[pair] == kPairSingleMatch) SetBit(index.pairShort, inMemory);
       if (index.pairs[pair] == kPairNoMatch) index.quiet[(size_t{row} << 8) | b] = 1;
       if (index.pairs[pair] == kPairWalk) {
-        bool shortKey =
-            EndText(index, index.root[c]) || EndText(index, index.pairNode[pair]) || index.threeByteStarts[pair];
+        bool shortKey = EndText(index, index.root[c]) || PairText(index, pair) || index.threeByteStarts[pair];
         if (!shortKey) index.quiet[(size_t{row} << 8) | b] = kQuietUnlessFour;
         if (shortKey) SetBit(index.pairShort, inMemory);
       }

@@ -340,7 +340,7 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
           text = threeInlined ? three->inlineText : texts + three->text;
           best = three->entry;
           bestEnd = pos + 3;
-        } else if ((text = EndText(index, index.pairNode[four >> 16])) != nullptr) {  // a key of the two bytes
+        } else if ((text = PairText(index, four >> 16)) != nullptr) {  // a key of the two bytes
           if constexpr (kHooks) best = EntryOfText(index, text);
           bestEnd = pos + 2;
         } else if ((text = EndText(index, root[c])) != nullptr) {
