@@ -83,11 +83,13 @@ std::vector<std::pair<std::string, std::string>> ExpandEnds(const std::string& s
 std::string Unknown(const Construction& rule) { return Where(rule.place) + ": a template with an unknown placeholder"; }
 
 // Every adjective rule for an adjective; the dialect templates take the
-// dialect word's stem and plain form.
+// dialect word's stem and plain form. The "wordadjective" rules hold for
+// the adjectives said with a dialect word only (dialectWord).
 bool AddAdjectiveForms(const Grammar& g, const std::string& stem, const std::string& plain, const std::string& dstem,
-                       const std::string& dplain, bool keepPlain, const std::string& what, const SourcePlace& place,
-                       Collector& out, std::string& error) {
+                       const std::string& dplain, bool keepPlain, bool dialectWord, const std::string& what,
+                       const SourcePlace& place, Collector& out, std::string& error) {
   for (const Construction& rule : g.adjectiveRules) {
+    if (rule.wordsOnly && !dialectWord) continue;
     for (const auto& [standard, dialect] : ExpandEnds(rule.standard, rule.dialect, g.ends)) {
       std::string key, replacement;
       if (!FillAdjectiveTemplate(standard, stem, plain, key) ||
@@ -195,7 +197,7 @@ bool BuildDictionary(const BuildInputs& inputs, BuildResult& result, std::string
       return false;
     }
     std::string dplain = a.plain.empty() ? MakeAdjectiveDialect(a.dialect, a.dialect, *adjectiveClass, g) : a.plain;
-    if (!AddAdjectiveForms(g, stem, a.word, dstem, dplain, false, a.word, a.place, made, error)) return false;
+    if (!AddAdjectiveForms(g, stem, a.word, dstem, dplain, false, true, a.word, a.place, made, error)) return false;
     ++result.words;
   }
 
@@ -233,7 +235,8 @@ bool BuildDictionary(const BuildInputs& inputs, BuildResult& result, std::string
       for (const DialectAdjective& a : g.adjectives)
         compound = compound || (a.word != w.word && EndsWith(w.word, a.word));
       std::string dialect = MakeAdjectiveDialect(w.word, w.reading, *c, g);
-      if (!AddAdjectiveForms(g, stem, w.word, stem, dialect, compound, w.word, w.place, made, error)) return false;
+      if (!AddAdjectiveForms(g, stem, w.word, stem, dialect, compound, false, w.word, w.place, made, error))
+        return false;
       ++result.words;
       continue;
     }

@@ -68,13 +68,14 @@ bool ReadGrammarText(const std::string& file, const std::string& text, Grammar& 
       for (size_t k = 0; k < kSlotCount; ++k) c.endings[k] = Field(f[2 + k]);
       c.place = place;
       grammar.classes.push_back(std::move(c));
-    } else if (kind == "verb" || kind == "wordverb" || kind == "adjective") {
+    } else if (kind == "verb" || kind == "wordverb" || kind == "adjective" || kind == "wordadjective") {
       if (f.size() != 4) {
         error = Where(file, number) + "a rule needs a name, a standard and a dialect template";
         return false;
       }
-      Construction c{f[1], Field(f[2]), Field(f[3]), place, kind == "wordverb"};
-      (kind == "adjective" ? grammar.adjectiveRules : grammar.verbRules).push_back(std::move(c));
+      bool adjective = kind == "adjective" || kind == "wordadjective";
+      Construction c{f[1], Field(f[2]), Field(f[3]), place, kind == "wordverb" || kind == "wordadjective"};
+      (adjective ? grammar.adjectiveRules : grammar.verbRules).push_back(std::move(c));
     } else if (kind == "adjword") {
       if (f.size() != 3 && f.size() != 4) {
         error = Where(file, number) + "an adjective needs its dialect word (and maybe its plain form)";
@@ -109,7 +110,7 @@ bool ReadGrammarText(const std::string& file, const std::string& text, Grammar& 
       grammar.fixed.push_back(FixedRule{f[1], Field(f[2]), place});
     } else {
       error = Where(file, number) + "unknown line kind " + kind +
-              " (class, verb, wordverb, adjective, sound, word, adjword, ends or fixed)";
+              " (class, verb, wordverb, adjective, wordadjective, sound, word, adjword, ends or fixed)";
       return false;
     }
     return true;

@@ -46,7 +46,9 @@ struct ConjugationClass {
 // A rule over every word of a part of speech: its standard template gives
 // the key, its dialect template the replacement.
 // A rule "wordverb" holds for the dialect words only (the forms that the
-// dialect says as the standard does, which a dialect word changes too).
+// dialect says as the standard does, which a dialect word changes too);
+// "wordadjective" likewise for the adjectives said with a dialect word
+// (寒かったから, さぶかったで), whose past is a key of its own.
 // {end} in both templates stands for each of the sentence ends of the
 // grammar (。, 」, ...), one entry each.
 struct Construction {
