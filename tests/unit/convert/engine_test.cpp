@@ -39,8 +39,9 @@ std::vector<std::string> ManyKeysOfOneBeginning() {
 
 // Thirty keys of five bytes that share their first four, each its own
 // replacement: the node after the four has an edge into each of the four
-// 64-byte ranges of its bitmap, and more keys than are compared at once, so
-// that the trie decides. The text holds each key and a byte without one.
+// ranges of 64 byte values (so its children lie in all four quarters of
+// their block of units), and more keys than one four-byte beginning has in
+// most dictionaries. The text holds each key and a byte without one.
 struct WideNode {
   std::vector<std::string> dictionary;
   std::string input;
@@ -203,8 +204,8 @@ TEST_F(EngineTest, ConvertsTheCasesOfTheRules) {
        "xy" + kTail},
       {"more keys with the same four bytes than are compared at once", ManyKeysOfOneBeginning(),
        "ABCDqq ABCDpz ABCDq" + kTail, "qq pz ABCDq" + kTail},
-      // The trie's edge cases.
-      {"a node with edges in each range of its bitmap", WideNodeCase("").dictionary, WideNodeCase("").input + kTail,
+      // The automaton's edge cases.
+      {"a node with children in each quarter of its block", WideNodeCase("").dictionary, WideNodeCase("").input + kTail,
        WideNodeCase("").expected + kTail},
       {"the same with a line end inside every key", WideNodeCase("\r\n").dictionary, WideNodeCase("\r\n").input,
        WideNodeCase("\r\n").expected},
