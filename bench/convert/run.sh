@@ -12,8 +12,10 @@
 #   - 50,000 keys cut out of the document itself (they match everywhere);
 #   - a 1,000,000-entry dictionary on empty input, beside LC_ALL=C sort -r;
 #   - a 2 KB letter in both encodings, beside cat.
-# Then further figures: a 50,000-entry random dictionary, the program's own
-# conversion run (headless) in both encodings, peak memory, the load.
+# Then further figures: a 50,000-entry random dictionary, the generated
+# bundled NAGOYA.DIC (data/NAGOYA.DIC.utf8) on the corpus and the letter, the
+# program's own conversion run (headless) in both encodings, peak memory,
+# the load.
 #   bench/convert/run.sh BUILD_DIR
 # BENCH_RUNS (default 5) rounds for the large rows, BENCH_SLOW_RUNS (3) for
 # the perl rows, BENCH_LETTER_RUNS (31) for the letter.
@@ -79,8 +81,9 @@ s=$(alt "$runs" /dev/null /dev/null cp "$doc" "$copy" \
   ::: KUDEL_THREADS=1 "$doc" "$out" "${kc[@]}" \
   ::: "$doc" "$out" "$convert" -d "$diccorpus" \
   ::: KUDEL_THREADS=1 "$doc" "$out" "$convert" -d "$diccorpus")
-# UTF-8: cp and the conversion.
-u=$(alt "$runs" /dev/null /dev/null cp "$doc8" "$copy" ::: "$doc8" "$out" "${kc[@]}")
+# UTF-8: cp and the conversion, and the Shift-JIS conversion in the same
+# rounds (the ratio of the two runs is taken from these).
+u=$(alt "$runs" /dev/null /dev/null cp "$doc8" "$copy" ::: "$doc8" "$out" "${kc[@]}" ::: "$doc" "$out" "${kc[@]}")
 # perl beside kudel-convert, in both encodings.
 p=$(alt "$slow" "$doc" "$out" $perl "$dic" ::: "$doc" "$out" "${kc[@]}" \
   ::: KUDEL_THREADS=1 "$doc" "$out" "${kc[@]}" \
@@ -95,7 +98,7 @@ rm -f "$out" "$copy"
 t_cp=$(field "$s" 1 1); t_kc=$(field "$s" 2 1); c_kc=$(field "$s" 2 2)
 t_kc1=$(field "$s" 3 1); c_kc1=$(field "$s" 3 2)
 t_cor=$(field "$s" 4 1); t_cor1=$(field "$s" 5 1)
-t_cp8=$(field "$u" 1 1); t_kc8=$(field "$u" 2 1)
+t_cp8=$(field "$u" 1 1); t_kc8=$(field "$u" 2 1); t_kcu=$(field "$u" 3 1)
 t_perl=$(field "$p" 1 1); t_pkc=$(field "$p" 2 1); t_pkc1=$(field "$p" 3 1)
 t_perl8=$(field "$p" 4 1); t_pkc8=$(field "$p" 5 1)
 t_sort=$(field "$m" 1 1); t_1m=$(field "$m" 2 1)
@@ -105,7 +108,7 @@ ms() { awk -v s="$1" 'BEGIN { printf "%.1f ms", s * 1000 }'; }
 printf '\n%-44s %-44s %s\n' "task" "measured" "goal"
 row() { printf '%-44s %-44s %s\n' "$1" "$2" "$3"; }
 row "Shift-JIS, default threads" "$(ratio "$t_kc" "$t_cp")x cp (${t_kc} s); perl $(ratio "$t_perl" "$t_pkc")x slower" "<= 1.5x cp; >= 20x perl"
-row "UTF-8 LF, auto-detected" "$(ratio "$t_kc8" "$t_cp8")x cp (${t_kc8} s); perl $(ratio "$t_perl8" "$t_pkc8")x; $(ratio "$t_kc8" "$t_kc")x Shift-JIS" "<= 2x cp; >= 15x perl; <= 1.3x Shift-JIS"
+row "UTF-8 LF, auto-detected" "$(ratio "$t_kc8" "$t_cp8")x cp (${t_kc8} s); perl $(ratio "$t_perl8" "$t_pkc8")x; $(ratio "$t_kc8" "$t_kcu")x Shift-JIS" "<= 2x cp; >= 15x perl; <= 1.3x Shift-JIS"
 row "one thread, Shift-JIS" "$(ratio "$t_kc1" "$t_cp")x cp (${t_kc1} s); perl $(ratio "$t_perl" "$t_pkc1")x slower" ">= 10x perl"
 row "CPU default run / CPU one thread" "${c_kc} s / ${c_kc1} s = $(ratio "$c_kc" "$c_kc1")" "<= 1.2"
 row "50,000 corpus keys / NAGOYA.DIC" "$(ratio "$t_cor" "$t_kc")x (one thread $(ratio "$t_cor1" "$t_kc1")x)" "<= 1.3x"
@@ -116,6 +119,14 @@ echo "(cp ${t_cp} s Shift-JIS, ${t_cp8} s UTF-8; perl ${t_perl} s, ${t_perl8} s 
 # Further figures.
 r=$(alt "$runs" "$doc" "$out" "${kc[@]}" ::: "$doc" "$out" "$convert" -d "$dic50k")
 t_r=$(field "$r" 2 1); t_rn=$(field "$r" 1 1)
+# The generated bundled dictionary, in Shift-JIS.
+dicgen="$work/nagoya-generated.dic"
+[ -s "$dicgen" ] || "$build/tools/kudel_mkdata" "$here/../../data/NAGOYA.DIC.utf8" "$dicgen"
+g=$(alt "$runs" "$doc" "$out" "${kc[@]}" ::: "$doc" "$out" "$convert" -d "$dicgen")
+t_gn=$(field "$g" 1 1); t_g=$(field "$g" 2 1)
+gl=$(alt "$letter_runs" "$letter" "$out" cat ::: "$letter" "$out" "$convert" -d "$dicgen" \
+  ::: "$letter8" "$out" cat ::: "$letter8" "$out" "$convert" -d "$dicgen")
+t_gcat=$(field "$gl" 1 1); t_glet=$(field "$gl" 2 1); t_gcat8=$(field "$gl" 3 1); t_glet8=$(field "$gl" 4 1)
 peak_mib() {  # peak resident memory of one run, in MiB (GNU time)
   if [ ! -x /usr/bin/time ]; then echo "n/a"; return; fi
   /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1 | awk '{ printf "%.0f", $1 / 1024 }'
@@ -142,6 +153,8 @@ read -r t_run8 t_runkc8 < <(prog "$doc8_64")
 printf '\n%-62s %s\n' "further" "measured"
 row2() { printf '%-62s %s\n' "$1" "$2"; }
 row2 "kudel-convert, 50,000 random entries / NAGOYA.DIC" "$(ratio "$t_r" "$t_rn")x (${t_r} s)"
+row2 "generated NAGOYA.DIC ($(grep -c . "$here/../../data/NAGOYA.DIC.utf8") entries) / NAGOYA.DIC, 64 MiB Shift-JIS" "$(ratio "$t_g" "$t_gn")x (${t_g} s)"
+row2 "2 KB letter with the generated NAGOYA.DIC, Shift-JIS / UTF-8" "$(ms "$t_glet") / $(ms "$t_glet8"): $(ratio "$t_glet" "$t_gcat")x / $(ratio "$t_glet8" "$t_gcat8")x cat"
 row2 "the program's F4 run (headless), 64 MiB Shift-JIS / kudel-convert" "$(ratio "$t_run" "$t_runkc")x (${t_run} s / ${t_runkc} s)"
 row2 "the program's F4 run (headless), 64 MiB UTF-8 / kudel-convert" "$(ratio "$t_run8" "$t_runkc8")x (${t_run8} s / ${t_runkc8} s; goal <= 1.5x)"
 row2 "peak memory, kudel-convert, NAGOYA.DIC, Shift-JIS / UTF-8" "${m_nagoya} MiB / ${m_nagoya8} MiB"

@@ -9,6 +9,7 @@
 #include "platform/dos/fileutil.h"
 #include "platform/screen/vram.h"
 #include "text/charset.h"
+#include "text/lineends.h"
 #include "text/text.h"
 #include "ui/frame.h"
 
@@ -58,19 +59,13 @@ int32_t CountDocumentLines(std::string_view path) {
   DataFile file;
   if (!OpenDataFile(file, path)) return 0;
   if (utf16) ReadDataAs(file, encoding, nullptr);
-  std::vector<char> block(1 << 16);
-  int64_t lines = 0;
+  std::vector<char> block(1 << 18);
+  uint64_t lines = 0;
   char last = '\n';  // the byte before the block (none yet: no line begun)
   size_t got = 0;
   while (ReadDataBlock(file, block.data(), block.size(), got) == 0 && got > 0) {
-    const char* begin = block.data();
-    const char* end = begin + got;
-    lines += std::count(begin, end, '\r');
-    // An LF ends a line too, unless it follows a CR.
-    for (const char* lf = begin; (lf = static_cast<const char*>(std::memchr(lf, '\n', end - lf))) != nullptr; ++lf) {
-      if ((lf == begin ? last : lf[-1]) != '\r') ++lines;
-    }
-    last = end[-1];
+    lines += CountLineEnds(reinterpret_cast<const uint8_t*>(block.data()), got, static_cast<uint8_t>(last));
+    last = block[got - 1];
   }
   CloseDataFile(file);
   // A last line without a line end.

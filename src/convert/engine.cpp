@@ -21,6 +21,7 @@ void TakeBuffers(InputBuffer* in, OutputBuffer& out, ConvertScratch* scratch) {
   }
   if (in && in->storage.size() < kInputBlock) in->storage.resize(kInputBlock);
   if (out.data.size() < kOutputBlock) out.data.resize(kOutputBlock);
+  out.grows = scratch && scratch->growOutput;
 }
 
 void GiveBuffersBack(InputBuffer* in, OutputBuffer& out, ConvertScratch* scratch) {

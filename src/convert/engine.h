@@ -123,6 +123,11 @@ enum class ConvertResult {
 struct ConvertScratch {
   UnclearedBlock<uint8_t> input;
   UnclearedBlock<char> output;
+  // The output block grows to hold the whole conversion, which the sink
+  // gets in one write at the end, from the output block itself: a caller
+  // that keeps the block (swapping its own in and out) has the bytes where
+  // they were written, without a copy.
+  bool growOutput = false;
 };
 
 // Converts the whole source into the sink with the index, on this thread, a

@@ -533,7 +533,7 @@ void BuildMatchIndex(MatchIndex& index, const std::vector<DictionaryEntry*>& ent
     BuildShortKeyTables(index, list);
   }
   JoinTexts(index);
-  BuildPrefilter(index);
+  BuildPrefilter(index, list);
   index.built = true;
 }
 
@@ -552,5 +552,7 @@ void ReleaseMatchIndex(MatchIndex& index) {
   index.shortKeyTexts = {};
   index.pairMay = {};
   index.pairShort = {};
+  index.fourShort = {};
+  index.sixFilter = {};
   index.built = false;
 }

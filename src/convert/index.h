@@ -130,6 +130,24 @@ struct MatchIndex {
   std::vector<uint8_t> pairMay;
   std::vector<uint8_t> pairShort;
   bool shortKeys = false;
+  // A second look at a character whose four bytes the filter of four-byte
+  // beginnings lets through: fourShort, a filter of the first four bytes of
+  // the keys of four or five bytes (and those with a control byte among
+  // their first six), sixFilter one of the first six bytes of the others (a
+  // bit for each value of FourShortBit and SixFilterBit, prefilter.h).
+  std::vector<uint8_t> fourShort;
+  std::vector<uint8_t> sixFilter;
+  uint32_t fourShortShift = 0;  // 64 - log2 of its bits
+  uint32_t sixFilterShift = 0;
+  // A first look at the six bytes of every character at once (the wide
+  // prefilter): the beginnings of the keys of four bytes or more (six
+  // bytes, or four of a shorter key) in sixteen buckets, and for each of
+  // the six bytes and each value, the buckets (two sets of eight bits) that
+  // have a beginning with that value there (or let any value through).
+  // bucketsPay is false where the dictionary has too many beginnings for
+  // this look, and the second look above, to let few characters through.
+  alignas(64) uint8_t beginningBuckets[6][2][256];
+  bool bucketsPay = false;
   bool built = false;
 };
 

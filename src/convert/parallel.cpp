@@ -23,13 +23,19 @@
 
 #include "convert/dictionary.h"
 #include "text/leadbyte.h"
+#include "text/lineends.h"
 
 namespace {
 
 // The bytes of a piece, once under way: small enough that a piece and the
 // engine's blocks stay in a core's own cache (1 MiB pieces measured slower
 // and touched twice the memory).
-constexpr size_t kDefaultPiece = size_t{512} << 10;
+constexpr size_t kDefaultPiece = size_t{256} << 10;
+// Pieces in hand for each thread: one being converted, one done and waiting
+// for its turn to be written, so that a thread goes on with the next piece
+// while the pieces before it are written (with one each, the threads waited
+// for the writes; three each measured no faster and touched more memory).
+constexpr size_t kSlotsPerThread = 2;
 constexpr size_t kFirstPiece = size_t{64} << 10;       // the first piece: output starts at once
 constexpr size_t kDefaultMinimum = size_t{512} << 10;  // smaller documents are converted on one thread
 constexpr size_t kLongestPiece = 4;                    // pieces without a cut: at most this many times a piece
@@ -119,18 +125,24 @@ void ReserveOrEnd(Buffer& b, size_t size, size_t keep) {
   std::abort();
 }
 
-// A buffer being filled by the engine.
-struct Filling {
-  Buffer* buffer;
-  size_t size;
-};
-
-void AppendToBuffer(void* context, const char* bytes, size_t count) {
-  auto& f = *static_cast<Filling*>(context);
-  if (f.size + count > f.buffer->capacity) ReserveOrEnd(*f.buffer, f.size + count, f.size);
-  std::memcpy(f.buffer->data() + f.size, bytes, count);
-  f.size += count;
+// Room for at least size bytes in an engine's output block (its old bytes
+// dropped); false when the memory cannot be had.
+bool ReserveBlock(UnclearedBlock<char>& b, size_t size) {
+  if (b.size() >= size) return true;
+  // Asked for first without the end of the program where it is short.
+  void* probe = ::operator new(size, std::nothrow);
+  if (!probe) return false;
+  ::operator delete(probe);
+  UnclearedBlock<char> bigger;
+  bigger.reserve(size);
+  bigger.resize(size);
+  b.swap(bigger);
+  return true;
 }
+
+// The engine's output, which it gives once, at its end, from the block
+// that the slot lent it: only its size is taken.
+void NoteOutputSize(void* context, const char*, size_t count) { *static_cast<size_t*>(context) = count; }
 
 // Bytes from memory, then (optionally) the rest of another source.
 struct Replay {
@@ -271,9 +283,11 @@ struct Slot {
   Buffer in;  // the document's bytes
   size_t inSize = 0;
   bool last = false;  // the document ends with it
-  Buffer converted;   // UTF-8: the engine's Shift-JIS
+  // The engine's output, written there by the engine itself: the bytes to
+  // write, or for UTF-8 their Shift-JIS form.
+  UnclearedBlock<char> converted;
   size_t convertedSize = 0;
-  Buffer out;  // the bytes to write
+  Buffer encoded;  // UTF-8: the bytes to write
   size_t outSize = 0;
   Utf8Marks marks;
   SjisEncodeState endState;  // UTF-8: the encoder's after the piece, from a clean start
@@ -298,36 +312,29 @@ struct Slot {
 
 std::vector<std::unique_ptr<Slot>> g_slots;
 
-// The line ends of a piece: its CRs, and its LFs that follow no CR (a piece
-// begins behind bytes that are no control bytes).
-int32_t CountLineEnds(const uint8_t* from, const uint8_t* to) {
-  int32_t count = 0;
-  uint8_t before = 0;
-  for (const uint8_t* p = from; p < to; ++p) {
-    if (*p == '\r' || (*p == '\n' && before != '\r')) ++count;
-    before = *p;
-  }
-  return count;
-}
-
 // Encodes the piece's Shift-JIS from state (its marks from the first).
 void EncodeSlot(Slot& s, SjisEncodeState& state) {
   s.marks.next = 0;
   s.marks.nextByte = 0;
   s.outSize = 0;
-  const uint8_t* from = s.converted.data();
+  const auto* from = reinterpret_cast<const uint8_t*>(s.converted.data());
   size_t left = s.convertedSize;
   constexpr size_t kStep = size_t{1} << 18;
   while (left > 0) {
     size_t take = std::min(left, kStep);
-    ReserveOrEnd(s.out, s.outSize + EncodedRoom(take), s.outSize);
-    s.outSize += EncodeSjisBlock(*s.form, from, take, false, state, s.marks, s.out.data() + s.outSize);
+    ReserveOrEnd(s.encoded, s.outSize + EncodedRoom(take), s.outSize);
+    s.outSize += EncodeSjisBlock(*s.form, from, take, false, state, s.marks, s.encoded.data() + s.outSize);
     from += take;
     left -= take;
   }
 }
 
 bool LoadShare(Slot& s, Buffer& in);
+
+// The bytes of a piece to write.
+const char* OutputOf(const Slot& s) {
+  return s.form ? reinterpret_cast<const char*>(s.encoded.bytes.get()) : s.converted.data();
+}
 
 // Converts a piece (on a thread of the crew).
 void ConvertSlot(Slot& s) {
@@ -347,19 +354,23 @@ void ConvertSlot(Slot& s) {
     size = DecodeUtf8Block(*s.form, piece, s.inSize, s.last, sjis.data(), s.marks, consumed);
     text = sjis.data();
   }
-  Filling filling{s.form ? &s.converted : &s.out, 0};
-  // Converted where it lies; the engine's output block is the thread's
-  // own, so that it stays in its core's cache from piece to piece.
+  // Converted where it lies, into the slot's own block (the engine grows
+  // it where the piece needs more).
   thread_local ConvertScratch scratch;
-  ConvertBytes(*s.index, text, size, {AppendToBuffer, &filling}, &scratch);
+  scratch.growOutput = true;
+  scratch.output.swap(s.converted);
+  size_t written = 0;
+  ConvertBytes(*s.index, text, size, {NoteOutputSize, &written}, &scratch);
+  s.converted.swap(scratch.output);
+  s.convertedSize = written;
   if (s.form) {
-    s.convertedSize = filling.size;
     s.endState = SjisEncodeState{};
     EncodeSlot(s, s.endState);
   } else {
-    s.outSize = filling.size;
+    s.outSize = written;
   }
-  s.lines = s.countLines ? CountLineEnds(piece, piece + s.inSize) : 0;
+  // A piece begins behind bytes that are no control bytes.
+  s.lines = s.countLines ? static_cast<int32_t>(CountLineEnds(piece, s.inSize, 0)) : 0;
 }
 
 // Reads count bytes of the file from at on (fewer at its end); false on a
@@ -393,7 +404,10 @@ size_t FirstCutIn(const Utf8Form* form, const uint8_t* bytes, size_t from, size_
 }
 
 constexpr size_t kLookBehind = 8;                // bytes before a share that its first cut may look at
-constexpr size_t kLookAhead = size_t{64} << 10;  // bytes after a share read with it
+constexpr size_t kLookAhead = size_t{64} << 10;  // bytes after a share read at a time, where no cut came
+// Bytes after a share read with it: the first point to cut at is mostly a
+// few bytes behind the share (more is read where it is not).
+constexpr size_t kReadAhead = size_t{4} << 10;
 
 // The piece of a share of the file: it begins at the first point in the
 // share where the document may be cut (the first share at the document's
@@ -413,7 +427,7 @@ bool LoadShare(Slot& s, Buffer& in) {
   // With the keyboard polled, a piece goes on little behind its share: a
   // longer one would keep ESC and the countdown waiting.
   uint64_t limit = std::min<uint64_t>(f.size, s.shareTo + (s.polled ? kLookAhead : kLongestPiece * g_piece));
-  uint64_t want = std::min<uint64_t>(f.size, s.shareTo + kLookAhead) - base;
+  uint64_t want = std::min<uint64_t>(f.size, s.shareTo + kReadAhead) - base;
   ReserveOrEnd(in, want, 0);
   size_t loaded = 0;
   if (!ReadAt(f, base, in.data(), want, loaded)) {
@@ -540,8 +554,7 @@ size_t SlotBytes(size_t piece, bool utf8) {
 // memory cannot be had.
 bool PrepareSlot(Slot& s, size_t size, bool utf8, bool input = true) {
   if (input && !Reserve(s.in, size, s.inSize)) return false;
-  if (!utf8) return Reserve(s.out, size + size / 4);
-  return Reserve(s.converted, size + size / 4) && Reserve(s.out, 2 * size);
+  return ReserveBlock(s.converted, size + size / 4) && (!utf8 || Reserve(s.encoded, 2 * size));
 }
 
 // A conversion on the crew: the pieces in the queue, in order.
@@ -742,7 +755,7 @@ Written WriteDone(Pipeline& p) {
   if (p.hooks->keyboard || !p.writeParts) {
     if (p.hooks->keyboard && EscapeTyped(p)) return Written::Stopped;
     FinishSlot(p, first);
-    if (first.outSize) p.sink->write(p.sink->context, reinterpret_cast<const char*>(first.out.data()), first.outSize);
+    if (first.outSize) p.sink->write(p.sink->context, OutputOf(first), first.outSize);
     TakePiece(p, first);
     if (p.hooks->beforeQuietWork) p.hooks->beforeQuietWork();
     ++p.head;
@@ -761,7 +774,7 @@ Written WriteDone(Pipeline& p) {
   for (size_t n = p.head; n < upTo; ++n) {
     Slot& s = SlotOf(p, n);
     FinishSlot(p, s);
-    if (s.outSize) parts[count++] = {s.out.data(), s.outSize};
+    if (s.outSize) parts[count++] = {const_cast<char*>(OutputOf(s)), s.outSize};
   }
   if (count) p.writeParts(p.sink->context, parts, count);
   for (size_t n = p.head; n < upTo; ++n) TakePiece(p, SlotOf(p, n));
@@ -794,7 +807,7 @@ void WriteInOrder(Pipeline& p, std::unique_lock<std::mutex>& held) {
     for (size_t n = from; n < upTo; ++n) {
       Slot& s = SlotOf(p, n);
       FinishSlot(p, s);
-      if (s.outSize) parts[count++] = {s.out.data(), s.outSize};
+      if (s.outSize) parts[count++] = {const_cast<char*>(OutputOf(s)), s.outSize};
     }
     if (count && p.writeParts) {
       p.writeParts(p.sink->context, parts, count);
@@ -863,7 +876,7 @@ unsigned ThreadsThatFit(unsigned wanted, bool utf8) {
   size_t left = AddressSpaceLeft();
   if (left == SIZE_MAX) return wanted;
   if (left <= kSpareAddressSpace) return 1;
-  size_t perThread = 2 * SlotBytes(g_piece, utf8) + kThreadStack;
+  size_t perThread = kSlotsPerThread * SlotBytes(g_piece, utf8) + kThreadStack;
   size_t fit = (left - kSpareAddressSpace) / perThread;
   return static_cast<unsigned>(std::clamp<size_t>(fit, 1, wanted));
 }
@@ -935,7 +948,7 @@ ConvertResult ConvertDocument(const ConvertSource& source, const ConvertSink& si
   EntriesInOrder();
   p.index = &DictionaryIndex();
   BuildCutTable();
-  size_t slots = std::min<size_t>(threads, crew->threadCount) + 2;
+  size_t slots = std::min<size_t>(threads, crew->threadCount) * kSlotsPerThread + 2;
   if (g_slots.size() < slots) g_slots.resize(slots);
   for (size_t k = 0; k < slots; ++k) {
     if (!g_slots[k]) g_slots[k] = std::make_unique<Slot>();
@@ -987,11 +1000,14 @@ ConvertResult ConvertDocumentFile(const DocumentFile& file, const ConvertSink& s
                                   const Utf8Form* utf8, WriteParts writeParts) {
   g_lastThreads = 0;
   FileReader whole{&file, 0};
-  unsigned threads = ThreadCount();
-  if (threads > 1) threads = ThreadsThatFit(threads, utf8 != nullptr);
-  if (threads <= 1 || file.size < std::max<size_t>(g_minimum, 1)) {
+  // A small document asks nothing of the machine (its processors, its
+  // limits): it is converted on this thread at once.
+  if (file.size < std::max<size_t>(g_minimum, 1)) {
     return ConvertSerially({ReadFileOnward, &whole, true}, sink, hooks, utf8, {}, 0);
   }
+  unsigned threads = ThreadCount();
+  if (threads > 1) threads = ThreadsThatFit(threads, utf8 != nullptr);
+  if (threads <= 1) return ConvertSerially({ReadFileOnward, &whole, true}, sink, hooks, utf8, {}, 0);
   Crew& crew = SharedCrew(threads);
   if (crew.threadCount == 0) return ConvertSerially({ReadFileOnward, &whole, true}, sink, hooks, utf8, {}, 0);
   // The index and the cut table, made here before the threads read them.
@@ -1005,7 +1021,7 @@ ConvertResult ConvertDocumentFile(const DocumentFile& file, const ConvertSink& s
   p.form = utf8;
   p.writeParts = writeParts;
   p.crew = &crew;
-  size_t slots = std::min<size_t>(threads, crew.threadCount) + 2;
+  size_t slots = std::min<size_t>(threads, crew.threadCount) * kSlotsPerThread + 2;
   if (g_slots.size() < slots) g_slots.resize(slots);
   for (size_t k = 0; k < slots; ++k) {
     if (!g_slots[k]) g_slots[k] = std::make_unique<Slot>();

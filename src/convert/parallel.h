@@ -13,7 +13,7 @@
 // behind two whole characters, and each piece is decoded, converted and
 // encoded again on its thread (utf8codec.h).
 //
-// The pieces (512 KiB, smaller at first so that output starts at once)
+// The pieces (256 KiB, smaller at first so that output starts at once)
 // go through a queue to the threads, each into buffers of its own that are
 // kept from one conversion to the next, and their outputs are written in
 // order as they are done. A small document is converted on the calling

@@ -14,12 +14,17 @@
 // It looks at 64 bytes at a time: which are lead bytes, which begin
 // characters (from the lead bytes, given that the first byte begins one),
 // and, for the characters that may begin a key, the tables of the index
-// (pairMay, pairShort, the filter of four-byte beginnings).
+// (pairMay, pairShort, the filter of four-byte beginnings), then, for the
+// few that these let through, a second look at their fifth and sixth bytes
+// (the filters of keys of four or five bytes and of six-byte beginnings).
+// The code of AVX-512 (prefilter_avx512.cpp) first sorts the six bytes of
+// every character into the buckets of the keys' beginnings instead.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -29,8 +34,35 @@
 #include "text/text.h"
 
 // Builds the prefilter's tables of an index whose trie, pair decisions and
-// short-key tables are built (BuildMatchIndex calls it).
-void BuildPrefilter(MatchIndex& index);
+// short-key tables are built from the keys of list (BuildMatchIndex calls it).
+void BuildPrefilter(MatchIndex& index, const std::vector<const DictionaryEntry*>& list);
+
+struct BlockView;
+
+// The code that looks at the blocks of the run without hooks: the one every
+// x86-64 processor runs, or one of AVX-512 (with VBMI and BMI2) that looks
+// at all 64 characters of a block at once, chosen once from what the
+// processor has. The environment variable KUDEL_SIMD=baseline keeps the
+// first.
+enum class BlockViewer : uint8_t { Baseline, Avx512 };
+
+// The viewer in use.
+BlockViewer ChosenBlockViewer();
+// Uses the given viewer from now on (for tests that run each one): false,
+// with nothing changed, where the processor cannot run it.
+bool ChooseBlockViewer(BlockViewer viewer);
+// Back to the viewer chosen from the processor and the environment.
+void ResetBlockViewer();
+
+// Passes over the blocks of 64 bytes from buf[at] on (the beginning of a
+// character; buf[end) the end of the bytes in hand, before the byte before
+// buf[0]) in which no character needs a closer look. The place where it
+// stopped: either a block that has such a character, viewed into view, or,
+// with fewer than kBlockReach bytes left there (at + kBlockReach > end),
+// the beginning of the character where a block would have started, with
+// view untouched.
+size_t PassQuietBlocks(const MatchIndex& index, const uint8_t* buf, size_t at, size_t end, uint8_t before,
+                       BlockView& view);
 
 // The second bytes of the characters in 64 bytes that begin with a
 // character, given which bytes are lead bytes: a lead byte that begins a
@@ -99,8 +131,46 @@ inline uint8_t PairBit(const std::vector<uint8_t>& bits, uint16_t pairInMemory) 
   return TestBit(bits.data(), pairInMemory);
 }
 
-// What a look at 64 bytes finds in them (bit i for block[i]); the 3 bytes
+// The bit of the filter of keys of four or five bytes for their first four
+// (as they lie in memory).
+inline uint32_t FourShortBit(const MatchIndex& index, uint32_t four) {
+  return static_cast<uint32_t>((uint64_t{four} * 0x9E3779B97F4A7C15ULL) >> index.fourShortShift);
+}
+
+// The bit of the filter of six-byte beginnings for the six bytes at at
+// (only those six are read).
+inline uint32_t SixFilterBit(const MatchIndex& index, const uint8_t* at) {
+  uint64_t six = 0;
+  std::memcpy(&six, at, 6);
+  return static_cast<uint32_t>((six * 0x9E3779B97F4A7C15ULL) >> index.sixFilterShift);
+}
+
+// Of the characters of 64 bytes whose four bytes the filter of four-byte
+// beginnings lets through (fourHits, none with a control byte among those
+// four), those that still need a closer look when their fifth and sixth
+// bytes are known too: a key of four or five bytes may begin there, a
+// control byte is among those two (a match passes over it), or a longer key
+// may begin with the six bytes. block[0, kBlockReach) is read.
+inline uint64_t LookFurther(const MatchIndex& index, const uint8_t* block, uint64_t fourHits) {
+  uint64_t kept = 0;
+  const uint8_t* fourShort = index.fourShort.data();
+  const uint8_t* six = index.sixFilter.data();
+  for (uint64_t m = fourHits; m; m &= m - 1) {
+    int i = LowestBit(m);
+    const uint8_t* at = block + i;
+    uint32_t four;
+    std::memcpy(&four, at, 4);
+    // All three asked, without a branch on any (which would often go wrong).
+    unsigned keep = TestBit(fourShort, FourShortBit(index, four)) | unsigned{at[4] < 0x20} | unsigned{at[5] < 0x20} |
+                    TestBit(six, SixFilterBit(index, at));
+    kept |= uint64_t{keep != 0} << i;
+  }
+  return kept;
+}
+
+// What a look at 64 bytes finds in them (bit i for block[i]); the 6 bytes
 // behind them are read too.
+constexpr size_t kBlockReach = 70;
 struct BlockView {
   uint64_t starts = 0;     // the bytes that begin a character, if block[0] does
   uint64_t leads = 0;      // lead bytes
@@ -154,8 +224,8 @@ inline uint64_t AttentionNearControls(const MatchIndex& index, const uint8_t* bl
   return attention;
 }
 
-// The 64 bytes from block (and the 3 behind them), which begin with a
-// character; prevCr: the byte before them is a CR. With kHooks (the run that
+// The 64 bytes from block (and the 6 behind them, kBlockReach in all),
+// which begin with a character; prevCr: the byte before them is a CR. With kHooks (the run that
 // polls the keyboard), also the lead bytes with keys (twice).
 template <bool kHooks>
 inline void ViewBlock(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view) {
@@ -169,21 +239,38 @@ inline void ViewBlock(const MatchIndex& index, const uint8_t* block, bool prevCr
   // Polled, the lead bytes with keys are found in the same loop. (The
   // filter is asked for every character that may begin a key, but heeded
   // only for the clean ones.)
-  uint64_t attention = 0;
+  uint64_t fourHits = 0;
+  uint64_t shortHits = 0;
   uint64_t twice = 0;
   for (uint64_t m = kHooks ? c.look : c.clean; m; m &= m - 1) {
     uint64_t bitOfCharacter = m & (~m + 1);
     const uint8_t* at = block + LowestBit(m);
     uint32_t four;
     std::memcpy(&four, at, 4);
-    unsigned bit = MayBeginKey(index, four);
-    if (index.shortKeys) bit |= PairBit(index.pairShort, static_cast<uint16_t>(four));
-    attention |= bitOfCharacter & (uint64_t{0} - (bit != 0));
+    fourHits |= bitOfCharacter & (uint64_t{0} - (MayBeginKey(index, four) != 0));
+    if (index.shortKeys) {
+      shortHits |= bitOfCharacter & (uint64_t{0} - (PairBit(index.pairShort, static_cast<uint16_t>(four)) != 0));
+    }
     if constexpr (kHooks) twice |= bitOfCharacter & (uint64_t{0} - index.leadWithKeys[at[0]]);
   }
   if constexpr (kHooks) {
-    attention &= c.clean;
+    fourHits &= c.clean;
+    shortHits &= c.clean;
     view.twice = twice;
   }
+  // With too many beginnings the second look lets most characters through
+  // (keys cut from the text itself): it is left out.
+  uint64_t attention = shortHits | (index.bucketsPay ? LookFurther(index, block, fourHits & ~shortHits) : fourHits);
   view.attention = attention | AttentionNearControls<kHooks>(index, block, c, view.leads);
 }
+
+// The same pass with the view of every x86-64 processor (prefilter.cpp), and
+// the one of AVX-512 (prefilter_avx512.cpp), which only a processor that has
+// it may call.
+size_t PassQuietBlocksBaseline(const MatchIndex& index, const uint8_t* buf, size_t at, size_t end, uint8_t before,
+                               BlockView& view);
+size_t PassQuietBlocksAvx512(const MatchIndex& index, const uint8_t* buf, size_t at, size_t end, uint8_t before,
+                             BlockView& view);
+// The view of one block by the AVX-512 code (for the tests that hold it
+// against the keys); only where the processor has it.
+void ViewBlockAvx512(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view);

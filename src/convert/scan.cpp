@@ -16,7 +16,9 @@ void FlushOutput(OutputBuffer& out) {
 }
 
 void PutBytes(OutputBuffer& out, const void* bytes, size_t count) {
-  if (count > out.data.size() - out.used) {
+  if (count > out.data.size() - out.used && out.grows) {
+    out.data.resize(std::max(out.data.size() * 2, out.used + count));
+  } else if (count > out.data.size() - out.used) {
     FlushOutput(out);
     if (count > out.data.size()) {
       out.sink->write(out.sink->context, static_cast<const char*>(bytes), count);
@@ -167,12 +169,20 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
     // whose first byte has keys are looked at more closely.
     if (!trailPending && (!kHooks || keyboard)) {
       size_t escAt = SIZE_MAX;
-      while (pos + 67 <= end) {
+      while (pos + kBlockReach <= end) {
         // The block's characters, found again only where pos is not the
         // beginning of one of the characters found before.
         if (!(pos >= blockAt && pos < blockAt + 64 && ((blockStarts >> (pos - blockAt)) & 1))) {
           BlockView view;
-          ViewBlock<kHooks>(index, buf + pos, (pos > 0 ? buf[pos - 1] : in.before) == '\r', view);
+          if constexpr (kHooks) {
+            ViewBlock<kHooks>(index, buf + pos, (pos > 0 ? buf[pos - 1] : in.before) == '\r', view);
+          } else {
+            // Without hooks nothing is done at a quiet block: they are
+            // passed over at once, up to the next one with a character
+            // to look at.
+            pos = PassQuietBlocks(index, buf, pos, end, in.before, view);
+            if (pos + kBlockReach > end) break;
+          }
           // The slots of the four-byte beginnings that the characters to be
           // looked at will ask for, on their way into the cache (with a large
           // dictionary they are rarely there).
@@ -227,7 +237,7 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
       if (escAt != SIZE_MAX) return stopAt(escAt);
     }
     // Near the end of the bytes in hand, two bytes at a look.
-    if (pos + 67 > end) {
+    if (pos + kBlockReach > end) {
       if constexpr (kHooks) {
         if (keyboard) {
           size_t escAt = SIZE_MAX;

@@ -10,11 +10,13 @@
 #include "convert/engine.h"
 #include "convert/index.h"
 
-// The converted bytes on their way to the sink.
+// The converted bytes on their way to the sink. A growing buffer holds the
+// whole output, which goes to the sink once, at the end.
 struct OutputBuffer {
   UnclearedBlock<char> data;
   size_t used = 0;
   const ConvertSink* sink = nullptr;
+  bool grows = false;
 };
 
 // The document's bytes: bytes[0, end) holds the input from byte number base

@@ -1,6 +1,7 @@
 #include "convert/utf8codec.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "text/charset.h"
@@ -56,6 +57,29 @@ inline uint32_t PackUtf8(uint32_t cp) {
 
 constexpr uint32_t kReplacementUtf8 = (3u << 24) | 0xEF | (0xBF << 8) | (0xBD << 16);
 
+// Copies the ASCII bytes at the beginning of in[0, size) to out (which has
+// room for 8 bytes more than that wherever 8 bytes are left in in) and
+// returns how many. Eight bytes at a look; the run's end is found in the
+// look without a branch per byte (the runs of Japanese text are short).
+inline size_t CopyAscii(const uint8_t* in, size_t size, uint8_t*& out) {
+  size_t i = 0;
+  while (i + 8 <= size) {
+    uint64_t eight;
+    std::memcpy(&eight, in + i, 8);
+    std::memcpy(out, &eight, 8);
+    uint64_t high = eight & 0x8080808080808080ULL;
+    if (high) {
+      size_t n = (std::endian::native == std::endian::little ? __builtin_ctzll(high) : __builtin_clzll(high)) / 8;
+      out += n;
+      return i + n;
+    }
+    out += 8;
+    i += 8;
+  }
+  while (i < size && in[i] < 0x80) *out++ = in[i++];
+  return i;
+}
+
 }  // namespace
 
 void ClearUtf8Marks(Utf8Marks& marks) {
@@ -73,15 +97,7 @@ size_t DecodeUtf8Block(const Utf8Form& form, const uint8_t* in, size_t size, boo
     uint8_t b = in[i];
     if (b < 0x80) {
       // A run of ASCII, eight bytes at a time.
-      while (i + 8 <= size) {
-        uint64_t eight;
-        std::memcpy(&eight, in + i, 8);
-        if (eight & 0x8080808080808080ULL) break;
-        std::memcpy(out, &eight, 8);
-        out += 8;
-        i += 8;
-      }
-      while (i < size && in[i] < 0x80) *out++ = in[i++];
+      i += CopyAscii(in + i, size - i, out);
       continue;
     }
     // The common case, well-formed sequences of three bytes (no overlong
@@ -159,18 +175,19 @@ size_t EncodeSjisBlock(const Utf8Form& form, const uint8_t* in, size_t size, boo
   while (i < size) {
     uint8_t b = in[i];
     if (b < 0x80) {
-      while (i + 8 <= size) {
-        uint64_t eight;
-        std::memcpy(&eight, in + i, 8);
-        if (eight & 0x8080808080808080ULL) break;
-        std::memcpy(out, &eight, 8);
-        out += 8;
-        i += 8;
-      }
-      while (i < size && in[i] < 0x80) *out++ = in[i++];
+      i += CopyAscii(in + i, size - i, out);
       continue;
     }
     if (kLeadByte[b]) {
+      // Pairs that are characters, one after the other.
+      while (i + 1 < size) {
+        uint32_t cp = kRowUcs[kLeadRow[b]][in[i + 1]];
+        if (cp == 0) break;
+        out = PutUtf8(out, PackUtf8(cp));
+        i += 2;
+        if (i == size || !kLeadByte[b = in[i]]) break;
+      }
+      if (i == size || !kLeadByte[b]) continue;
       if (i + 1 == size) {
         state.leadPending = true;
         state.lead = b;

@@ -41,6 +41,7 @@
 #include "convert/errors.h"
 #include "convert/marker.h"
 #include "convert/parallel.h"
+#include "convert/prefilter.h"
 #include "convert/utf8codec.h"
 #include "fuzz_directory.h"
 #include "convert/marker.h"
@@ -440,6 +441,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       polledPieces.output != expected.output) {
     std::fprintf(stderr, "fuzz_convert: the engines differ (chunk %zu)\n", chunk);
     Fail("the engines differ");
+  }
+  // The batch runs again with the other viewer of blocks, where the
+  // processor has it (KUDEL_SIMD=baseline makes the baseline the usual one).
+  BlockViewer usual = ChosenBlockViewer();
+  if (ChooseBlockViewer(usual == BlockViewer::Baseline ? BlockViewer::Avx512 : BlockViewer::Baseline)) {
+    EngineRun otherBatch = ConvertWithEngine(document, 1 << 16, nullptr, nullptr, SIZE_MAX, false);
+    EngineRun otherChunks = ConvertWithEngine(document, chunk, nullptr, nullptr, SIZE_MAX, false);
+    ChooseBlockViewer(usual);
+    if (otherBatch.output != expected.output || otherChunks.output != expected.output) {
+      std::fprintf(stderr, "fuzz_convert: the other viewer of blocks differs (chunk %zu)\n", chunk);
+      Fail("the engines differ");
+    }
   }
   static const unsigned kThreads[] = {1, 2, 3, 8};
   CheckUtf8InPieces(document, chunk, kThreads[number % 4], (flags & 8) != 0);

@@ -618,4 +618,40 @@ TEST_F(EngineTest, FastEngineAgreesWithTheReferenceOnLargeDictionaries) {
   }
 }
 
+// A growing output: the engine writes the whole conversion into the block
+// it was lent and gives it to the sink once, at the end, from that block;
+// the bytes are those of a conversion flushed block by block.
+TEST_F(EngineTest, AGrowingOutputHoldsTheWholeConversionInItsBlock) {
+  LoadLines({"A;" + std::string(300, 'r'), "BC;x", "DEFG;" + std::string(100, 'q')});
+  struct Writes {
+    std::string bytes;
+    int calls = 0;
+    const char* from = nullptr;
+  };
+  auto collect = [](void* context, const char* bytes, size_t count) {
+    auto& w = *static_cast<Writes*>(context);
+    w.bytes.append(bytes, count);
+    w.from = bytes;
+    ++w.calls;
+  };
+  std::string many;
+  for (int i = 0; i < 4000; ++i) many += (i % 3 == 0 ? "A" : i % 3 == 1 ? "BCx" : "DEFG\r\n");
+  // Empty, smaller than the engine's block, and many times larger.
+  for (const std::string& text : {std::string(), std::string("zAzBCz"), many}) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    Writes flushed;
+    ConvertBytes(DictionaryIndex(), bytes, text.size(), {collect, &flushed});
+    ConvertScratch scratch;
+    scratch.growOutput = true;
+    Writes grown;
+    ConvertBytes(DictionaryIndex(), bytes, text.size(), {collect, &grown}, &scratch);
+    EXPECT_EQ(grown.bytes, flushed.bytes);
+    EXPECT_EQ(grown.calls, text.empty() ? 0 : 1);
+    if (!text.empty()) {
+      EXPECT_EQ(grown.from, scratch.output.data());
+      EXPECT_GE(scratch.output.size(), grown.bytes.size());
+    }
+  }
+}
+
 }  // namespace

@@ -90,20 +90,23 @@ TEST_F(ParallelFileTest, SharesOfEveryKindGiveTheBytesOfOneConversion) {
     const char* name;
     std::string filler;  // a stretch without a point to cut at
   };
+  // (A stretch of 4,500 bytes is longer than what a share reads behind it at
+  // first, and shorter than how far a piece of 2,000 bytes may go on.)
   for (const Case& c : {Case{"text", ""}, Case{"a long stretch of A", std::string(5000, 'A')},
-                        Case{"a long stretch of AB", std::string(3000, 'B')}}) {
+                        Case{"a long stretch of AB", std::string(3000, 'B')},
+                        Case{"a stretch longer than the bytes read ahead", std::string(4500, 'A')}}) {
     for (bool utf8 : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (utf8 ? " UTF-8" : " Shift-JIS"));
       const auto& text = utf8 ? utf8Text : sjisText;
       std::string document;
-      while (document.size() < 6000) {
+      while (document.size() < (c.filler.size() == 4500 ? 20000 : 6000)) {
         document += text[random() % text.size()];
         if (random() % 200 == 0) document += c.filler;
       }
       Utf8Form form{true, 0xFF};
       std::string expected = utf8 ? ExpectedUtf8(document) : ConvertReference(document).output;
       for (unsigned threads : {1u, 2u, 3u, 8u}) {
-        for (size_t piece : {size_t{16}, size_t{100}, size_t{1000}}) {
+        for (size_t piece : {size_t{16}, size_t{100}, size_t{1000}, size_t{2000}}) {
           SetParallelConversion(threads, piece, 0);
           ConvertResult result;
           uint64_t taken = 0;

@@ -118,6 +118,31 @@ TEST(Utf8Codec, EncodesEveryShiftJisCodeAsTheTextCodecDoes) {
   }
 }
 
+// Decodes the text in blocks as the text codec does (its markers' bytes
+// held the same), then encodes it back, with Shift-JIS of the engine's kind
+// around it (lone lead bytes, a lead byte before a control byte, at the end
+// of a block), as the text codec does.
+template <typename Random>
+void CheckBothWays(const std::string& text, bool marked, size_t block, bool loneLead, Random& random) {
+  Utf8Form form{marked, 0xFF};
+  Utf8Passage passage;
+  std::string expected = OldDecode(marked ? &passage : nullptr, text);
+  std::vector<std::string> held;
+  std::string sjis = DecodeInBlocks(form, text, block, &held);
+  ASSERT_EQ(sjis, expected);
+  ASSERT_EQ(held, std::vector<std::string>(passage.held.begin(), passage.held.end()));
+  std::string engineOutput = sjis + (loneLead ? "\x82" : "\x82\r\x83");
+  Utf8Passage passageBack = passage;
+  std::string back = OldEncode(marked ? &passageBack : nullptr, engineOutput);
+  Utf8Marks marks;
+  for (const std::string& h : held) {
+    marks.bytes.insert(marks.bytes.end(), h.begin(), h.end());
+    marks.lengths.push_back(static_cast<uint8_t>(h.size()));
+  }
+  size_t backBlock = block > 16 ? block : 1 + random() % 7;
+  ASSERT_EQ(EncodeInBlocks(form, engineOutput, backBlock, marks), back);
+}
+
 // Random text of well-formed characters of every length, characters
 // without a Shift-JIS form, malformed and cut-off sequences and control
 // bytes, through both directions in blocks of every size.
@@ -156,31 +181,74 @@ TEST(Utf8Codec, RandomTextInAnyBlocksGivesTheTextCodecsBytes) {
                                            "①",
                                            "髙"};
   std::mt19937 random(2718);
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 1200; ++round) {
     SCOPED_TRACE(round);
     std::string text;
     for (size_t n = random() % 60; n > 0; --n) text += pieces[random() % pieces.size()];
-    bool marked = round % 3 != 0;
-    Utf8Form form{marked, 0xFF};
-    Utf8Passage passage;
-    std::string expected = OldDecode(marked ? &passage : nullptr, text);
-    size_t block = 1 + random() % 9;
-    std::vector<std::string> held;
-    std::string sjis = DecodeInBlocks(form, text, block, &held);
-    ASSERT_EQ(sjis, expected);
-    ASSERT_EQ(held, std::vector<std::string>(passage.held.begin(), passage.held.end()));
-    // Back again, with Shift-JIS of the engine's kind around it: lone lead
-    // bytes, a lead byte before a control byte, at the end of a block.
-    std::string engineOutput = sjis + (round % 2 ? "\x82" : "\x82\r\x83");
-    Utf8Passage passageBack = passage;
-    std::string back = OldEncode(marked ? &passageBack : nullptr, engineOutput);
-    Utf8Marks marks;
-    for (const std::string& h : held) {
-      marks.bytes.insert(marks.bytes.end(), h.begin(), h.end());
-      marks.lengths.push_back(static_cast<uint8_t>(h.size()));
-    }
-    ASSERT_EQ(EncodeInBlocks(form, engineOutput, 1 + random() % 7, marks), back);
+    // Small blocks, blocks of a few looks of 16 bytes, the whole text.
+    size_t block = round % 3 == 0 ? 1 + random() % 9 : round % 3 == 1 ? 16 + random() % 48 : text.size() + 1;
+    CheckBothWays(text, round % 3 != 0, block, round % 2 == 1, random);
   }
+}
+
+// Long text of the common characters (ASCII between Japanese words, line
+// ends), with now and then a character of another kind, in large blocks:
+// the text is mostly taken 16 bytes at a look, and a look with anything
+// else in it is taken again character by character.
+TEST(Utf8Codec, CommonTextWithRareOthersGivesTheTextCodecsBytes) {
+  const std::vector<std::string> common = {"a",  "b",  " ",  "\n", "\r\n", "名", "古", "屋", "の",
+                                           "ア", "、", "。", "ｶ",  "～",   "①",  "髙", "12"};
+  const std::vector<std::string> rare = {"é",
+                                         "€",
+                                         "😀",
+                                         "\xE3\x81",
+                                         "\xC3",
+                                         "\x80",
+                                         "\xFF",
+                                         "\xFE",
+                                         "\xED\xA0\x80",
+                                         "\xE0\x80\x80",
+                                         "\xEF\xBB\xBF",
+                                         "\u4E02",
+                                         std::string(1, '\0'),
+                                         "\x1a"};
+  std::mt19937 random(1618);
+  for (int round = 0; round < 600; ++round) {
+    SCOPED_TRACE(round);
+    std::string text;
+    auto oneIn = 4 + random() % 200;
+    for (size_t n = random() % 400; n > 0; --n) {
+      text += random() % oneIn == 0 ? rare[random() % rare.size()] : common[random() % common.size()];
+    }
+    size_t block = round % 2 ? text.size() + 1 : 17 + random() % 300;
+    CheckBothWays(text, round % 3 != 0, block, round % 4 == 1, random);
+  }
+}
+
+// Every code point and every Shift-JIS pair among long text, so that each
+// is met in a look of 16 bytes too.
+TEST(Utf8Codec, EveryCharacterAmongLongTextGivesTheTextCodecsBytes) {
+  std::mt19937 random(31);
+  for (bool marked : {true, false}) {
+    std::string text;
+    for (char32_t cp = 1; cp < 0x10000; ++cp) {
+      if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+      AppendUtf8(text, cp);
+      text += cp % 3 ? "名" : "a";
+    }
+    CheckBothWays(text, marked, text.size() + 1, false, random);
+  }
+  std::string sjis;
+  for (unsigned code = 0x100; code < 0x10000; ++code) {
+    if (!IsLeadByte(static_cast<uint8_t>(code >> 8))) continue;
+    sjis += static_cast<char>(code >> 8);
+    sjis += static_cast<char>(code & 0xFF);
+    sjis += code % 5 ? "\x96\xbc" : "z";
+  }
+  for (unsigned b = 0; b < 0x100; ++b) sjis += static_cast<char>(b);
+  Utf8Marks marks;
+  Utf8Form form{false, 0xFF};
+  ASSERT_EQ(EncodeInBlocks(form, sjis, sjis.size(), marks), OldEncode(nullptr, sjis));
 }
 
 TEST(Utf8Codec, CutsOnlyBehindTwoWholeCharactersWithShiftJisForms) {

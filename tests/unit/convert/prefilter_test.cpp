@@ -1,0 +1,208 @@
+// The prefilter's viewers of blocks against what the keys allow and against
+// the reference engine, each viewer the processor runs.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/dictionary.h"
+#include "convert/engine.h"
+#include "convert/index.h"
+#include "convert/prefilter.h"
+#include "convert_test_support.h"
+#include "headless.h"
+#include "reference_engine.h"
+
+namespace {
+
+// The viewers of blocks that this processor runs.
+std::vector<BlockViewer> RunnableViewers() {
+  std::vector<BlockViewer> viewers;
+  for (BlockViewer v : {BlockViewer::Baseline, BlockViewer::Avx512}) {
+    if (ChooseBlockViewer(v)) viewers.push_back(v);
+  }
+  ResetBlockViewer();
+  return viewers;
+}
+
+const char* NameOf(BlockViewer v) { return v == BlockViewer::Baseline ? "baseline" : "AVX-512"; }
+
+// Whether a key may match at text[at] with the bytes text[at, end) in hand:
+// its first byte there, its others the text's next non-control bytes, and
+// a key that goes on past the bytes in hand may.
+bool KeyMayMatch(const std::string& key, const uint8_t* text, size_t at, size_t end) {
+  if (text[at] < 0x20 || static_cast<uint8_t>(key[0]) != text[at]) return false;
+  size_t p = at + 1;
+  for (size_t k = 1; k < key.size(); ++k) {
+    while (p < end && text[p] < 0x20) ++p;
+    if (p == end) return true;
+    if (text[p++] != static_cast<uint8_t>(key[k])) return false;
+  }
+  return true;
+}
+
+// Random dictionaries of the shapes the prefilter tells apart, and text
+// made of their keys' characters: every character of a block where some key
+// may match is looked at, whichever viewer looks, and the viewers agree on
+// the characters, lead bytes and line ends.
+struct DictionaryShape {
+  const char* name;
+  size_t keys;
+  size_t shortestKey;  // in characters
+  size_t longestKey;
+  bool singleBytes;  // characters of one byte among the two-byte ones
+  bool controls;     // CR and LF inside keys and text
+};
+
+TEST(PrefilterTest, EveryViewerLooksAtEveryCharacterWhereAKeyMayBegin) {
+  const std::vector<DictionaryShape> shapes = {
+      {"two-byte words", 40, 2, 6, false, false},
+      {"keys of one and two characters", 30, 1, 2, false, false},
+      {"keys of one-byte characters too", 40, 1, 5, true, false},
+      {"line ends inside keys and text", 40, 2, 5, true, true},
+      {"long keys", 20, 4, 12, false, true},
+      {"more beginnings than the buckets hold", 12000, 3, 4, false, false},
+  };
+  HeadlessTest headless;
+  std::vector<BlockViewer> viewers = RunnableViewers();
+  std::mt19937 random(20261221);
+  // Few characters, so that keys and text meet often.
+  const std::vector<std::string> twoByte = {"\x82\xA0", "\x82\xA2", "\x82\xA4", "\x88\x9F",
+                                            "\x83\x41", "\x81\x42", "\x82\x9F", "\xE0\x40"};
+  const std::vector<std::string> oneByte = {"a", "b", "\xB1", "@"};
+  for (const DictionaryShape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    HeapScope heap;
+    auto character = [&](bool inKey) {
+      if (shape.controls && random() % 12 == 0) return std::string(random() % 2 ? "\r" : "\n");
+      if (shape.singleBytes && random() % 4 == 0) return oneByte[random() % oneByte.size()];
+      // Keys of many beginnings need the whole range of characters.
+      if (inKey && shape.keys > 1000) {
+        return std::string{static_cast<char>(0x88 + random() % 20), static_cast<char>(0x40 + random() % 0xBC)};
+      }
+      return twoByte[random() % twoByte.size()];
+    };
+    std::vector<std::string> keys;
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < shape.keys; ++i) {
+      std::string key;
+      size_t length = shape.shortestKey + random() % (shape.longestKey - shape.shortestKey + 1);
+      while (key.empty() || key[0] == '\r' || key[0] == '\n') {
+        key.clear();
+        for (size_t k = 0; k < length; ++k) key += character(true);
+      }
+      keys.push_back(key);
+      lines.push_back(key + ";x");
+    }
+    LoadLines(lines);
+    const MatchIndex& index = DictionaryIndex();
+    std::vector<std::string> byFirst[256];
+    for (const std::string& key : keys) byFirst[static_cast<uint8_t>(key[0])].push_back(key);
+    for (int round = 0; round < 300; ++round) {
+      std::string text;
+      while (text.size() < 64 + kBlockReach) {
+        if (random() % 4 != 0) {
+          text += character(false);
+          continue;
+        }
+        // A key, with a line end inside it now and then (a match passes
+        // over it).
+        std::string key = keys[random() % keys.size()];
+        if (shape.controls && random() % 3 == 0) key.insert(1 + random() % key.size(), random() % 2 ? "\r" : "\n");
+        text += key;
+      }
+      // The block's bytes in a buffer of exactly what a view may read, so
+      // that a read past them is caught (the sanitizers' build).
+      std::vector<uint8_t> bytes(text.begin(), text.begin() + kBlockReach);
+      const uint8_t* block = bytes.data();
+      bool prevCr = random() % 2 == 0;
+      BlockView first;
+      for (BlockViewer viewer : viewers) {
+        SCOPED_TRACE(NameOf(viewer));
+        BlockView view;
+        if (viewer == BlockViewer::Baseline) {
+          ViewBlock<false>(index, block, prevCr, view);
+        } else {
+          ViewBlockAvx512(index, block, prevCr, view);
+        }
+        if (viewer == viewers.front()) first = view;
+        EXPECT_EQ(view.starts, first.starts);
+        EXPECT_EQ(view.leads, first.leads);
+        EXPECT_EQ(view.crs, first.crs);
+        for (size_t i = 0; i < 64; ++i) {
+          if (!((view.starts >> i) & 1) || ((view.attention >> i) & 1)) continue;
+          for (const std::string& key : byFirst[block[i]]) {
+            ASSERT_FALSE(KeyMayMatch(key, block, i, kBlockReach))
+                << "passed over at " << i << ": key " << testing::PrintToString(key) << " in "
+                << testing::PrintToString(text.substr(0, kBlockReach));
+          }
+        }
+      }
+    }
+  }
+}
+
+// The text and dictionaries that the prefilter should pass over whole: a
+// dictionary whose keys the text does not hold leaves nothing to look at.
+TEST(PrefilterTest, TextWithoutTheKeysIsPassedOverWhole) {
+  HeadlessTest headless;
+  HeapScope heap;
+  LoadLines({"\x82\xA0\x82\xA2;x", "\x88\x9F\x88\xA0\x88\xA1;y", "\x83\x41\x83\x42\x83\x43\x83\x44;z"});
+  const MatchIndex& index = DictionaryIndex();
+  // Keys' first characters, never followed by the rest of a key.
+  std::string text;
+  while (text.size() < 64 + kBlockReach) text += "\x82\xA0\x82\xA4\x88\x9F\x82\xA0\x83\x41\x82\xA0";
+  for (BlockViewer viewer : RunnableViewers()) {
+    SCOPED_TRACE(NameOf(viewer));
+    ASSERT_TRUE(ChooseBlockViewer(viewer));
+    BlockView view;
+    size_t at = PassQuietBlocks(index, reinterpret_cast<const uint8_t*>(text.data()), 0, text.size(), 0, view);
+    EXPECT_GT(at + kBlockReach, text.size()) << "stopped at a block with nothing to look at";
+  }
+  ResetBlockViewer();
+}
+
+// Whole conversions with each viewer against the reference engine, on
+// documents long enough for the passes over whole blocks.
+TEST(PrefilterTest, EveryViewerConvertsAsTheReference) {
+  HeadlessTest headless;
+  std::mt19937 random(20261222);
+  const std::vector<std::string> characters = {"\x82\xA0", "\x82\xA2", "\x88\x9F", "\x81\x42",
+                                               "A",        "\r\n",     "\n",       "\x82\xA4"};
+  auto word = [&](size_t most) {
+    std::string s;
+    for (size_t n = 1 + random() % most; n > 0; --n) s += characters[random() % characters.size()];
+    return s;
+  };
+  std::vector<BlockViewer> viewers = RunnableViewers();
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    HeapScope heap;
+    std::vector<std::string> keys;
+    std::vector<std::string> lines;
+    for (size_t i = 1 + random() % 40; i > 0; --i) {
+      std::string key = word(round % 3 == 0 ? 2 : 7);
+      if (key[0] == '\r' || key[0] == '\n') key = "A" + key;
+      keys.push_back(key);
+      lines.push_back(key + ";" + word(2));
+    }
+    LoadLines(lines);
+    std::string input;
+    while (input.size() < 300 + random() % 1200) input += random() % 3 ? word(3) : keys[random() % keys.size()];
+    std::string expected = ConvertReference(input).output;
+    for (BlockViewer viewer : viewers) {
+      SCOPED_TRACE(NameOf(viewer));
+      ASSERT_TRUE(ChooseBlockViewer(viewer));
+      size_t chunk = random() % 2 ? 70 + random() % 200 : size_t{1} << 16;
+      EngineRun run = ConvertWithEngine(input, chunk, nullptr, nullptr, SIZE_MAX, false);
+      EngineRun whole = ConvertWithEngine(input, chunk, nullptr, nullptr, SIZE_MAX, false, true);
+      ResetBlockViewer();
+      ASSERT_EQ(run.output, expected) << "input " << testing::PrintToString(input) << " dictionary "
+                                      << testing::PrintToString(lines);
+      ASSERT_EQ(whole.output, expected) << "read whole";
+    }
+  }
+}
+
+}  // namespace
