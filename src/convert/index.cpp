@@ -317,6 +317,19 @@ void BuildAutomaton(MatchIndex& index, const std::vector<const DictionaryEntry*>
   for (size_t t = 1; t < parts.size(); ++t) {
     if (started[t]) pthread_join(threads[t], nullptr);
   }
+  std::vector<MatchIndex::Beginning> noted;
+  if (parts.size() == 1) {
+    // One part is the whole automaton as it stands.
+    AutomatonPart& part = parts[0];
+    for (uint32_t c = 0; c < 256; ++c) {
+      if (part.units[c].check != 0) index.root[c] = c;
+    }
+    index.units = std::move(part.units);
+    index.ends = std::move(part.ends);
+    index.texts = std::move(part.texts);
+    noted = std::move(part.beginnings);
+    parts.clear();
+  }
   // The parts joined: block 0 of all of them is the root's block, their
   // other blocks follow one another, their texts too.
   size_t unitCount = 256;
@@ -327,11 +340,12 @@ void BuildAutomaton(MatchIndex& index, const std::vector<const DictionaryEntry*>
     textCount += part.texts.size();
     beginningCount += part.beginnings.size();
   }
-  index.units.assign(unitCount, TrieUnit{0, 0, kUnitInner, 0});
-  index.ends.assign(unitCount, 0);
-  index.texts.reserve(textCount + kTextPadding);
-  std::vector<MatchIndex::Beginning> noted;
-  noted.reserve(beginningCount);
+  if (index.units.empty()) {
+    index.units.assign(unitCount, TrieUnit{0, 0, kUnitInner, 0});
+    index.ends.assign(unitCount, 0);
+    index.texts.reserve(textCount + kTextPadding);
+    noted.reserve(beginningCount);
+  }
   size_t unitAt = 256;
   for (AutomatonPart& part : parts) {
     auto shift = static_cast<uint32_t>(unitAt - 256);
