@@ -73,6 +73,9 @@ class ProgramEncodingsTest(KudelTestCase):
         self.choose(s, "LONG.TXT")
         s.wait_for("UTF-8 LF")
         s.keys("F4")
+        # The converted file appears under its name only once it is whole
+        # (the viewer shows "UTF-8 LF" before F4 already).
+        s.wait_until(lambda _rows: os.path.exists(os.path.join(s.dir, "LONG.KDL")), what="LONG.KDL written")
         s.wait_for("UTF-8 LF")
         self.assertEqual(s.file("LONG.KDL").split(b"\n")[1].decode(), CONVERTED_FIRST)
         self.assertEqual(s.quit(("q",)), 0)
