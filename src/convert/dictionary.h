@@ -63,6 +63,15 @@ void EndDictionary();
 // block is below the reserve.
 bool AddEntry(std::string_view line, uint8_t separator, const SkippedEntrySink& sink);
 
+// Which of FDh, FEh and FFh the keys and replacements of EntryList hold (bit
+// 0 for FDh, 1 for FEh, 2 for FFh), as its load found them; false when
+// EntryList is not the list of the last load.
+bool LoadedHighBytes(uint8_t& bytes);
+
+// How many CR and LF bytes the bytes hold (so how many lines they hold at
+// most, less one).
+size_t CountLineBreakBytes(std::string_view bytes);
+
 // The whole load from an open dictionary text file, skipped entries told to
 // the sink. The dictionary file stays open.
 void LoadDictionary(TextFile& dictionary, uint8_t separator, const SkippedEntrySink& sink);

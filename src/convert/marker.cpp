@@ -32,11 +32,16 @@ bool ChooseUtf8Marker(uint8_t& marker, uint8_t fileHighBytes) {
     return true;
   }
   bool used[3] = {false, false, false};
-  for (const DictionaryEntry* e = EntryList; e; e = e->Next) {
-    for (std::string_view text : {EntryKey(e), EntryReplacement(e)}) {
-      for (char c : text) {
-        auto b = static_cast<uint8_t>(c);
-        if (b >= 0xFD) used[b - 0xFD] = true;
+  // The load noted them as it stored the entries.
+  if (uint8_t loaded = 0; LoadedHighBytes(loaded)) {
+    for (int i = 0; i < 3; ++i) used[i] = (loaded >> i) & 1;
+  } else {
+    for (const DictionaryEntry* e = EntryList; e; e = e->Next) {
+      for (std::string_view text : {EntryKey(e), EntryReplacement(e)}) {
+        for (char c : text) {
+          auto b = static_cast<uint8_t>(c);
+          if (b >= 0xFD) used[b - 0xFD] = true;
+        }
       }
     }
   }

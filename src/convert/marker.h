@@ -13,6 +13,7 @@ uint8_t HighBytesIn(std::string_view bytes);
 // A marker byte (FDh, FEh or FFh, tried from FFh down) that no key or
 // replacement of the loaded dictionary contains; false when the dictionary
 // uses all three. fileHighBytes: HighBytesIn of the Shift-JIS bytes the
-// dictionary was loaded from, where they are known; the entries are looked
-// at only where those hold one of the three.
+// dictionary was loaded from, where they are known; where those hold one of
+// the three, what the load noted of its entries decides (LoadedHighBytes),
+// or, for a list that no load made, the entries themselves.
 bool ChooseUtf8Marker(uint8_t& marker, uint8_t fileHighBytes = 7);

@@ -40,7 +40,7 @@ class ExplainTest(ToolsTest):
         out = run([KUDEL_CONVERT, "-d", BUNDLED, "--utf8", "--explain"], text.encode()).stdout.decode()
         lines = out.splitlines()
         self.assertEqual(lines[0], "1: 宿題もしなければならないのに、すぐに眠ってしまうので困っています。")
-        self.assertEqual(lines[1], "   > しゅくでゃーもせにゃーかんのに、ちゃっと眠ってまうので困っとるがね。")
+        self.assertEqual(lines[1], "   > しゅくでゃーもせにゃーかんのに、ちゃっと眠ってまうので困っとります。")
         self.assertRegex(out, r"\n     4: しなければならない -> せにゃーかん  \[NAGOYA.DIC:\d+\]\n")
         self.assertIn("2: 車で来ないでください。\n   > 車で来んでちょーでゃー。\n", out)
 

@@ -174,8 +174,7 @@ constexpr uint64_t kIndexBytesFixed = uint64_t{2} << 20;
 // their decoding from UTF-8 takes (twice their size), the entries in the
 // arena (the bytes of each line and 16 more) and the index of the entries.
 bool LoadFitsInMemory(std::string_view bytes, bool utf8, std::string& error) {
-  uint64_t lines = 1;
-  for (char c : bytes) lines += static_cast<uint64_t>(c == '\n') + static_cast<uint64_t>(c == '\r');
+  uint64_t lines = 1 + CountLineBreakBytes(bytes);
   uint64_t size = bytes.size();
   uint64_t need = size + (utf8 ? 2 * size : 0) + size + 16 * lines + kIndexBytesPerEntry * lines + kIndexBytesFixed;
   if (need <= HeapMaxAvail()) return true;

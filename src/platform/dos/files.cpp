@@ -6,6 +6,10 @@
 #include "platform/base/runtime.h"
 #include "platform/dos/dosfs.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char kCr = '\r';
@@ -171,9 +175,21 @@ bool FillText(TextFile& file) {
   return false;
 }
 
-// The first CR, LF or Ctrl-Z of the bytes; n when there is none.
+// The first CR, LF or Ctrl-Z of the bytes; n when there is none. Sixteen
+// bytes at a time where the machine has the instructions.
 size_t FindLineStop(const char* s, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i lf = _mm_set1_epi8(kLf);
+  const __m128i ctrlZ = _mm_set1_epi8(kCtrlZ);
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, ctrlZ));
+    if (auto bits = static_cast<unsigned>(_mm_movemask_epi8(hit))) return i + static_cast<size_t>(__builtin_ctz(bits));
+  }
+#endif
+  for (; i < n; ++i) {
     auto b = static_cast<uint8_t>(s[i]);
     if (b <= kCtrlZ && (b == kCr || b == kLf || b == kCtrlZ)) return i;
   }

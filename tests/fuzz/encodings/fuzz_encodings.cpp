@@ -1,8 +1,10 @@
 // The encoding rule and the iconv layer on any bytes.
 //
 // The first byte chooses the encoding, the second the size of the pieces.
-// The rule must decide the same piece by piece as on the whole, and a
-// decision it calls settled must be the final one. Read in the encoding, the
+// The rule must decide the same piece by piece as on the whole, a decision
+// it calls settled must be the final one, and its counts (of the encodings
+// it still follows) and decision must be those of the rule written byte by
+// byte. Read in the encoding, the
 // bytes must become UTF-8 in which every stray mark FFh has its byte behind
 // it and all else is well-formed (what the writer relies on); written back,
 // EUC-JP must give the very bytes (NEC's second forms of row 13 aside, which
@@ -14,6 +16,7 @@
 
 #include "platform/dos/textdetect.h"
 #include "platform/dos/transcode.h"
+#include "reference_textdetect.h"
 
 namespace {
 
@@ -52,18 +55,32 @@ bool IsMarkedUtf8(const std::string& s) {
 void CheckRule(std::string_view bytes, size_t piece) {
   TextEncoding whole = DetectTextEncoding(bytes, true);
   TextEncodingCounts counts;
+  TextEncodingCounts reference;
   bool settled = false;
   TextEncoding early = whole;
   for (size_t at = 0; at < bytes.size(); at += piece) {
     std::string_view p = bytes.substr(at, piece);
     uint64_t left = bytes.size() - at - p.size();
     CountTextEncoding(counts, p, left);
+    ReferenceCountTextEncoding(reference, p, left);
+    // (The reference follows every encoding to the end.)
+    if (counts.utf8Followed && (counts.utf8Good != reference.utf8Good || counts.utf8Stray != reference.utf8Stray ||
+                                counts.utf8Need != reference.utf8Need)) {
+      std::abort();
+    }
+    if (counts.eucFollowed && (counts.eucGood != reference.eucGood || counts.eucStray != reference.eucStray ||
+                               counts.eucNeed != reference.eucNeed || counts.sjisDouble != reference.sjisDouble ||
+                               counts.sjisKana != reference.sjisKana || counts.sjisStray != reference.sjisStray ||
+                               counts.sjisLead != reference.sjisLead)) {
+      std::abort();
+    }
     if (!settled && TextEncodingSettled(counts, left)) {
       settled = true;
       early = DecideTextEncoding(counts, left == 0);
     }
   }
   if (DecideTextEncoding(counts, true) != whole) std::abort();
+  if (DecideTextEncoding(reference, true) != whole) std::abort();
   if (settled && early != whole) std::abort();
 }
 

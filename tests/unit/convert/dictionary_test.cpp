@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,6 +108,116 @@ TEST_F(DictionaryTest, SortedOrderEqualsOneByOneInsertion) {
   }
   LoadDictionaryBytes(file, ';', {});
   EXPECT_EQ(ListedEntries(), inserted);
+}
+
+// Large dictionaries whose keys share long beginnings, repeat, begin one
+// another at every length and hold zero bytes (which read like the end of a
+// shorter key): the list is in descending key order, of equal keys the later
+// line first, as sorting the lines by those rules gives.
+TEST_F(DictionaryTest, LargeDictionariesSortAsTheRulesSay) {
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t below) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 8) % below;
+  };
+  // Key bytes that no line rule treats apart (no CR, LF, Ctrl-Z or ';').
+  const std::string alphabet = std::string("AB\x82\xA0\xFF\t") + '\0';
+  auto tail = [&](uint32_t most) {
+    std::string t;
+    for (uint32_t n = next(most + 1); n > 0; --n) t += alphabet[next(static_cast<uint32_t>(alphabet.size()))];
+    return t;
+  };
+  const std::vector<std::string> stems = {"",
+                                          std::string(7, 'S'),
+                                          std::string(8, 'S'),
+                                          std::string(9, 'S'),
+                                          std::string(16, 'S') + '\0',
+                                          "\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8"};
+  auto words = [&] {
+    std::string k;
+    for (uint32_t n = 1 + next(6); n > 0; --n) k += std::string("\x82") + static_cast<char>(0x9F + next(4));
+    return k;
+  };
+  struct Case {
+    const char* what;
+    size_t entries;
+    std::function<std::string()> key;
+  };
+  // 100,000 entries: enough for the sort to share the work out to threads.
+  const Case cases[] = {
+      {"short random keys", 3000, [&] { return tail(3); }},
+      {"long shared beginnings", 3000, [&] { return stems[next(static_cast<uint32_t>(stems.size()))] + tail(12); }},
+      {"few distinct long keys", 3000, [&] { return std::string(30 + next(3), 'K'); }},
+      {"one byte repeated to every length", 3000,
+       [&] { return std::string(next(40), 'A') + std::string(next(3), '\0'); }},
+      {"255-byte keys apart in their last bytes", 3000, [&] { return std::string(245, 'L') + tail(5); }},
+      {"Shift-JIS words", 3000, words},
+      {"Shift-JIS words, many", 100000, [&] { return words() + words(); }},
+      {"long shared beginnings, many", 100000,
+       [&] { return stems[next(static_cast<uint32_t>(stems.size()))] + tail(12); }},
+      {"few distinct long keys, many", 100000, [&] { return std::string(30 + next(3), 'K'); }},
+      {"one long beginning, many", 100000, [&] { return std::string(20, 'S') + tail(8); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeapScope scope;
+    std::string file;
+    std::vector<std::pair<std::string, size_t>> lines;
+    for (size_t i = 0; i < c.entries; ++i) {
+      std::string key = c.key().substr(0, 250);
+      file += key + ";" + std::to_string(i) + "\r\n";
+      lines.emplace_back(key, i);
+    }
+    // std::string compares its bytes as unsigned values.
+    std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first > b.first;
+      return a.second > b.second;
+    });
+    Entries expected;
+    for (const auto& [key, line] : lines) expected.emplace_back(key, std::to_string(line));
+    LoadDictionaryBytes(file, ';', {});
+    EXPECT_EQ(ListedEntries(), expected);
+  }
+}
+
+// Keys and replacements of every length up to a line's limit come out byte
+// for byte, at the end of the file too.
+TEST_F(DictionaryTest, EveryLengthOfKeyAndReplacementIsStoredWhole) {
+  for (size_t length = 0; length <= 254; ++length) {
+    SCOPED_TRACE(length);
+    HeapScope scope;
+    std::string key;
+    std::string replacement;
+    for (size_t i = 0; i < length; ++i) key += static_cast<char>('A' + i % 26);
+    for (size_t i = 0; i < 254 - length; ++i) replacement += static_cast<char>('a' + i % 26);
+    Entries expected = {{key + "Z", ""}, {key, replacement}};
+    LoadDictionaryBytes(key + ";" + replacement + "\r\n" + key + "Z", ';', {});
+    EXPECT_EQ(ListedEntries(), expected);
+  }
+}
+
+TEST(DictionaryLines, CountLineBreakBytesCountsEveryCrAndLf) {
+  std::string long1;
+  std::string long2;
+  for (int i = 0; i < 5000; ++i) long1 += i % 3 == 0 ? "ab\r\n" : "\x82\xA0\n";
+  for (int i = 0; i < 3000; ++i) long2 += std::string(static_cast<size_t>(i % 40), '\r') + "x";
+  size_t crs = 0;
+  for (char c : long2) crs += c == '\r';
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t expected;
+  };
+  const Case cases[] = {
+      {"none", "abc", 0},
+      {"CR LF, CR and LF", "a\r\nb\rc\nd", 4},
+      {"only line ends, fewer than sixteen", "\r\n\r\n\r", 5},
+      {"only line ends, more than sixteen", std::string(33, '\n'), 33},
+      {"bytes next to them", "\x0C\x0E\x09\x0B\x8D\x8A\xFF\r", 1},
+      {"long, of lines", long1, 5000 + 5000 / 3 + 1},
+      {"long, of runs of CR", long2, crs},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CountLineBreakBytes(c.bytes), c.expected) << c.what;
 }
 
 // The reference engine's buckets of the list.

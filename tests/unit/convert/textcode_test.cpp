@@ -56,6 +56,41 @@ TEST(Utf8Passage, MarkerIsAByteThatNoEntryUses) {
   EXPECT_FALSE(ChooseUtf8Marker(marker));
 }
 
+// Only the bytes of the entries stored count: an entry left out for want of
+// memory holds none. A list that no load made is looked at itself.
+TEST(Utf8Passage, MarkerOfTheEntriesStoredOnly) {
+  HeadlessTest platform;
+  HeapScope heap;
+  uint8_t marker = 0;
+  SetHeapCapacity(kEntryMemoryReserve + 40);
+  LoadDictionaryBytes("A;1\r\nBB;2\r\nCCC\xFF;3\r\n", ';', {});
+  ASSERT_EQ(EntryCount, 2u);
+  ASSERT_TRUE(ChooseUtf8Marker(marker));
+  EXPECT_EQ(marker, 0xFF);
+  SetHeapCapacity(size_t{256} << 20);
+  LoadLines({"A;B"});
+  alignas(DictionaryEntry) char record[sizeof(DictionaryEntry) + 2] = {};
+  auto* entry = reinterpret_cast<DictionaryEntry*>(record);
+  entry->KeyLength = 1;
+  entry->ReplacementLength = 1;
+  record[sizeof(DictionaryEntry)] = '\xFF';
+  record[sizeof(DictionaryEntry) + 1] = '\xFE';
+  DictionaryEntry* loaded = EntryList;
+  EntryList = entry;
+  ASSERT_TRUE(ChooseUtf8Marker(marker));
+  EXPECT_EQ(marker, 0xFD);
+  EntryList = loaded;
+  ASSERT_TRUE(ChooseUtf8Marker(marker));
+  EXPECT_EQ(marker, 0xFF);
+  // The byte at any place of a key or replacement.
+  for (size_t at = 0; at < 20; ++at) {
+    std::string text = std::string(at, 'a') + "\xFF" + std::string(20 - at, 'b');
+    LoadLines({text + ";x", "k;" + text});
+    ASSERT_TRUE(ChooseUtf8Marker(marker));
+    EXPECT_EQ(marker, 0xFE) << at;
+  }
+}
+
 // The bytes of the file say at once where none of the three is used; where
 // some are, the entries decide (a byte in the separator line or past the
 // 255th byte of a line is in no entry).

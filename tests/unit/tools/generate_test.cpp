@@ -65,6 +65,7 @@ const std::vector<ClassTable>& ClassTables() {
         {"書いてた", "書いとった"},
         {"書いてない", "書いとらん"},
         {"書いちゃった", "書いてまった"},
+        {"書いちゃってる", "書いてまっとる"},
         {"お書きください", "書いてちょーでゃー"},
         {"書きましょう", "書こまい"},
         {"書こうよ", "書こまいか"},
@@ -90,6 +91,7 @@ const std::vector<ClassTable>& ClassTables() {
         {"脱いでいる", "脱いどる"},
         {"脱いでる", "脱いどる"},
         {"脱いじゃった", "脱いでまった"},
+        {"脱いじゃってる", "脱いでまっとる"},
         {"脱げば", "脱ぎゃー"}}},
       {"話す",
        "godan-sa",
@@ -123,7 +125,7 @@ const std::vector<ClassTable>& ClassTables() {
        "コマル",
        {{"困らない", "困らん"},
         {"困ってた", "困っとった"},
-        {"困っていません", "困っとらせん"},
+        {"困っていません", "困っとりません"},
         {"困れば", "困りゃー"},
         {"困るから", "困るで"}}},
       {"使う",
@@ -286,6 +288,18 @@ TEST(ConjugationRules, LongerFormsOverTheShorterKeys) {
 // する (なさいます) and くださいます are no imperative, and a bare ください after
 // the stem of a verb the lexicon lacks (お控えください) stays standard; reason
 // から and ので after ている are で, and の + で (のでは) stays.
+// The polite endings of a notice, an announcement or a speech have no entry
+// that would make them plain (休診だがね, 募集しとるがね, できやせん,
+// ごぜゃーせんかった): です。, ません and ています。 are left to the
+// shorter keys that keep them polite.
+TEST(FixedRules, PoliteEndingsAreNotMadePlain) {
+  std::map<std::string, std::string> entries = Build({});
+  for (const char* key : {"です。", "ません", "ません。", "ませんでした", "ありません", "ありません。", "できません",
+                          "ています。", "んでいます。", "ません」"}) {
+    EXPECT_EQ(entries.count(key), 0u) << key << " -> " << entries[key];
+  }
+}
+
 TEST(FixedRules, GuardsOfRequestsAndReasons) {
   const std::vector<Form> forms = {
       {"なさいます", "なさいます"},
@@ -318,7 +332,7 @@ TEST(FixedRules, GuardsOfRequestsAndReasons) {
       {"ていい", "てええ"},
       {"ってます", "っとります"},
       {"ってます。", "っとりますわ。"},
-      {"いてません", "いとらせん"},
+      {"いてません", "いとりません"},
       {"んでました", "んどりました"},
       {"見てます", "見とります"},
       {"したから", "したで"},
@@ -342,7 +356,15 @@ TEST(FixedRules, GuardsOfRequestsAndReasons) {
       {"すればいい", "すりゃーええ"},
       {"わからないからで", "わからんからで"},
       {"できないからだ。", "できんからだわ。"},
-      {"できないからです。", "できんからだがね。"},
+      {"できないからです。", "できんからです。"},
+      // The polite forms stay polite: no plain やせん, だがね or もらえる.
+      {"ていません", "とりません"},
+      {"ていませんでした", "とりませんでした"},
+      {"てくれませんか", "てくれませんか"},
+      {"ていただけますか", "ていただけますか"},
+      {"のですが", "んですが"},
+      {"るのです。", "るんです。"},
+      {"ちゃってる", "てまっとる"},
       {"しないのであ", "せんのであ"},
       {"ているのであ", "とるのであ"},
       {"ていいです。", "てええがね。"},

@@ -84,6 +84,21 @@ TEST_F(FilesTest, TextLinesFollowTheConventions) {
   for (const Case& c : cases) EXPECT_EQ(ReadLines(c.content), c.lines) << c.what;
 }
 
+// A line end or Ctrl-Z at every place of the first bytes of a line, and
+// bytes just below and above them beside it (the look for them goes several
+// bytes at a time).
+TEST_F(FilesTest, LineEndsAtEveryPlaceOfALine) {
+  const std::string near = "\x0C\x0B\x0E\x19\x1B\x8D\x8A\x9A";
+  for (size_t length = 0; length <= 40; ++length) {
+    std::string text;
+    for (size_t i = 0; i < length; ++i) text += near[i % near.size()];
+    for (const char* end : {"\r", "\n", "\r\n"}) {
+      EXPECT_EQ(ReadLines(text + end + text + end + "z"), (Lines{text, text, "z"})) << length;
+    }
+    EXPECT_EQ(ReadLines(text + "\x1A" + text + "\r\n"), length ? Lines{text} : Lines{}) << length;
+  }
+}
+
 TEST_F(FilesTest, LineEndsAcrossBlockBoundaries) {
   // The first read takes a few kilobytes, later ones more: put a CR LF, a
   // lone CR and a Ctrl-Z on and around every boundary.

@@ -8,6 +8,8 @@
 #include "headless.h"
 #include "platform/dos/files.h"
 #include "platform/dos/textcode.h"
+#include "reference_textdetect.h"
+#include "text/utf8rule.h"
 
 namespace {
 
@@ -101,6 +103,177 @@ TEST(TextEncodingRule, PieceByPieceAndSettledEarly) {
   EXPECT_FALSE(TextEncodingSettled(utf8, 11));
 }
 
+// Texts around the places where a look piece by piece could stop: the
+// encoding is the same whether the counts come in one piece or end early.
+TEST(TextEncodingRule, AnEarlyEndDecidesAsTheWholeFile) {
+  // A character begun at the end of the first 64 KiB and finished by the
+  // file's last byte: with eight characters before it and the begun bytes
+  // counted as stray, UTF-8 would fail where the whole file passes.
+  const std::string begun = Japanese(8) + std::string(kDetectBytes - 24 - 2, 'a') + "\xE6\x97";
+  std::string sjis;
+  for (int i = 0; i < 40000; ++i) sjis += "\x82\xB1\x8A\xBF\x8E\x9A";  // こ漢字
+  std::string euc;
+  for (int i = 0; i < 40000; ++i) euc += "\xA4\xB3\xB4\xC1\xBB\xFA";
+  std::string utf8;
+  for (int i = 0; i < 40000; ++i) utf8 += "こ漢字";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    TextEncoding expected;
+  };
+  const Case cases[] = {
+      {"a character begun at the end of the first piece", begun + "\xA5", TextEncoding::Utf8},
+      {"the same character cut by the file's end", begun, TextEncoding::ShiftJis},
+      {"the same character followed by a stray byte", begun + "\xFF", TextEncoding::ShiftJis},
+      {"Shift-JIS, sure after a few pieces", sjis, TextEncoding::ShiftJis},
+      {"Shift-JIS whose tail is UTF-8 (too little to count)", sjis + Japanese(100), TextEncoding::ShiftJis},
+      {"UTF-8 whose tail is Shift-JIS", utf8 + sjis.substr(0, 30000), TextEncoding::ShiftJis},
+      {"UTF-8 with stray bytes at the end, within the ratio", utf8 + std::string(14000, '\xFF'), TextEncoding::Utf8},
+      {"UTF-8 with stray bytes at the end, beyond it", utf8 + std::string(16000, '\xFF'), TextEncoding::ShiftJis},
+      // Strays early, outweighed only by what follows far behind them.
+      {"stray bytes first, UTF-8 enough behind them", std::string(1000, '\xFF') + Japanese(8000), TextEncoding::Utf8},
+      {"stray bytes first, UTF-8 not quite enough", std::string(1000, '\xFF') + Japanese(7999), TextEncoding::ShiftJis},
+      {"stray bytes first, EUC-JP enough behind them", std::string(2000, '\x80') + euc.substr(0, 32000),
+       TextEncoding::EucJp},
+      {"stray bytes first, EUC-JP not quite enough", std::string(2000, '\x80') + euc.substr(0, 31998),
+       TextEncoding::ShiftJis},
+      {"EUC-JP", euc, TextEncoding::EucJp},
+      {"EUC-JP with a Ctrl-Z far in", euc + "\x1A" + sjis, TextEncoding::EucJp},
+  };
+  for (const Case& c : cases) {
+    TextEncodingCounts once;
+    CountTextEncoding(once, c.bytes, 0);
+    EXPECT_EQ(Name(DecideTextEncoding(once, true)), Name(c.expected)) << c.what << ", in one piece";
+    EXPECT_EQ(Name(DetectTextEncoding(c.bytes, true)), Name(c.expected)) << c.what;
+  }
+  // Not settled while the begun character could still turn stray.
+  TextEncodingCounts counts;
+  CountTextEncoding(counts, std::string_view(begun), 1);
+  EXPECT_FALSE(TextEncodingSettled(counts, 1));
+}
+
+// What of the counts can decide anything, as text: the counts of an
+// encoding only while it is followed (as in `as`).
+std::string CountsText(const TextEncodingCounts& c, const TextEncodingCounts& as) {
+  std::string t;
+  auto add = [&](const char* name, uint64_t v) { t += std::string(name) + "=" + std::to_string(v) + " "; };
+  add("ended", c.ended);
+  add("high", c.highBytes);
+  add("jis", c.jisEscapes);
+  if (as.utf8Followed) {
+    add("good", c.utf8Good);
+    add("stray", c.utf8Stray);
+    add("need", c.utf8Need);
+    if (c.utf8Need > 0) {
+      add("got", c.utf8Got);
+      // The lead byte matters for the second byte only.
+      if (c.utf8Got == 1) {
+        std::string fits;
+        for (unsigned b = 0x80; b < 0xC0; ++b)
+          fits += Utf8SecondByteFits(c.utf8Lead, static_cast<uint8_t>(b)) ? '1' : '0';
+        t += fits + " ";
+      }
+    }
+  }
+  if (!as.eucFollowed) return t;
+  add("eucGood", c.eucGood);
+  add("eucStray", c.eucStray);
+  add("eucNeed", c.eucNeed);
+  if (c.eucNeed > 0) {
+    add("eucGot", c.eucGot);
+    add("eucKana", c.eucKana);
+  }
+  add("sjisDouble", c.sjisDouble);
+  add("sjisKana", c.sjisKana);
+  add("sjisStray", c.sjisStray);
+  add("sjisLead", c.sjisLead);
+  return t;
+}
+
+// The program's counting, piece by piece, gives the counts of the rule
+// written byte by byte for every encoding it still follows, and the same
+// decision, on bytes mixed from every case of the three encodings:
+// characters whole, cut, run into each other and between pieces, long
+// ASCII, escapes, Ctrl-Z and byte order marks.
+TEST(TextEncodingRule, CountsAreThoseOfTheRuleByteByByte) {
+  const std::vector<std::string> parts = {
+      "a",
+      "\n",
+      std::string(20, 'a'),
+      "\x1B$B",
+      "\x1B$@",
+      "\x1A",
+      "\xEF\xBB\xBF",
+      "\xFF\xFE",
+      "日本",
+      "😀",
+      "\x82\xA0",
+      "\x93\xFA",
+      "\xA4\xA2",
+      "\x8E\xB1",
+      "\x8F\xA1\xA1",
+      "\xE0\xA0\x80",
+      "\xED\x9F\xBF",
+      "\xF0\x90\x80\x80",
+      "\xF4\x8F\xBF\xBF",
+      "\xE6\x97",
+      "\xF1\x80",
+  };
+  const uint8_t kBytes[] = {0x40, 0x7E, 0x7F, 0x80, 0x81, 0x8E, 0x8F, 0x90, 0x9F, 0xA0, 0xA1,
+                            0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xE3, 0xEC, 0xED, 0xEE,
+                            0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFC, 0xFD, 0xFE, 0xFF};
+  uint32_t seed = 99;
+  auto next = [&](uint32_t below) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 8) % below;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    // Mostly one kind of text, as files are; some of nothing but characters
+    // of one encoding (or katakana, or stray bytes), long.
+    // Every tenth round long, of each kind in turn, in one piece or in many.
+    bool lengthy = round % 10 == 0;
+    uint32_t kind = lengthy ? static_cast<uint32_t>(round / 10 % 7) : next(7);
+    for (uint32_t n = lengthy ? 4000 : next(300); n > 0; --n) {
+      if (kind == 3) {
+        bytes += static_cast<char>(0x81 + next(0x1F));
+        bytes += static_cast<char>(0x80 + next(0x7D));
+      } else if (kind == 4) {
+        bytes += static_cast<char>(0xA1 + next(0x3F));
+      } else if (kind == 5) {
+        bytes += static_cast<char>(0xA1 + next(0x5E));
+        bytes += static_cast<char>(0xA1 + next(0x5E));
+      } else if (kind == 6) {
+        bytes += std::string(8, next(2) ? '\x80' : '\xFF');
+      } else if (next(4) <= kind) {
+        bytes += static_cast<char>(kBytes[next(sizeof kBytes)]);
+      } else {
+        const std::string& part = parts[next(static_cast<uint32_t>(parts.size()))];
+        if ((part == "\x1A" || part[0] == '\xEF' || part[0] == '\xFF') && next(8) != 0) continue;
+        bytes += part;
+      }
+    }
+    bool known = lengthy ? round / 70 % 2 != 0 : next(4) != 0;
+    bool whole = lengthy && round / 140 % 2 != 0;
+    TextEncodingCounts counts;
+    TextEncodingCounts reference;
+    for (size_t at = 0; at < bytes.size() || at == 0;) {
+      std::string_view piece = std::string_view(bytes).substr(at, whole || next(4) == 0 ? bytes.size() : 1 + next(100));
+      at += piece.size();
+      uint64_t left = known ? bytes.size() - at : UINT64_MAX;
+      CountTextEncoding(counts, piece, left);
+      ReferenceCountTextEncoding(reference, piece, left);
+      ASSERT_EQ(CountsText(counts, counts), CountsText(reference, counts)) << "round " << round << " at " << at;
+      if (!known) {
+        ASSERT_EQ(Name(DecideTextEncoding(counts, false)), Name(DecideTextEncoding(reference, false)))
+            << "round " << round << " at " << at;
+      }
+      if (at >= bytes.size()) break;
+    }
+    ASSERT_EQ(Name(DecideTextEncoding(counts, true)), Name(DecideTextEncoding(reference, true))) << "round " << round;
+  }
+}
+
 TEST(TextEncodingRule, NamesAsUsersTypeThem) {
   struct Case {
     const char* name;
@@ -183,6 +356,10 @@ TEST_F(TextFormTest, Utf8FilesAreReadAsTheirShiftJisForm) {
   EXPECT_EQ(ReadLines("日本語ですよね。\n" + far + "\xFF\n"), (Lines{SJ("日本語ですよね。"), far.substr(0, 255)}));
   // Japanese only behind the first 64 KiB: the file is UTF-8 all the same.
   EXPECT_EQ(ReadLines(far + "\n来て\n"), (Lines{far.substr(0, 255), SJ("来て")}));
+  // A character begun at the end of the first 64 KiB counts as the whole
+  // file has it: finished by the last byte, it is no stray byte.
+  const std::string begun = Japanese(8) + std::string(kDetectBytes - 24 - 2, 'a') + "\xE6\x97\xA5";
+  EXPECT_EQ(ReadLines(begun).front(), SJ(Japanese(8)) + std::string(255 - 16, 'a'));
   std::vector<std::string> lines = ReadLines("日\n" + std::string(300, 'b') +
                                              "\xFF"
                                              "c\n");
