@@ -504,9 +504,9 @@ void BuildMatchIndex(MatchIndex& index, const std::vector<DictionaryEntry*>& ent
     const DictionaryEntry* e = entries[i];
     if (e->KeyLength > 0 && !IsControlChar(static_cast<uint8_t>(EntryKey(e)[0]))) list.push_back(e);
   }
-  // The three-byte table and the filter of four-byte beginnings do not
-  // depend on the automaton: for a large dictionary they are built on a
-  // thread of their own meanwhile.
+  // The three-byte table, the filter of four-byte beginnings and the
+  // prefilter's second look do not depend on the automaton: for a large
+  // dictionary they are built on a thread of their own meanwhile.
   // A thread that the system refuses (a process or address-space limit)
   // leaves the work to this one.
   struct ShortKeyWork {
@@ -517,6 +517,7 @@ void BuildMatchIndex(MatchIndex& index, const std::vector<DictionaryEntry*>& ent
   auto buildShortKeys = [](void* context) -> void* {
     auto* w = static_cast<ShortKeyWork*>(context);
     BuildShortKeyTables(*w->index, *w->list);
+    BuildSecondLook(*w->index, *w->list);
     return nullptr;
   };
   bool twoBuilders =
@@ -545,9 +546,10 @@ void BuildMatchIndex(MatchIndex& index, const std::vector<DictionaryEntry*>& ent
     pthread_join(shortKeyBuilder, nullptr);
   } else {
     BuildShortKeyTables(index, list);
+    BuildSecondLook(index, list);
   }
   JoinTexts(index);
-  BuildPrefilter(index, list);
+  BuildPrefilter(index);
   index.built = true;
 }
 
