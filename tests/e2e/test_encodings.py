@@ -73,9 +73,12 @@ class ProgramEncodingsTest(KudelTestCase):
         self.choose(s, "LONG.TXT")
         s.wait_for("UTF-8 LF")
         s.keys("F4")
-        # The converted file appears under its name only once it is whole
-        # (the viewer shows "UTF-8 LF" before F4 already).
-        s.wait_until(lambda _rows: os.path.exists(os.path.join(s.dir, "LONG.KDL")), what="LONG.KDL written")
+        # "UTF-8 LF" is on the screen before the conversion too: wait for
+        # the converted file to hold its second line.
+        path = os.path.join(s.dir, "LONG.KDL")
+        s.wait_until(
+            lambda rows: os.path.exists(path) and s.file("LONG.KDL").count(b"\n") >= 2, what="LONG.KDL written"
+        )
         s.wait_for("UTF-8 LF")
         self.assertEqual(s.file("LONG.KDL").split(b"\n")[1].decode(), CONVERTED_FIRST)
         self.assertEqual(s.quit(("q",)), 0)

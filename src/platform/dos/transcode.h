@@ -4,13 +4,14 @@
 //
 // Reading: the file's characters become UTF-8 (EUC-JP in Microsoft's form,
 // as CP932 has it; in ISO-2022-JP the JIS forms of ～ ∥ － ￠ ￡ ￢ become the
-// CP932 ones). A byte that is no character of the encoding passes as FFh
-// (which no UTF-8 text holds) and itself: bytes that are not UTF-8 (or an
-// ASCII control byte), carried through a conversion unchanged and written
-// back as the one byte; a file that is only read shows it as 〓 (keepStray
-// off). In UTF-16 a
-// unit that is no character (a lone surrogate, an odd last byte) becomes
-// U+FFFD.
+// CP932 ones; a character that EUC-JP has at two codes, as NEC's row 13 and
+// IBM's forms behind 8Fh have, reads the same from both and is written back
+// at the code of the form CP932 writes). A byte that is no character of the
+// encoding passes as FFh (which no UTF-8 text holds) and itself: bytes that
+// are not UTF-8 (or an ASCII control byte), carried through a conversion
+// unchanged and written back as the one byte; a file that is only read shows
+// it as 〓 (keepStray off). In UTF-16 a unit that is no character (a lone
+// surrogate, an odd last byte) becomes U+FFFD.
 //
 // Writing: UTF-8 goes back into the encoding; FFh and the byte after it go
 // out as that byte alone. A character that the encoding lacks (one that a

@@ -7,12 +7,16 @@
 // byte. Read in the encoding, the
 // bytes must become UTF-8 in which every stray mark FFh has its byte behind
 // it and all else is well-formed (what the writer relies on); written back,
-// EUC-JP must give the very bytes (NEC's second forms of row 13 aside, which
-// come back in their first), and the other encodings the same text again.
+// EUC-JP must give the very bytes (a character that has two codes coming
+// back at its first), and the other encodings the same text again.
+#include <iconv.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/dos/textdetect.h"
 #include "platform/dos/transcode.h"
@@ -50,6 +54,94 @@ bool IsMarkedUtf8(const std::string& s) {
     i += n;
   }
   return true;
+}
+
+// The codes of EUC-JP (Microsoft's form, as iconv has it) and the ones that
+// are a second code of a character: NEC's row 13 repeats characters of row 2
+// (∪ ADFCh is A2C0h), and the plane behind 8Fh holds IBM's and JIS X 0212's
+// forms of characters of JIS X 0208 and row 13 (Ⅱ 8FF3FEh is ADB6h, ～
+// 8FA2B7h is A1C1h). Read, both codes give the same character; written, it
+// has one code, CP932's, so a file with the second comes back with the
+// first. Found by iconv itself, code by code, not by the layer under test.
+struct EucJpCodes {
+  std::vector<bool> valid;                     // by CodeIndex
+  std::map<std::string, std::string> firstOf;  // second code -> first
+};
+
+// 94 x 94 two-byte codes, the same again behind 8Fh, then kana behind 8Eh.
+size_t CodeIndex(std::string_view code) {
+  auto at = [&code](size_t i) { return static_cast<size_t>(static_cast<uint8_t>(code[i]) - 0xA1); };
+  if (code.size() == 3) return 94 * 94 + at(1) * 94 + at(2);
+  if (static_cast<uint8_t>(code[0]) == 0x8E) return 2 * 94 * 94 + at(1);
+  return at(0) * 94 + at(1);
+}
+
+bool ConvertWhole(iconv_t cd, const std::string& in, std::string& out) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char buffer[32];
+  char* from = const_cast<char*>(in.data());
+  size_t fromLeft = in.size();
+  char* to = buffer;
+  size_t toLeft = sizeof buffer;
+  bool whole = iconv(cd, &from, &fromLeft, &to, &toLeft) != static_cast<size_t>(-1) && fromLeft == 0;
+  out.assign(buffer, sizeof buffer - toLeft);
+  return whole;
+}
+
+// Whether the bytes after the lead are those of a code (A1h to FEh, kana to DFh).
+bool IsInCodeRange(std::string_view code) {
+  auto within = [](char c, int last) { return static_cast<uint8_t>(c) >= 0xA1 && static_cast<uint8_t>(c) <= last; };
+  if (code.size() == 3) return within(code[1], 0xFE) && within(code[2], 0xFE);
+  return within(code[1], static_cast<uint8_t>(code[0]) == 0x8E ? 0xDF : 0xFE);
+}
+
+EucJpCodes FindEucJpCodes() {
+  EucJpCodes codes;
+  codes.valid.assign(2 * 94 * 94 + 94, false);
+  iconv_t read = iconv_open("UTF-8", "EUC-JP-MS");
+  iconv_t write = iconv_open("EUC-JP-MS", "UTF-8");
+  if (read == reinterpret_cast<iconv_t>(-1) || write == reinterpret_cast<iconv_t>(-1)) std::abort();
+  auto add = [&](const std::string& code) {
+    std::string utf8;
+    std::string back;
+    if (!ConvertWhole(read, code, utf8)) return;
+    codes.valid[CodeIndex(code)] = true;
+    if (ConvertWhole(write, utf8, back) && back != code) codes.firstOf[code] = back;
+  };
+  for (int a = 0xA1; a <= 0xFE; ++a) {
+    if (a <= 0xDF) add({'\x8E', static_cast<char>(a)});
+    for (int b = 0xA1; b <= 0xFE; ++b) {
+      add({static_cast<char>(a), static_cast<char>(b)});
+      add({'\x8F', static_cast<char>(a), static_cast<char>(b)});
+    }
+  }
+  iconv_close(read);
+  iconv_close(write);
+  return codes;
+}
+
+// The bytes as EUC-JP must come back: each character at its first code, all
+// else (ASCII, stray bytes) as it was. The characters are taken from the
+// start as the reader takes them: a code where there is one, else one byte.
+std::string EucJpWrittenBack(std::string_view bytes) {
+  static const EucJpCodes codes = FindEucJpCodes();
+  std::string out;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    auto b = static_cast<uint8_t>(bytes[i]);
+    size_t n = b == 0x8F ? 3 : b == 0x8E || (b >= 0xA1 && b <= 0xFE) ? 2 : 1;
+    if (n > 1 && i + n <= bytes.size()) {
+      std::string code(bytes.substr(i, n));
+      if (IsInCodeRange(code) && codes.valid[CodeIndex(code)]) {
+        auto first = codes.firstOf.find(code);
+        out += first == codes.firstOf.end() ? code : first->second;
+        i += n;
+        continue;
+      }
+    }
+    out += bytes[i++];
+  }
+  return out;
 }
 
 void CheckRule(std::string_view bytes, size_t piece) {
@@ -96,8 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!IsMarkedUtf8(utf8)) std::abort();
   std::string back = Through(encoding, false, utf8, piece);
   if (encoding == TextEncoding::EucJp) {
-    // Row 13's second forms aside.
-    if (bytes.find('\xAD') == std::string::npos && back != bytes) std::abort();
+    if (back != EucJpWrittenBack(bytes)) std::abort();
   } else if (Through(encoding, true, back, piece) != utf8 && encoding != TextEncoding::Iso2022Jp) {
     std::abort();
   }

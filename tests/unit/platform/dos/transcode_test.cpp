@@ -99,10 +99,28 @@ TEST(Transcode, AnyBytesComeBackFromEucJp) {
   }
 }
 
-TEST(Transcode, NecsSecondFormsComeBackInTheirFirst) {
-  std::string utf8 = Through(TextEncoding::EucJp, true, "\xAD\xFC");
-  EXPECT_EQ(utf8, "∪");
-  EXPECT_EQ(Hex(Through(TextEncoding::EucJp, false, utf8)), Hex("\xA2\xC0"));
+// A character that EUC-JP has at two codes reads the same from both and is
+// written at the one CP932 uses: NEC's row 13 repeats characters of row 2,
+// and the plane behind 8Fh holds IBM's and JIS X 0212's forms of characters
+// of row 13 and of JIS X 0208.
+TEST(Transcode, SecondCodesOfACharacterComeBackAtTheFirst) {
+  const struct {
+    std::string second;
+    std::string utf8;
+    std::string first;
+  } cases[] = {
+      {"\xAD\xFC", "∪", "\xA2\xC0"},       // NEC's row 13, row 2
+      {"\x8F\xF3\xFE", "Ⅱ", "\xAD\xB6"},   // IBM's, NEC's row 13
+      {"\x8F\xF4\xAD", "℡", "\xAD\xE4"},   // IBM's, NEC's row 13
+      {"\x8F\xA2\xB7", "～", "\xA1\xC1"},  // JIS X 0212's, row 1
+  };
+  for (const auto& c : cases) {
+    for (size_t piece : {0, 1, 2}) {
+      std::string utf8 = Through(TextEncoding::EucJp, true, c.second, piece);
+      EXPECT_EQ(utf8, c.utf8) << Hex(c.second) << "pieces of " << piece;
+      EXPECT_EQ(Hex(Through(TextEncoding::EucJp, false, utf8, piece)), Hex(c.first)) << "pieces of " << piece;
+    }
+  }
 }
 
 TEST(Transcode, AFileThatIsOnlyReadShowsAStrayByteAsGeta) {
