@@ -8,39 +8,45 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "convert/dictionary.h"
 
-// The trie over the keys. A node stands for a key beginning; its chain holds
-// the bytes that every longer key through it shares after the edge that
-// leads to it, so a run of keys that do not branch costs one node. Edges are
-// kept in ascending byte order; a node with many of them also has a bitmap
-// of its edge bytes, which finds the edge by counting bits.
-struct TrieNode {
-  const DictionaryEntry* entry = nullptr;  // the first entry, in list order, whose key ends here
-  uint32_t text = 0;                       // its replacement in texts
-  uint32_t firstEdge = 0;
-  uint32_t chainOffset = 0;
-  uint32_t bitmap = 0;  // index + 1 into bitmaps, or 0
-  uint16_t edgeCount = 0;
-  uint8_t chainLength = 0;
+// The automaton over the keys: a double array. The children of a unit lie
+// at its base XOR their edge byte, within one block of 256 units, and each
+// holds its edge byte (check, the byte + 1; 0 for a free unit), so that a
+// step down costs one look at one unit of eight bytes; no two units share a
+// base. Where the keys below a unit are one key only, the unit holds the
+// rest of that key (its tail) instead of children. A key that ends at a
+// unit with longer keys below it has its replacement in ends.
+//
+// The replacements of the automaton lie in texts, each behind the number of
+// its entry (4 bytes: its place in the list, textEntries), so that a match reads the
+// replacement from near what it matched, never from the entry itself. A
+// tail is the length of the key's rest, the rest, then the same.
+enum : uint8_t {
+  kUnitInner = 0,         // children from base (a free unit too: its check is 0)
+  kUnitInnerWithEnd = 1,  // the same, and a key ends here: its replacement at ends[unit]
+  kUnitTail = 2,          // value: the tail's offset in texts (a key that ends here and has no
+                          // longer keys below is a tail with no rest)
 };
 
-struct EdgeBitmap {
-  uint64_t bits[4];
-  uint16_t before[4];  // edges in the words before each word
+struct TrieUnit {
+  uint32_t value;  // the base, or the tail
+  uint16_t check;  // the edge byte + 1; 0 for a free unit
+  uint8_t kind;
+  uint8_t unused;
 };
 
 constexpr uint32_t kNoNode = 0xFFFFFFFF;
-constexpr uint16_t kBitmapFrom = 7;  // edges from which a node gets a bitmap
 
 // What the first two non-control bytes of an attempt decide, for the
 // common case that the byte after the first one is no control byte.
 enum : uint8_t {
   kPairNoMatch = 0,      // no key goes on with this byte: no match
   kPairSingleMatch = 1,  // the same, but the one-byte key matches
-  kPairWalk = 2,         // a longer key may match: walk the trie
+  kPairWalk = 2,         // a longer key may match: walk the automaton
 };
 
 // The rows of the prefilter's quiet table: 0 needs a look, 1 quiet,
@@ -49,18 +55,16 @@ enum : uint8_t {
 // two or three bytes).
 constexpr uint8_t kQuietUnlessFour = 2;
 
-// Beginnings with more keys than this are left to the trie.
-constexpr size_t kMostLongKeysCompared = 24;
-
 struct MatchIndex {
-  uint32_t root[256];  // the node of each first byte, or kNoNode
-  std::vector<TrieNode> nodes;
-  std::vector<uint8_t> labels;
-  std::vector<uint32_t> targets;
-  std::vector<uint8_t> chains;
-  std::vector<EdgeBitmap> bitmaps;
-  std::vector<uint8_t> pairs;      // 256 x 256 decisions, kPair...
-  std::vector<uint32_t> pairNode;  // the node after the two bytes where pairs says kPairWalk
+  uint32_t root[256];  // the unit of each first byte, or kNoNode (the root is unit 0, with base 0)
+  std::vector<TrieUnit> units;
+  std::vector<uint32_t> ends;  // by unit, where kUnitInnerWithEnd: the replacement's offset in texts
+  std::vector<const DictionaryEntry*> textEntries;
+  std::vector<uint8_t> pairs;  // 256 x 256 decisions, kPair...
+  // Where pairs says kPairWalk: the key of the two bytes, as its
+  // replacement's offset in texts + 1 (0 for none), so that a match of it
+  // takes one look at this table and one at the text.
+  std::vector<uint32_t> pairText;
   // The keys of three bytes without a control byte, with their entries
   // (open addressing).
   // Each holds its replacement too where it fits (its length, then its
@@ -79,41 +83,31 @@ struct MatchIndex {
   // without a control byte among them: a bit for each value of their hash.
   std::vector<uint8_t> fourFilter;
   uint32_t fourFilterMask = 0;  // the number of its bits - 1
-  // The keys of four bytes or more by their first four bytes (without a
-  // control byte), so that most attempts are settled by comparing the rest
-  // of a few keys with the text at once: for each such beginning (open
-  // addressing) its keys in list order, the first of equal keys only.
-  // count 0: too many keys, or a key too long, to be compared so; the trie
-  // decides. The first key stands in the slot itself, so that with a large
-  // dictionary, where most beginnings have one key, one look at memory
-  // finds it; the others are in longKeys from first on.
-  struct LongKey {
-    uint8_t rest[16];  // the bytes after the first four, zero behind them
-    uint32_t entry;    // into longEntries
-    uint32_t text;     // the replacement, in texts
-    uint8_t restLength;
-  };
-  // A slot is one cache line, and holds the first key's replacement too
-  // where it fits (its length, then its bytes), so that the most common
-  // match, the only key of its beginning, takes one look at memory.
-  static constexpr size_t kInlineText = 23;
-  struct alignas(64) LongKeyBeginning {
+  // Where the walk of the keys of four bytes or more goes on, by their
+  // first four bytes (none a control byte; open addressing): the unit the
+  // four bytes lead to (or the tail that begins before their end; depth:
+  // how many of them lie before the unit) as its kind and value, and the
+  // longest key that ends with the unit or before it (bestText: its
+  // replacement's offset in texts + 1, 0 for none; bestLength: its bytes),
+  // so that a walk that begins with them takes one look at a slot of 16
+  // bytes instead of five looks at memory.
+  struct Beginning {
     uint32_t four;  // as in memory; 0 for a free slot
-    uint32_t first;
-    uint32_t count;
-    LongKey firstKey;
-    uint8_t firstText[kInlineText + 1];  // the first key's replacement, or a length of 0xFF where it is in texts
+    uint32_t value;
+    uint32_t bestText;
+    uint8_t kind;  // kUnitInner or kUnitTail
+    uint8_t depth;
+    uint8_t bestLength;
+    uint8_t unused;
   };
-  std::vector<LongKeyBeginning> longBeginnings;
-  std::vector<LongKey> longKeys;
-  std::vector<const DictionaryEntry*> longEntries;
+  std::vector<Beginning> beginnings;
   bool prefetchBeginnings = false;  // the table is larger than the caches closest to the processor
   // The replacements of the entries that the tables above lead to, each as
-  // its length and its bytes, so that a match writes its replacement from
+  // its length and its bytes (the automaton's and its tails as above), so that a match writes its replacement from
   // memory near the tables, never from the entries themselves (which lie
   // in the order of the file); kTextPadding bytes behind the last.
   std::vector<uint8_t> texts;
-  std::vector<uint8_t> shortKeyTexts;  // those of the short and long key tables while they are built
+  std::vector<uint8_t> shortKeyTexts;  // those of the three-byte table while it is built
   // The prefilter's tables (prefilter.h). For passing over the characters
   // that cannot change the output: the bytes of a character at each first
   // byte (2 for a lead byte, else 1), and for each first byte a row of the
@@ -206,18 +200,31 @@ inline uint32_t CountBits(uint64_t v) {
   return static_cast<uint32_t>((v * 0x0101010101010101ULL) >> 56);
 }
 
-// The child of a node by the edge byte b, or kNoNode.
-inline uint32_t FindChild(const MatchIndex& index, const TrieNode& node, uint8_t b) {
-  if (node.bitmap) {
-    const EdgeBitmap& map = index.bitmaps[node.bitmap - 1];
-    uint64_t word = map.bits[b >> 6];
-    uint64_t bit = uint64_t{1} << (b & 63);
-    if (!(word & bit)) return kNoNode;
-    return index.targets[node.firstEdge + map.before[b >> 6] + CountBits(word & (bit - 1))];
-  }
-  const uint8_t* labels = index.labels.data() + node.firstEdge;
-  for (uint16_t i = 0; i < node.edgeCount; ++i) {
-    if (labels[i] == b) return index.targets[node.firstEdge + i];
-  }
-  return kNoNode;
+// The child of an inner unit by the edge byte b, or kNoNode.
+inline uint32_t FindChild(const MatchIndex& index, uint32_t unit, uint8_t b) {
+  uint32_t child = index.units[unit].value ^ b;
+  return index.units[child].check == b + 1u ? child : kNoNode;
+}
+
+// The replacement of the key that ends at a unit (its length, then its
+// bytes), or nullptr: the end of an inner unit, or a tail with no rest.
+inline const uint8_t* EndText(const MatchIndex& index, uint32_t unit) {
+  const TrieUnit& u = index.units[unit];
+  if (u.kind == kUnitInnerWithEnd) return index.texts.data() + index.ends[unit];
+  if (u.kind == kUnitTail && index.texts[u.value] == 0) return index.texts.data() + u.value + 1 + 4;
+  return nullptr;
+}
+
+// The replacement of the key of the first two bytes of a pair that pairs
+// says kPairWalk for, or nullptr.
+inline const uint8_t* PairText(const MatchIndex& index, unsigned pair) {
+  uint32_t text = index.pairText[pair];
+  return text ? index.texts.data() + text - 1 : nullptr;
+}
+
+// The entry of a replacement of the automaton.
+inline const DictionaryEntry* EntryOfText(const MatchIndex& index, const uint8_t* text) {
+  uint32_t number;
+  std::memcpy(&number, text - 4, 4);
+  return index.textEntries[number];
 }

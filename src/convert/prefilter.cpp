@@ -79,7 +79,7 @@ void BuildBeginningBuckets(MatchIndex& index, std::vector<uint64_t>& beginnings)
 // control byte in its fifth or sixth, which never matches past it) or its
 // first six in sixFilter (sixteen bits a key, at least 2^14); and the
 // buckets of the same beginnings.
-void BuildSecondLook(MatchIndex& index, const std::vector<const DictionaryEntry*>& list) {
+void BuildSecondLookOf(MatchIndex& index, const std::vector<const DictionaryEntry*>& list) {
   std::vector<uint64_t> beginnings;
   size_t sixes = 0;
   for (const DictionaryEntry* e : list) sixes += e->KeyLength >= 6;
@@ -113,8 +113,11 @@ void BuildSecondLook(MatchIndex& index, const std::vector<const DictionaryEntry*
 
 }  // namespace
 
-void BuildPrefilter(MatchIndex& index, const std::vector<const DictionaryEntry*>& list) {
-  BuildSecondLook(index, list);
+void BuildSecondLook(MatchIndex& index, const std::vector<const DictionaryEntry*>& list) {
+  BuildSecondLookOf(index, list);
+}
+
+void BuildPrefilter(MatchIndex& index) {
   // Row 0 quiet everywhere, row 1 quiet after no control byte, row 2 never
   // quiet, then a row for each first byte with keys.
   index.quiet.assign(3 * 256, 0);
@@ -147,9 +150,7 @@ void BuildPrefilter(MatchIndex& index, const std::vector<const DictionaryEntry*>
       if (index.pairs[pair] == kPairSingleMatch) SetBit(index.pairShort, inMemory);
       if (index.pairs[pair] == kPairNoMatch) index.quiet[(size_t{row} << 8) | b] = 1;
       if (index.pairs[pair] == kPairWalk) {
-        const TrieNode& node = index.nodes[index.pairNode[pair]];
-        bool shortKey =
-            index.nodes[index.root[c]].entry || (node.chainLength == 0 && node.entry) || index.threeByteStarts[pair];
+        bool shortKey = EndText(index, index.root[c]) || PairText(index, pair) || index.threeByteStarts[pair];
         if (!shortKey) index.quiet[(size_t{row} << 8) | b] = kQuietUnlessFour;
         if (shortKey) SetBit(index.pairShort, inMemory);
       }

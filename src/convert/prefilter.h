@@ -33,9 +33,13 @@
 #include "convert/index.h"
 #include "text/text.h"
 
-// Builds the prefilter's tables of an index whose trie, pair decisions and
-// short-key tables are built from the keys of list (BuildMatchIndex calls it).
-void BuildPrefilter(MatchIndex& index, const std::vector<const DictionaryEntry*>& list);
+// Builds the filters and buckets of the second look from the keys of list
+// alone (BuildMatchIndex calls it beside the automaton's build, on the
+// thread of the short-key tables).
+void BuildSecondLook(MatchIndex& index, const std::vector<const DictionaryEntry*>& list);
+// Builds the prefilter's other tables of an index whose automaton, pair
+// decisions and short-key tables are built (BuildMatchIndex calls it).
+void BuildPrefilter(MatchIndex& index);
 
 struct BlockView;
 

@@ -183,16 +183,11 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
             pos = PassQuietBlocks(index, buf, pos, end, in.before, view);
             if (pos + kBlockReach > end) break;
           }
-          // The beginnings of long keys that the characters to be looked at
-          // will ask for, on their way into the cache (with a large
+          // The slots of the four-byte beginnings that the characters to be
+          // looked at will ask for, on their way into the cache (with a large
           // dictionary they are rarely there).
           if (index.prefetchBeginnings) {
-            for (uint64_t m = view.attention; m; m &= m - 1) {
-              uint32_t four;
-              std::memcpy(&four, buf + pos + LowestBit(m), 4);
-              const auto* slot = &index.longBeginnings[HashSlot(four, index.longBeginnings.size() - 1)];
-              __builtin_prefetch(slot);
-            }
+            for (uint64_t m = view.attention; m; m &= m - 1) PrefetchBeginning(index, buf + pos + LowestBit(m));
           }
           blockAt = pos;
           blockCrs = view.crs;
@@ -322,82 +317,66 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
       }
       if (pair == kPairSingleMatch) {
         flushCopy(pos);
-        const TrieNode& node = index.nodes[root[c]];
-        if constexpr (kHooks) report(pos, pos + 1, node.entry);
-        PutText(out, texts + node.text);
+        const uint8_t* text = EndText(index, root[c]);
+        if constexpr (kHooks) report(pos, pos + 1, EntryOfText(index, text));
+        PutText(out, text);
         copyFrom = ++pos;
         trailPending = false;
         continue;
       }
-      // Most walks end by the fourth byte: unless the filter says that the
-      // four bytes may begin a key, the longest key of at most three bytes
-      // wins.
-      if (pos + 3 < end && buf[pos + 2] >= 0x20 && buf[pos + 3] >= 0x20) {
-        uint32_t four = (static_cast<uint32_t>(c) << 24) | (static_cast<uint32_t>(buf[pos + 1]) << 16) |
-                        (static_cast<uint32_t>(buf[pos + 2]) << 8) | buf[pos + 3];
-        // Where it may, the keys of four bytes or more are compared with
-        // the text, and the shorter ones are left only where none matches.
-        LongMatch longMatch = LongMatch::None;
-        const MatchIndex::LongKey* longKey = nullptr;
-        size_t length = 0;
-        const uint8_t* longText = nullptr;
-        bool inlined = false;
-        if (MayBeginKey(index, FourInMemory(four))) {
-          longMatch = pos + 20 <= end ? FindLongKey(index, buf + pos, longKey, length, longText, inlined)
-                                      : LongMatch::Undecided;
+    }
+    // Most walks end by the fourth byte: unless the filter says that the
+    // four bytes may begin a key, the longest key of at most three bytes
+    // wins. Where one of four bytes or more begins with them, the walk
+    // starts from their unit.
+    Walk walk;
+    bool walked = false;
+    if (pos + 1 < end && buf[pos + 1] >= 0x20 && pos + 3 < end && buf[pos + 2] >= 0x20 && buf[pos + 3] >= 0x20) {
+      uint32_t four = (static_cast<uint32_t>(c) << 24) | (static_cast<uint32_t>(buf[pos + 1]) << 16) |
+                      (static_cast<uint32_t>(buf[pos + 2]) << 8) | buf[pos + 3];
+      uint32_t inMemory = FourInMemory(four);
+      const MatchIndex::Beginning* beginning = MayBeginKey(index, inMemory) ? FindBeginning(index, inMemory) : nullptr;
+      if (beginning) {
+        walk = WalkFromBeginning(index, *beginning, buf, pos, end, in.atEnd);
+        walked = walk.end != WalkEnd::NeedMore;
+      } else {
+        // The replacement, and (for the hooks) the entry.
+        const uint8_t* text = nullptr;
+        bool threeInlined = false;
+        const DictionaryEntry* best = nullptr;
+        size_t bestEnd = 0;
+        if (const MatchIndex::ThreeByteKey* three = FindThreeByteKey(index, four >> 8)) {
+          threeInlined = three->inlineText[0] != 0xFF;
+          text = threeInlined ? three->inlineText : texts + three->text;
+          best = three->entry;
+          bestEnd = pos + 3;
+        } else if ((text = PairText(index, four >> 16)) != nullptr) {  // a key of the two bytes
+          if constexpr (kHooks) best = EntryOfText(index, text);
+          bestEnd = pos + 2;
+        } else if ((text = EndText(index, root[c])) != nullptr) {
+          if constexpr (kHooks) best = EntryOfText(index, text);
+          bestEnd = pos + 1;
         }
-        if (longMatch != LongMatch::Undecided) {
-          // The replacement, and (for the hooks) the entry.
-          const uint8_t* text = nullptr;
-          bool threeInlined = false;
-          const DictionaryEntry* best = nullptr;
-          size_t bestEnd = 0;
-          if (longKey) {
-            text = longText;
-            if constexpr (kHooks) best = index.longEntries[longKey->entry];
-            bestEnd = pos + length;
-          } else if (const MatchIndex::ThreeByteKey* three = FindThreeByteKey(index, four >> 8)) {
-            threeInlined = three->inlineText[0] != 0xFF;
-            text = threeInlined ? three->inlineText : texts + three->text;
-            best = three->entry;
-            bestEnd = pos + 3;
+        if (text) {
+          flushCopy(pos);
+          if constexpr (kHooks) report(pos, bestEnd, best);
+          if (threeInlined) {
+            PutInlineText<MatchIndex::kThreeInlineText>(out, text);
           } else {
-            const TrieNode& second = index.nodes[index.pairNode[four >> 16]];
-            const TrieNode& first = index.nodes[root[c]];
-            if (second.chainLength == 0 && second.entry) {  // a key of the two bytes
-              text = texts + second.text;
-              best = second.entry;
-              bestEnd = pos + 2;
-            } else if (first.entry) {
-              text = texts + first.text;
-              best = first.entry;
-              bestEnd = pos + 1;
-            }
+            PutText(out, text);
           }
-          if (text) {
-            flushCopy(pos);
-            if constexpr (kHooks) report(pos, bestEnd, best);
-            if (inlined) {
-              PutInlineText<MatchIndex::kInlineText>(out, text);
-            } else if (threeInlined) {
-              PutInlineText<MatchIndex::kThreeInlineText>(out, text);
-            } else {
-              PutText(out, text);
-            }
-            pos = copyFrom = bestEnd;
-            trailPending = false;
-          } else if constexpr (kHooks) {
-            trailPending = lead;
-            ++pos;
-          } else {
-            pos += lead ? 2 : 1;
-          }
-          continue;
+          pos = copyFrom = bestEnd;
+          trailPending = false;
+        } else if constexpr (kHooks) {
+          trailPending = lead;
+          ++pos;
+        } else {
+          pos += lead ? 2 : 1;
         }
+        continue;
       }
     }
-    Walk walk;
-    for (;;) {
+    while (!walked) {
       walk = WalkTrie(index, buf, pos, end, in.atEnd);
       if (walk.end != WalkEnd::NeedMore) break;
       if (!more(pos)) {
@@ -413,8 +392,8 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
       for (size_t i = pos + 1; i < walk.bestEnd; ++i) {
         if (buf[i] < 0x20) PutBytes(out, buf + i, 1);
       }
-      if constexpr (kHooks) report(pos, walk.bestEnd, walk.best->entry);
-      PutText(out, texts + walk.best->text);
+      if constexpr (kHooks) report(pos, walk.bestEnd, EntryOfText(index, walk.text));
+      PutText(out, walk.text);
       pos = copyFrom = walk.bestEnd;
       trailPending = false;
     } else {

@@ -38,38 +38,30 @@ bool FiringIndex::KeyCovered(std::string_view key) const {
   for (char ch : key) {
     if (static_cast<uint8_t>(ch) < 0x20) return false;
   }
-  // The node where the key ends; a key that ends inside a chain has one way
+  // The unit where the key ends; a key that ends inside a tail has one way
   // on only.
-  uint32_t node = match.root[static_cast<uint8_t>(key[0])];
-  size_t p = 1;
-  while (node != kNoNode) {
-    const TrieNode& n = match.nodes[node];
-    for (uint8_t k = 0; k < n.chainLength; ++k, ++p) {
-      if (p == key.size()) return false;
-      if (static_cast<uint8_t>(key[p]) != match.chains[n.chainOffset + k]) return false;
-    }
-    if (p == key.size()) break;
-    node = FindChild(match, n, static_cast<uint8_t>(key[p++]));
+  uint32_t unit = match.root[static_cast<uint8_t>(key[0])];
+  for (size_t p = 1; unit != kNoNode && p < key.size(); ++p) {
+    if (match.units[unit].kind == kUnitTail) return false;
+    unit = FindChild(match, unit, static_cast<uint8_t>(key[p]));
   }
-  if (node == kNoNode) return false;
-  // Covered: every byte 20h-FFh leads to a node where a key ends right
+  if (unit == kNoNode) return false;
+  // Covered: every byte 20h-FFh leads to a unit where a key ends right
   // after it, or to one that is covered itself.
   struct Covered {
     const MatchIndex& m;
     bool Of(uint32_t at) const {
-      const TrieNode& n = m.nodes[at];
-      if (n.chainLength != 0 || n.edgeCount < 0x100 - 0x20) return false;
+      if (m.units[at].kind == kUnitTail) return false;
       for (unsigned b = 0x20; b < 0x100; ++b) {
-        uint32_t child = FindChild(m, n, static_cast<uint8_t>(b));
+        uint32_t child = FindChild(m, at, static_cast<uint8_t>(b));
         if (child == kNoNode) return false;
-        const TrieNode& c = m.nodes[child];
-        if (c.chainLength == 0 && c.entry) continue;
+        if (EndText(m, child)) continue;
         if (!Of(child)) return false;
       }
       return true;
     }
   };
-  return Covered{match}.Of(node);
+  return Covered{match}.Of(unit);
 }
 
 void BuildFiringIndex(FiringIndex& index, const DictionaryText& text) {

@@ -39,8 +39,9 @@ std::vector<std::string> ManyKeysOfOneBeginning() {
 
 // Thirty keys of five bytes that share their first four, each its own
 // replacement: the node after the four has an edge into each of the four
-// 64-byte ranges of its bitmap, and more keys than are compared at once, so
-// that the trie decides. The text holds each key and a byte without one.
+// ranges of 64 byte values (so its children lie in all four quarters of
+// their block of units), and more keys than one four-byte beginning has in
+// most dictionaries. The text holds each key and a byte without one.
 struct WideNode {
   std::vector<std::string> dictionary;
   std::string input;
@@ -203,8 +204,8 @@ TEST_F(EngineTest, ConvertsTheCasesOfTheRules) {
        "xy" + kTail},
       {"more keys with the same four bytes than are compared at once", ManyKeysOfOneBeginning(),
        "ABCDqq ABCDpz ABCDq" + kTail, "qq pz ABCDq" + kTail},
-      // The trie's edge cases.
-      {"a node with edges in each range of its bitmap", WideNodeCase("").dictionary, WideNodeCase("").input + kTail,
+      // The automaton's edge cases.
+      {"a node with children in each quarter of its block", WideNodeCase("").dictionary, WideNodeCase("").input + kTail,
        WideNodeCase("").expected + kTail},
       {"the same with a line end inside every key", WideNodeCase("\r\n").dictionary, WideNodeCase("\r\n").input,
        WideNodeCase("\r\n").expected},
@@ -550,6 +551,71 @@ TEST_F(EngineTest, FastEngineAgreesWithTheReferenceOnWordsOfTwoByteText) {
     ASSERT_EQ(batch.output, r.output) << "without polling, input " << testing::PrintToString(input);
   }
   SetPollHook(nullptr);
+}
+
+// Dictionaries of thousands of keys over every byte a key may hold (so that
+// units of many blocks lie side by side and a node has up to 224 children),
+// long keys among them, keys that begin one another, many keys of one
+// beginning: the engine must find exactly the keys the reference finds, in
+// documents of the keys, their beginnings, bytes between and line ends.
+TEST_F(EngineTest, FastEngineAgreesWithTheReferenceOnLargeDictionaries) {
+  std::mt19937 random(20261221);
+  auto byte = [&] { return static_cast<char>(0x20 + random() % 0xE0); };
+  auto bytes = [&](size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += byte();
+    return s;
+  };
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    HeapScope scope;
+    std::vector<std::string> keys;
+    std::vector<std::string> lines;
+    // A few crowded beginnings (one of each length up to eight bytes).
+    std::vector<std::string> beginnings;
+    for (size_t n = 1; n <= 8; ++n) beginnings.push_back(bytes(n));
+    // (From about 8,000 keys on, the index is built in parts on threads.)
+    size_t entries = round % 2 ? 9000 + random() % 4000 : 2000 + random() % 3000;
+    for (size_t i = 0; i < entries; ++i) {
+      std::string key;
+      int how = static_cast<int>(random() % 8);
+      if (how < 3) {
+        key = beginnings[random() % beginnings.size()] + bytes(random() % 6);
+      } else if (how == 3 && !keys.empty()) {
+        key = keys[random() % keys.size()];
+        key += bytes(1 + random() % 20);  // an extension, often past the sixteen bytes compared at once
+      } else if (how == 4 && !keys.empty()) {
+        key = keys[random() % keys.size()];
+        key.resize(1 + random() % key.size());  // a beginning of another key
+      } else {
+        key = bytes(1 + random() % 12);
+      }
+      if (random() % 40 == 0) key.insert(1 + random() % key.size(), "\r");
+      keys.push_back(key);
+      lines.push_back(key + ";<" + std::to_string(i) + ">");
+    }
+    LoadLines(lines);
+    std::string input;
+    while (input.size() < 30000) {
+      int what = static_cast<int>(random() % 10);
+      if (what < 5) {
+        std::string k = keys[random() % keys.size()];
+        if (random() % 3 == 0) k.resize(random() % (k.size() + 1));
+        if (random() % 6 == 0 && !k.empty()) k.insert(random() % k.size(), random() % 2 ? "\r\n" : "\t");
+        input += k;
+      } else if (what < 9) {
+        input += bytes(1 + random() % 4);
+      } else {
+        input += "\r\n";
+      }
+    }
+    ReferenceResult r = ConvertReference(input);
+    for (size_t chunk : {size_t{97}, size_t{1} << 16}) {
+      EXPECT_EQ(ConvertWithEngine(input, chunk).output, r.output) << "blocks of " << chunk;
+      EXPECT_EQ(ConvertWithEngine(input, chunk, nullptr, nullptr, SIZE_MAX, false).output, r.output)
+          << "without polling, blocks of " << chunk;
+    }
+  }
 }
 
 // A growing output: the engine writes the whole conversion into the block
