@@ -55,7 +55,9 @@ void RecordFired(void*, uint64_t at, uint64_t end, const DictionaryEntry* entry)
   g_record->fired.push_back(std::to_string(at) + "-" + std::to_string(end) + ":" + std::string(EntryKey(entry)));
 }
 
-void Collect(void* context, const char* bytes, size_t count) { static_cast<std::string*>(context)->append(bytes, count); }
+void Collect(void* context, const char* bytes, size_t count) {
+  static_cast<std::string*>(context)->append(bytes, count);
+}
 
 Record Run(const MatchIndex& index, const std::string& text, size_t escapeAt) {
   static const ConvertKeyboard keyboard{RecordPoll, NeverSkip, AlwaysLooks, LookSoon};
@@ -106,17 +108,19 @@ const std::vector<Case> kCases = {
       "za\r\n\r\n\r\nq\nab\nabc\r\n"}},
     // Keys that begin the same way, long keys, a key of two bytes only.
     {{"ab;2", "abcd;4", "abce;5", "abcdef;6", "bc;7"},
-     {"abcdef\nabce\r\n", "ab\ncd\r\nef", "a\n\nb", "abc\r\nd\r\n", "abcd\x01" "ef", "b\n\nc\nbc",
-      "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzza\r\n\r\nbcdab\nzz"}},
+     {"abcdef\nabce\r\n", "ab\ncd\r\nef", "a\n\nb", "abc\r\nd\r\n",
+      "abcd\x01"
+      "ef",
+      "b\n\nc\nbc", "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzza\r\n\r\nbcdab\nzz"}},
     // Shift-JIS: keys of whole characters, a lead byte with keys whose
     // other keys the text does not hold, a lead byte at the end.
     {{kNa + ";N", kNa + kKo + kYa + ";NGY", kA + ";A", kA + kA + ";AA", kKo + ";K"},
-     {kNa + "\r\n" + kKo + kYa, "\x96", kNa + "\x96", kA + "\n\n" + kKo, "\x82\n\n\xa0", kNa + kKo + "\r\n" + kYa + "\x82",
-      kKo + kA + "\r\n\r\n" + kNa + kKo + kYa + "\n", std::string(70, 'q') + kA + "\n\n" + kNa + "\x96"}},
+     {kNa + "\r\n" + kKo + kYa, "\x96", kNa + "\x96", kA + "\n\n" + kKo, "\x82\n\n\xa0",
+      kNa + kKo + "\r\n" + kYa + "\x82", kKo + kA + "\r\n\r\n" + kNa + kKo + kYa + "\n",
+      std::string(70, 'q') + kA + "\n\n" + kNa + "\x96"}},
     // Only keys of one byte, and a first byte whose keys the text holds
     // none of.
-    {{"a;1", "b;2", "qq;3"},
-     {"ab\nba\r\n", "q\n\nz", "\x01q\x01q", "zzz"}},
+    {{"a;1", "b;2", "qq;3"}, {"ab\nba\r\n", "q\n\nz", "\x01q\x01q", "zzz"}},
 };
 
 TEST(TextIndexTest, HookedRunsEqualTheFullIndexAtEveryPoll) {
