@@ -1,13 +1,14 @@
 #include "convert/entrysort.h"
 
 #include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/base/threads.h"
 
 namespace {
 
@@ -185,14 +186,6 @@ void SortShareOf(SortShare& share) {
 // one), the first here; a share whose thread the system refuses is sorted
 // here too.
 void RunShares(std::vector<SortShare>& shares) {
-  sigset_t blocked;
-  sigset_t before;
-  sigfillset(&blocked);
-  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&blocked, fault);
-  pthread_sigmask(SIG_BLOCK, &blocked, &before);
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kSortStack);
   std::vector<pthread_t> started(shares.size());
   std::vector<bool> running(shares.size(), false);
   for (size_t i = 1; i < shares.size(); ++i) {
@@ -201,10 +194,8 @@ void RunShares(std::vector<SortShare>& shares) {
       SortShareOf(*static_cast<SortShare*>(share));
       return nullptr;
     };
-    running[i] = pthread_create(&started[i], &attributes, run, &shares[i]) == 0;
+    running[i] = StartWorkThread(started[i], run, &shares[i], kSortStack, false);
   }
-  pthread_attr_destroy(&attributes);
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   SortShareOf(shares[0]);
   for (size_t i = 1; i < shares.size(); ++i) {
     if (running[i]) {

@@ -9,6 +9,7 @@
 
 #include "convert/prefilter.h"
 #include "text/text.h"
+#include "platform/base/threads.h"
 
 namespace {
 
@@ -310,7 +311,7 @@ void BuildAutomaton(MatchIndex& index, const std::vector<const DictionaryEntry*>
     BuildPart(*static_cast<AutomatonPart*>(context));
     return nullptr;
   };
-  for (size_t t = 1; t < parts.size(); ++t) started[t] = pthread_create(&threads[t], nullptr, build, &parts[t]) == 0;
+  for (size_t t = 1; t < parts.size(); ++t) started[t] = StartWorkThread(threads[t], build, &parts[t], 0, false);
   for (size_t t = 0; t < parts.size(); ++t) {
     if (!started[t]) BuildPart(parts[t]);
   }
@@ -521,7 +522,7 @@ void BuildMatchIndex(MatchIndex& index, const std::vector<DictionaryEntry*>& ent
     return nullptr;
   };
   bool twoBuilders =
-      list.size() >= kKeysForTwoBuilders && pthread_create(&shortKeyBuilder, nullptr, buildShortKeys, &work) == 0;
+      list.size() >= kKeysForTwoBuilders && StartWorkThread(shortKeyBuilder, buildShortKeys, &work, 0, false);
   BuildAutomaton(index, list);
   // The decision of each first byte and non-control second byte.
   index.pairs.assign(size_t{1} << 16, kPairNoMatch);

@@ -2,7 +2,6 @@
 
 #include <malloc.h>
 #include <pthread.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include "convert/dictionary.h"
 #include "text/leadbyte.h"
 #include "text/lineends.h"
+#include "platform/base/threads.h"
 
 namespace {
 
@@ -518,15 +518,6 @@ Crew& SharedCrew(unsigned threads) {
     // hold 64 MiB of it; the threads share the program's.
     mallopt(M_ARENA_MAX, 1);
   }
-  sigset_t blocked;
-  sigset_t before;
-  sigfillset(&blocked);
-  for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&blocked, fault);
-  pthread_sigmask(SIG_BLOCK, &blocked, &before);
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kThreadStack);
-  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   // A thread the system refuses (an address-space or process limit) leaves
   // the crew smaller; the conversion gets by with fewer, or on its own thread.
   while (crew->threadCount < threads) {
@@ -535,11 +526,9 @@ Crew& SharedCrew(unsigned threads) {
       RunCrewThread(*static_cast<Crew*>(c));
       return nullptr;
     };
-    if (pthread_create(&thread, &attributes, run, crew) != 0) break;
+    if (!StartWorkThread(thread, run, crew, kThreadStack, true)) break;
     ++crew->threadCount;
   }
-  pthread_attr_destroy(&attributes);
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return *crew;
 }
 
