@@ -62,6 +62,15 @@ void CloseOrStop(TextFile& file) {
   if (error != 0) RuntimeError(error);
 }
 
+// The scratch file takes the document's permission bits, where the document
+// can be opened (it stays private where it cannot).
+void FollowDocumentBits(DosScratch& scratch, const std::string& path) {
+  DataFile document;
+  if (!OpenDataFile(document, path)) return;
+  DosScratchFollowsFile(scratch, document.handle);
+  CloseDataFile(document);
+}
+
 }  // namespace
 
 std::string ConvertedName;
@@ -114,6 +123,10 @@ bool RunConversion(uint8_t separator, std::string_view dictionaryName, std::stri
   SetTextOutputForm(output, encoding, lineEnd, &passage);
   TextFile dictionaryFile;
   if (!OpenTextFile(dictionaryFile, CutText(DictionaryDir + dictionary), 0)) {
+    // The error line takes the converted file's place: it is no more open
+    // than the document either (and a later conversion, which keeps the
+    // stricter bits of the file it replaces, is not made private by it).
+    FollowDocumentBits(scratch, path);
     ReportFileError(8, dictionary, output);
     ShowMessage("辞書ファイルがあらせんに。"_sj, kRed);
     WaitForKey();

@@ -77,6 +77,26 @@ class PrivateDocumentsTest(KudelTestCase):
         self.assertTerminalRestored(s)
 
 
+    def test_the_error_line_of_a_missing_dictionary_is_as_open_as_the_document(self):
+        # The converted file that holds only the error line takes the
+        # document's bits too, so that the conversion after it (which keeps
+        # the stricter bits of the file it replaces) is not private.
+        data = document(SENTENCES)
+        s = self.start(args=["NONE"], files={"OPEN.TXT": data}, as_nobody=True, prefix="umask 022;")
+        os.chmod(os.path.join(s.dir, "OPEN.TXT"), 0o644)
+        s.wait_for("を読みゃーせ")
+        view(s, "OPEN.TXT", place=1)
+        s.keys("F4")
+        s.wait_for("辞書ファイルがあらせんに。")
+        s.keys("Enter")
+        wait_for_file(s, "OPEN.KDL")
+        self.assertIn(b"#ERROR8:", s.file("OPEN.KDL"))
+        self.assertEqual(mode_of(os.path.join(s.dir, "OPEN.KDL")), 0o644)
+        self.assertEqual(scratch_files(s.dir), [])
+        self.assertEqual(s.quit(("q",)), 0)
+        self.assertTerminalRestored(s)
+
+
 class PlantedLinksTest(KudelTestCase):
     def setUp(self):
         super().setUp()
