@@ -115,17 +115,20 @@ constexpr uint32_t StepUtf8(unsigned state, uint8_t b) {
   return Utf8StateOfFields(f) << kStateShift | stray << kUtf8StrayShift | good;
 }
 
-struct Utf8Table {
-  uint32_t next[kUtf8States][256];
+// The table of a counting automaton: its step from each state by each byte.
+template <unsigned kStates>
+struct StepTable {
+  uint32_t next[kStates][256];
 };
-constexpr Utf8Table MakeUtf8Table() {
-  Utf8Table t{};
-  for (unsigned s = 0; s < kUtf8States; ++s) {
-    for (unsigned b = 0; b < 256; ++b) t.next[s][b] = StepUtf8(s, static_cast<uint8_t>(b));
+template <unsigned kStates, uint32_t (*kStep)(unsigned, uint8_t)>
+constexpr StepTable<kStates> MakeStepTable() {
+  StepTable<kStates> t{};
+  for (unsigned s = 0; s < kStates; ++s) {
+    for (unsigned b = 0; b < 256; ++b) t.next[s][b] = kStep(s, static_cast<uint8_t>(b));
   }
   return t;
 }
-constexpr Utf8Table kUtf8Table = MakeUtf8Table();
+constexpr auto kUtf8Table = MakeStepTable<kUtf8States, StepUtf8>();
 
 void CountUtf8(TextEncodingCounts& c, const uint8_t* p, size_t size) {
   unsigned state = Utf8StateOfFields({c.utf8Lead, c.utf8Got, c.utf8Need});
@@ -246,17 +249,7 @@ constexpr uint32_t StepEuc(unsigned state, uint8_t b) {
   return EucStateOfFields(f) << kStateShift | stray << kEucStrayShift | good;
 }
 
-struct EucTable {
-  uint32_t next[kEucStates][256];
-};
-constexpr EucTable MakeEucTable() {
-  EucTable t{};
-  for (unsigned s = 0; s < kEucStates; ++s) {
-    for (unsigned b = 0; b < 256; ++b) t.next[s][b] = StepEuc(s, static_cast<uint8_t>(b));
-  }
-  return t;
-}
-constexpr EucTable kEucTable = MakeEucTable();
+constexpr auto kEucTable = MakeStepTable<kEucStates, StepEuc>();
 
 // Shift-JIS, beside EUC-JP: after a lead byte or not. Fields: two-byte
 // characters from bit 0, half-width katakana (one a byte at most) from bit
@@ -290,17 +283,7 @@ constexpr uint32_t StepSjis(unsigned state, uint8_t b) {
   return uint32_t{lead} << kStateShift | stray << kSjisStrayShift | kana << kSjisKanaShift | doubles;
 }
 
-struct SjisTable {
-  uint32_t next[2][256];
-};
-constexpr SjisTable MakeSjisTable() {
-  SjisTable t{};
-  for (unsigned s = 0; s < 2; ++s) {
-    for (unsigned b = 0; b < 256; ++b) t.next[s][b] = StepSjis(s, static_cast<uint8_t>(b));
-  }
-  return t;
-}
-constexpr SjisTable kSjisTable = MakeSjisTable();
+constexpr auto kSjisTable = MakeStepTable<2, StepSjis>();
 
 // EUC-JP and, beside it, Shift-JIS (which decides between the two).
 void CountEucAndSjis(TextEncodingCounts& c, const uint8_t* p, size_t size) {
