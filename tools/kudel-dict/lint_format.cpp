@@ -37,6 +37,16 @@ std::string Hex(uint8_t b) {
   return text;
 }
 
+// A key that begins with a mark that ends a sentence (。！？ or ASCII ! ?)
+// and goes on: lines end at those marks more often than anywhere else.
+bool GoesOnAfterSentenceEnd(const std::string& key) {
+  static constexpr std::string_view marks[] = {"。"_sj, "！"_sj, "？"_sj, "!", "?"};
+  for (std::string_view m : marks) {
+    if (key.size() > m.size() && std::string_view(key).substr(0, m.size()) == m) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string QuoteText(const std::string& sjis) { return "\"" + ShowControls(Utf8FromSjis(sjis)) + "\""; }
@@ -93,6 +103,12 @@ std::vector<Finding> FindFormatProblems(const DictionaryText& text, const Firing
     } else if (HoldsKey(e.replacement, e.key)) {
       add(FindingKind::OwnKey, "the replacement " + QuoteText(e.replacement) + " holds its own key " +
                                    QuoteText(e.key) + ": a converted text converted again changes again");
+    }
+    if (GoesOnAfterSentenceEnd(e.key)) {
+      add(FindingKind::OverLineEnd,
+          "the key " + QuoteText(e.key) +
+              " goes on after the end of a sentence: where a line ends at the mark, the match passes over the line "
+              "end and writes it before the replacement, so that the mark moves to the start of the next line");
     }
     if (EndsInsideCharacter(e.key)) {
       auto lead = static_cast<uint8_t>(e.key.back());

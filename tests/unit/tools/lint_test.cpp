@@ -76,6 +76,15 @@ TEST(LintFormat, FindsTheProblemsOfTheDictionaryFile) {
         "Ax"},
        {{1, FindingKind::SeparatorLine}, {2, FindingKind::SeparatorInside}}},
       {"a line without the separator", {"AB"}, {{1, FindingKind::NoSeparator}}},
+      {"keys that go on after a sentence's end mark",
+       {SJ("。そう;。ほう"), SJ("！じゃあ;！ほんなら"), SJ("？まだ;？まだ"), "?x;y", SJ("、そう;、ほう"),
+        SJ("そうだね。;ほうだがね。"), SJ("。;。"), "!;y"},
+       {{1, FindingKind::OverLineEnd},
+        {2, FindingKind::OverLineEnd},
+        {3, FindingKind::OverLineEnd},
+        {3, FindingKind::Guard},
+        {4, FindingKind::OverLineEnd},
+        {7, FindingKind::Guard}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
