@@ -127,6 +127,9 @@ bool AddVerbForms(const Grammar& g, const std::string& word, const ConjugationCl
   bool allForms = word != dialect || !onlyChanged;
   for (const Construction& rule : g.verbRules) {
     if (rule.wordsOnly && !allForms) continue;
+    if (!rule.classes.empty() && std::find(rule.classes.begin(), rule.classes.end(), wc.name) == rule.classes.end()) {
+      continue;
+    }
     for (const auto& [standard, dialectPattern] : ExpandEnds(rule.standard, rule.dialect, g.ends)) {
       std::string key, replacement;
       if (!FillVerbTemplate(standard, stem, wc, key) || !FillVerbTemplate(dialectPattern, dstem, dc, replacement)) {

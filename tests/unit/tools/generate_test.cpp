@@ -113,8 +113,8 @@ const std::vector<ClassTable>& ClassTables() {
         {"話している", "話しとる"},
         {"話しましょう", "話そまい"},
         {"話せば", "話しゃー"},
-        {"話したい", "話してゃー"},
-        {"話したいろ", "話したいろ"}}},
+        {"話したい", nullptr},
+        {"話したいけど", "話してゃーけど"}}},
       {"待つ",
        "godan-ta",
        "マツ",
@@ -165,11 +165,11 @@ const std::vector<ClassTable>& ClassTables() {
         {"食べようよ", "食べよまいか"},
         {"食べれば", "食べりゃー"},
         {"食べよう", nullptr},
-        {"食べたい", "食べてゃー"},
+        // 食べた at the end of a line, いい at the start of the next: no bare たい.
+        {"食べたい", nullptr},
+        {"食べたい。", "食べてゃー。"},
+        {"食べたいね", "食べてゃーね"},
         {"食べたいのでは", "食べてゃーのでは"},
-        {"食べたいつ", "食べたいつ"},
-        {"食べたいく", "食べたいく"},
-        {"食べたいち", "食べたいち"},
         {"食べなよ", "食べやー"},
         {"食べなよー", "食べやー"},
         {"食べないのよ。", "食べんのよ。"},
@@ -340,6 +340,15 @@ TEST(FixedRules, PoliteEndingsAreNotMadePlain) {
   }
 }
 
+// した at the end of one line and いい at the start of the next: a key したい
+// would reach over the line end, so wanting after する has keys only before a
+// mark or a particle.
+TEST(FixedRules, NoBareWantingAfterThePastOfSuru) {
+  std::map<std::string, std::string> entries = Build({});
+  EXPECT_EQ(entries.count("したい"), 0u) << entries["したい"];
+  EXPECT_EQ(entries["したい。"], "してゃー。");
+}
+
 TEST(FixedRules, GuardsOfRequestsAndReasons) {
   const std::vector<Form> forms = {
       {"なさいます", "なさいます"},
@@ -352,8 +361,8 @@ TEST(FixedRules, GuardsOfRequestsAndReasons) {
       {"なきゃだめだよ", "なかんよ"},
       {"しなくちゃだめ", "せなかん"},
       {"くなきゃだめ", "くなきゃだめ"},
-      {"したい", "してゃー"},
-      {"したいつ", "したいつ"},
+      {"したい、", "してゃー、"},
+      {"したいこと", "してゃーこと"},
       {"したいのです", "してゃーんです"},
       {"しないのです", "せんのです"},
       {"わからないのでしょう", "わからんのでしょー"},
@@ -598,6 +607,8 @@ TEST(Sources, ErrorsNameTheirLine) {
       {"# x\nverb neg {a}ない\n", "g.txt:2: a rule needs"},
       {"fixed - x\n", "g.txt:1: a fixed rule needs a key"},
       {"bogus a b\n", "g.txt:1: unknown line kind bogus"},
+      {"verb want {i}たい {i}てゃー godan-xx\n", "g.txt:1: the class godan-xx is not defined"},
+      {"adjective plain {s}い {d} godan-ka\n", "g.txt:1: a rule needs"},
   };
   for (const Case& c : grammarCases) {
     Grammar g;
