@@ -163,6 +163,7 @@ const std::vector<ClassTable>& ClassTables() {
         {"食べちゃった", "食べてまった"},
         {"食べましょう", "食べよまい"},
         {"食べようよ", "食べよまいか"},
+        {"食べようぜ", "食べよまいか"},
         {"食べれば", "食べりゃー"},
         {"食べよう", nullptr},
         // 食べた at the end of a line, いい at the start of the next: no bare たい.
