@@ -31,20 +31,22 @@ bool HoldsKey(const std::string& replacement, const std::string& key) {
   return false;
 }
 
+// A key that begins with one of these marks and goes on reaches over the
+// line end that follows the mark in most documents (one sentence, one
+// line): the line end inside the match is written before the replacement,
+// so that the mark moves to the start of the next line (。\nそう gives
+// \n。ほう).
+bool BeginsWithLineEndMark(const std::string& key) {
+  for (std::string_view mark : {"。"_sj, "．"_sj, "？"_sj, "！"_sj, "」"_sj, "』"_sj, "｡"_sj, "｣"_sj, "?"_sj, "!"_sj}) {
+    if (key.size() > mark.size() && key.compare(0, mark.size(), mark) == 0) return true;
+  }
+  return false;
+}
+
 std::string Hex(uint8_t b) {
   char text[8];
   std::snprintf(text, sizeof text, "%02Xh", b);
   return text;
-}
-
-// A key that begins with a mark that ends a sentence (。！？ or ASCII ! ?)
-// and goes on: lines end at those marks more often than anywhere else.
-bool GoesOnAfterSentenceEnd(const std::string& key) {
-  static constexpr std::string_view marks[] = {"。"_sj, "！"_sj, "？"_sj, "!", "?"};
-  for (std::string_view m : marks) {
-    if (key.size() > m.size() && std::string_view(key).substr(0, m.size()) == m) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -104,11 +106,10 @@ std::vector<Finding> FindFormatProblems(const DictionaryText& text, const Firing
       add(FindingKind::OwnKey, "the replacement " + QuoteText(e.replacement) + " holds its own key " +
                                    QuoteText(e.key) + ": a converted text converted again changes again");
     }
-    if (GoesOnAfterSentenceEnd(e.key)) {
-      add(FindingKind::OverLineEnd,
-          "the key " + QuoteText(e.key) +
-              " goes on after the end of a sentence: where a line ends at the mark, the match passes over the line "
-              "end and writes it before the replacement, so that the mark moves to the start of the next line");
+    if (BeginsWithLineEndMark(e.key)) {
+      add(FindingKind::MarkFirst, "the key " + QuoteText(e.key) +
+                                      " begins with a mark that ends lines: where a line ends after the mark, the "
+                                      "line end is written before the replacement and the mark opens the next line");
     }
     if (EndsInsideCharacter(e.key)) {
       auto lead = static_cast<uint8_t>(e.key.back());
