@@ -12,6 +12,8 @@
 //     Shift-JIS code (0 for none), in blocks of 256 code points, the blocks
 //     without any Shift-JIS form left out, and a block of zeros behind the
 //     last for the vector code's four-byte reads.
+// The kana's codes are checked to follow their code points (the vector code
+// computes them).
 // A code point has a Shift-JIS form only when that form comes back as the
 // same code point, so that UTF-8 read and written again is unchanged.
 #include <cstdint>
@@ -49,6 +51,22 @@ int main(int argc, char** argv) {
   for (unsigned cp = 0x80; cp < 0x10000; ++cp) {
     int code = Cp932FromUnicode(cp);
     if (code > 0 && ucsOf[static_cast<unsigned>(code)] == cp) sjisOf[cp] = static_cast<unsigned>(code);
+  }
+  // The vector code computes kana instead of looking them up: their codes
+  // must follow their code points as it assumes.
+  struct Run {
+    unsigned ucs;
+    unsigned sjis;
+    unsigned count;
+  };
+  for (Run run : {Run{0x3041, 0x829F, 0x53}, Run{0x30A1, 0x8340, 0x3F}, Run{0x30E0, 0x8380, 0x17}}) {
+    for (unsigned k = 0; k < run.count; ++k) {
+      if (sjisOf[run.ucs + k] != run.sjis + k || ucsOf[run.sjis + k] != run.ucs + k) {
+        std::fprintf(stderr, "gen_utf8_tables: U+%04X is not %04Xh as the vector code takes it\n", run.ucs + k,
+                     run.sjis + k);
+        return 1;
+      }
+    }
   }
   constexpr unsigned kReplacement = 0xFFFD;
   std::string out;

@@ -50,28 +50,27 @@ KUDEL_AVX512 inline void PutKept(__m512i v, uint64_t keep, uint8_t*& out) {
   out += _mm_popcnt_u64(keep);
 }
 
-// The characters of one group of a look of UTF-8 (ASCII and three-byte
-// sequences that are well formed), decoded; false, with nothing written,
-// where one of them has no Shift-JIS form and the markers are kept.
-template <int group>
-KUDEL_AVX512 inline bool DecodeGroup(bool marked, __m512i v, const uint16_t* codes, uint64_t starts, uint64_t threes,
-                                     uint8_t*& out) {
-  auto here = static_cast<__mmask16>(starts >> (16 * group));
+// The characters of one half of a look of UTF-8 (ASCII and three-byte
+// sequences that are well formed), decoded, their codes (or 0 for none) at
+// their places in codes; false, with nothing written, where one of them has
+// no Shift-JIS form and the markers are kept.
+template <int half>
+KUDEL_AVX512 inline bool DecodeHalf(bool marked, __m512i v, const uint16_t* codes, uint64_t starts, uint64_t threes,
+                                    uint8_t*& out) {
+  auto here = static_cast<__mmask32>(starts >> (32 * half));
   if (!here) return true;
-  auto three = static_cast<__mmask16>(threes >> (16 * group));
-  __m512i code = _mm512_mask_mov_epi32(
-      WidenGroup<group>(v), three,
-      _mm512_cvtepu16_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(codes + 16 * group))));
-  __mmask16 none = _mm512_mask_cmpeq_epi32_mask(three, code, _mm512_setzero_si512());
+  auto three = static_cast<__mmask32>(threes >> (32 * half));
+  __m512i code = _mm512_mask_mov_epi16(_mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(v, half)), three,
+                                       _mm512_load_si512(codes + 32 * half));
+  __mmask32 none = _mm512_mask_cmpeq_epi16_mask(three, code, _mm512_setzero_si512());
   if (none) {
     if (marked) return false;
-    code = _mm512_mask_mov_epi32(code, none, _mm512_set1_epi32(0x81AC));  // 〓
+    code = _mm512_mask_mov_epi16(code, none, _mm512_set1_epi16(static_cast<short>(0x81AC)));  // 〓
   }
-  __mmask16 two = _mm512_mask_cmpgt_epu32_mask(here, code, _mm512_set1_epi32(0xFF));
+  __mmask32 two = _mm512_mask_cmpgt_epu16_mask(here, code, _mm512_set1_epi16(0xFF));
   // A pair's lead byte first.
-  __m512i swapped = _mm512_or_si512(_mm512_srli_epi32(code, 8), _mm512_slli_epi32(_mm512_and_si512(code, _mm512_set1_epi32(0xFF)), 8));
-  code = _mm512_mask_mov_epi32(code, two, swapped);
-  PutKept(code, _pdep_u64(here, kNibbleFirst) | _pdep_u64(two, kNibbleFirst << 1), out);
+  code = _mm512_mask_mov_epi16(code, two, _mm512_shldi_epi16(code, code, 8));
+  PutKept(code, _pdep_u64(here, kEvenBits) | _pdep_u64(two, kEvenBits << 1), out);
   return true;
 }
 
@@ -85,53 +84,87 @@ KUDEL_AVX512 inline bool EncodeGroup(__m512i v, const uint16_t* found, uint64_t 
   if (!here) return true;
   auto lead = static_cast<__mmask16>(leads >> (16 * group));
   auto looked = static_cast<__mmask16>(here & (high >> (16 * group)));
-  __m512i cp = _mm512_mask_mov_epi32(
-      WidenGroup<group>(v), looked,
-      _mm512_cvtepu16_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(found + 16 * group))));
+  __m512i cp = _mm512_mask_mov_epi32(WidenGroup<group>(v), looked,
+                                     _mm512_cvtepu16_epi32(
+                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(found + 16 * group))));
   if (_mm512_mask_cmpeq_epi32_mask(lead, cp, _mm512_setzero_si512())) return false;
   // The UTF-8 of each code point, its first byte lowest.
   const __m512i six = _mm512_set1_epi32(0x3F);
   const __m512i mark = _mm512_set1_epi32(0x80);
   __m512i last = _mm512_or_si512(_mm512_and_si512(cp, six), mark);
   __m512i middle = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi32(cp, 6), six), mark);
-  __m512i threeBytes = _mm512_or_si512(
-      _mm512_or_si512(_mm512_or_si512(_mm512_srli_epi32(cp, 12), _mm512_set1_epi32(0xE0)), _mm512_slli_epi32(middle, 8)),
-      _mm512_slli_epi32(last, 16));
+  __m512i threeBytes =
+      _mm512_or_si512(_mm512_or_si512(_mm512_or_si512(_mm512_srli_epi32(cp, 12), _mm512_set1_epi32(0xE0)),
+                                      _mm512_slli_epi32(middle, 8)),
+                      _mm512_slli_epi32(last, 16));
   __m512i twoBytes =
       _mm512_or_si512(_mm512_or_si512(_mm512_srli_epi32(cp, 6), _mm512_set1_epi32(0xC0)), _mm512_slli_epi32(last, 8));
   __mmask16 two = _mm512_mask_cmpge_epu32_mask(here, cp, _mm512_set1_epi32(0x80));
   __mmask16 three = _mm512_mask_cmpge_epu32_mask(here, cp, _mm512_set1_epi32(0x800));
   __m512i bytes = _mm512_mask_mov_epi32(_mm512_mask_mov_epi32(cp, two, twoBytes), three, threeBytes);
-  PutKept(bytes, _pdep_u64(here, kNibbleFirst) | _pdep_u64(two, kNibbleFirst << 1) | _pdep_u64(three, kNibbleFirst << 2),
-          out);
+  PutKept(bytes,
+          _pdep_u64(here, kNibbleFirst) | _pdep_u64(two, kNibbleFirst << 1) | _pdep_u64(three, kNibbleFirst << 2), out);
   return true;
 }
 
-// The table's entries for the characters at the bits of which: numbered by
-// the bytes high (the number's high byte) and low at each character's
-// first byte, written at the character's place in found. Loaded one at a
-// time: the processor's own gather is slower than that.
-KUDEL_AVX512 inline void LookUp(const uint16_t* table, __m512i high, __m512i low, uint64_t which, uint16_t* numbers,
+// For each byte of a look, the word of it (low) and another byte (high):
+// bytes 2k and 2k + 1 of the look's words k.
+alignas(64) constexpr auto kPairs = [] {
+  std::array<uint8_t, 128> pairs{};
+  for (unsigned k = 0; k < 64; ++k) {
+    pairs[2 * k] = static_cast<uint8_t>(k);           // low[k]
+    pairs[2 * k + 1] = static_cast<uint8_t>(64 + k);  // high[k]
+  }
+  return pairs;
+}();
+KUDEL_AVX512 inline void PairUp(__m512i high, __m512i low, __m512i* words) {
+  words[0] = _mm512_permutex2var_epi8(low, _mm512_load_si512(kPairs.data()), high);
+  words[1] = _mm512_permutex2var_epi8(low, _mm512_load_si512(kPairs.data() + 64), high);
+}
+
+// The table's entries for the characters at the bits of which, numbered by
+// the words at their places, written at their places in found. Loaded one
+// at a time: the processor's own gather is slower than that.
+KUDEL_AVX512 inline void LookUp(const uint16_t* table, const __m512i* number, uint64_t which, uint16_t* numbers,
                                 uint16_t* found) {
-  alignas(64) static constexpr auto kPairs = [] {
-    std::array<uint8_t, 128> pairs{};
-    for (unsigned k = 0; k < 64; ++k) {
-      pairs[2 * k] = static_cast<uint8_t>(k);            // low[k]
-      pairs[2 * k + 1] = static_cast<uint8_t>(64 + k);   // high[k]
-    }
-    return pairs;
-  }();
-  _mm512_store_si512(numbers, _mm512_permutex2var_epi8(low, _mm512_load_si512(kPairs.data()), high));
-  _mm512_store_si512(numbers + 32, _mm512_permutex2var_epi8(low, _mm512_load_si512(kPairs.data() + 64), high));
+  _mm512_store_si512(numbers, number[0]);
+  _mm512_store_si512(numbers + 32, number[1]);
   for (; which; which &= which - 1) {
     auto p = static_cast<unsigned>(__builtin_ctzll(which));
     found[p] = table[numbers[p]];
   }
 }
 
-// The first character of the group of starts.
-inline size_t FirstIn(uint64_t starts, int group) {
-  return 16 * static_cast<size_t>(group) + static_cast<size_t>(__builtin_ctzll(starts >> (16 * group)));
+// Kana, whose codes follow their code points: hiragana U+3041-U+3093 are
+// 829Fh-82F1h, katakana U+30A1-U+30DF 8340h-837Eh and U+30E0-U+30F6
+// 8380h-8396h (tools/gen_utf8_tables.cpp checks that the tables say so).
+KUDEL_AVX512 inline __mmask32 KanaCodePoints(__m512i cp) {
+  return _mm512_cmplt_epu16_mask(_mm512_sub_epi16(cp, _mm512_set1_epi16(0x3041)), _mm512_set1_epi16(0x53)) |
+         _mm512_cmplt_epu16_mask(_mm512_sub_epi16(cp, _mm512_set1_epi16(0x30A1)), _mm512_set1_epi16(0x56));
+}
+KUDEL_AVX512 inline __m512i KanaCodes(__m512i cp) {
+  __mmask32 katakana = _mm512_cmpge_epu16_mask(cp, _mm512_set1_epi16(0x30A1));
+  __mmask32 late = _mm512_cmpge_epu16_mask(cp, _mm512_set1_epi16(0x30E0));
+  __m512i code = _mm512_add_epi16(cp, _mm512_set1_epi16(static_cast<short>(0x829F - 0x3041)));
+  code = _mm512_mask_add_epi16(code, katakana, cp, _mm512_set1_epi16(static_cast<short>(0x8340 - 0x30A1)));
+  return _mm512_mask_add_epi16(code, late, code, _mm512_set1_epi16(1));
+}
+KUDEL_AVX512 inline __mmask32 KanaCodes(__m512i code, __m512i& cp) {
+  __mmask32 hiragana = _mm512_cmplt_epu16_mask(_mm512_sub_epi16(code, _mm512_set1_epi16(static_cast<short>(0x829F))),
+                                               _mm512_set1_epi16(0x53));
+  __mmask32 early = _mm512_cmplt_epu16_mask(_mm512_sub_epi16(code, _mm512_set1_epi16(static_cast<short>(0x8340))),
+                                            _mm512_set1_epi16(0x3F));
+  __mmask32 late = _mm512_cmplt_epu16_mask(_mm512_sub_epi16(code, _mm512_set1_epi16(static_cast<short>(0x8380))),
+                                           _mm512_set1_epi16(0x17));
+  cp = _mm512_add_epi16(code, _mm512_set1_epi16(static_cast<short>(0x3041 - 0x829F)));
+  cp = _mm512_mask_add_epi16(cp, early, code, _mm512_set1_epi16(static_cast<short>(0x30A1 - 0x8340)));
+  cp = _mm512_mask_add_epi16(cp, late, code, _mm512_set1_epi16(static_cast<short>(0x30E0 - 0x8380)));
+  return hiragana | early | late;
+}
+
+// The first character of the group of starts (of width bits).
+inline size_t FirstIn(uint64_t starts, int group, int width) {
+  return static_cast<size_t>(width * group) + static_cast<size_t>(__builtin_ctzll(starts >> (width * group)));
 }
 
 }  // namespace
@@ -170,25 +203,31 @@ KUDEL_AVX512 size_t DecodeUtf8Avx512(const Utf8Tables& t, bool marked, const uin
     // The bytes that go on sequences are those behind each sequence of the
     // look (up to its end: a sequence at 61 ends there) and no others.
     uint64_t behind = ((threes & inLook) << 1) | ((threes & inLook) << 2);
-    uint64_t wrong = (((high & ~goesOn & ~threes) | (goesOn ^ behind) | (e0 & below) | (ed & ~below)) & inLook) |
-                     (behind & ~goesOn);
+    uint64_t wrong =
+        (((high & ~goesOn & ~threes) | (goesOn ^ behind) | (e0 & below) | (ed & ~below)) & inLook) | (behind & ~goesOn);
     if (wrong) break;
     // The code point's high byte and low byte, at its first byte.
     __m512i after = _mm512_loadu_si512(in + i + 2);
-    __m512i upper = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(v, 4), _mm512_set1_epi8(static_cast<char>(0xF0))),
-                                    _mm512_and_si512(_mm512_srli_epi16(next, 2), _mm512_set1_epi8(0x0F)));
+    __m512i upper =
+        _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(v, 4), _mm512_set1_epi8(static_cast<char>(0xF0))),
+                        _mm512_and_si512(_mm512_srli_epi16(next, 2), _mm512_set1_epi8(0x0F)));
     __m512i low = _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(next, 6), topTwo),
                                   _mm512_and_si512(after, _mm512_set1_epi8(0x3F)));
     uint64_t starts = (~high | threes) & inLook;
     threes &= inLook;
-    LookUp(t.ucsSjis, LookUpBytes(table, upper), low, threes, numbers, codes);
-    int stopped = !DecodeGroup<0>(marked, v, codes, starts, threes, out)   ? 0
-                  : !DecodeGroup<1>(marked, v, codes, starts, threes, out) ? 1
-                  : !DecodeGroup<2>(marked, v, codes, starts, threes, out) ? 2
-                  : !DecodeGroup<3>(marked, v, codes, starts, threes, out) ? 3
-                                                                           : -1;
+    // Kana computed, the other characters looked up.
+    __m512i words[2];
+    PairUp(upper, low, words);
+    uint64_t kana = (KanaCodePoints(words[0]) | uint64_t{KanaCodePoints(words[1])} << 32) & threes;
+    _mm512_store_si512(codes, KanaCodes(words[0]));
+    _mm512_store_si512(codes + 32, KanaCodes(words[1]));
+    PairUp(LookUpBytes(table, upper), low, words);
+    LookUp(t.ucsSjis, words, threes & ~kana, numbers, codes);
+    int stopped = !DecodeHalf<0>(marked, v, codes, starts, threes, out)   ? 0
+                  : !DecodeHalf<1>(marked, v, codes, starts, threes, out) ? 1
+                                                                          : -1;
     if (stopped >= 0) {
-      i += FirstIn(starts, stopped);
+      i += FirstIn(starts, stopped, 32);
       break;
     }
     i += n;
@@ -214,9 +253,10 @@ KUDEL_AVX512 size_t EncodeSjisAvx512(const Utf8Tables& t, const uint8_t* in, siz
     }
     // FDh-FFh: the markers, and bytes that cannot be trail bytes.
     if (_mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xFD)))) break;
-    uint64_t leadRange = high & ~_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0x80))) &
-                         ~_mm512_mask_cmplt_epu8_mask(_mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xA0))),
-                                                      v, _mm512_set1_epi8(static_cast<char>(0xE0)));
+    uint64_t leadRange =
+        high & ~_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0x80))) &
+        ~_mm512_mask_cmplt_epu8_mask(_mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xA0))), v,
+                                     _mm512_set1_epi8(static_cast<char>(0xE0)));
     // The look begins with a character. In a run of bytes that may be lead
     // bytes the leads are the first and every second after it; the byte
     // behind a run of odd length is the last lead's trail.
@@ -237,14 +277,22 @@ KUDEL_AVX512 size_t EncodeSjisAvx512(const Utf8Tables& t, const uint8_t* in, siz
     row = _mm512_mask_sub_epi8(row, _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0))), v,
                                _mm512_set1_epi8(static_cast<char>(0xC1)));
     row = _mm512_mask_blend_epi8(lead, _mm512_set1_epi8(static_cast<char>(t.singleRow)), row);
-    LookUp(t.rowUcs, row, _mm512_mask_blend_epi8(lead, v, next), high & starts, numbers, found);
+    // Kana computed, the other characters looked up.
+    __m512i words[2];
+    PairUp(v, next, words);
+    __m512i cp[2];
+    uint64_t kana = (KanaCodes(words[0], cp[0]) | uint64_t{KanaCodes(words[1], cp[1])} << 32) & leads;
+    _mm512_store_si512(found, cp[0]);
+    _mm512_store_si512(found + 32, cp[1]);
+    PairUp(row, _mm512_mask_blend_epi8(lead, v, next), words);
+    LookUp(t.rowUcs, words, high & starts & ~kana, numbers, found);
     int stopped = !EncodeGroup<0>(v, found, starts, leads, high, out)   ? 0
                   : !EncodeGroup<1>(v, found, starts, leads, high, out) ? 1
                   : !EncodeGroup<2>(v, found, starts, leads, high, out) ? 2
                   : !EncodeGroup<3>(v, found, starts, leads, high, out) ? 3
                                                                         : -1;
     if (stopped >= 0) {
-      i += FirstIn(starts, stopped);
+      i += FirstIn(starts, stopped, 16);
       break;
     }
     i += n;
