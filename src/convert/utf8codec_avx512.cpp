@@ -55,13 +55,12 @@ KUDEL_AVX512 inline void PutKept(__m512i v, uint64_t keep, uint8_t*& out) {
 // their places in codes; false, with nothing written, where one of them has
 // no Shift-JIS form and the markers are kept.
 template <int half>
-KUDEL_AVX512 inline bool DecodeHalf(bool marked, __m512i v, const uint16_t* codes, uint64_t starts, uint64_t threes,
+KUDEL_AVX512 inline bool DecodeHalf(bool marked, __m512i v, __m512i codes, uint64_t starts, uint64_t threes,
                                     uint8_t*& out) {
   auto here = static_cast<__mmask32>(starts >> (32 * half));
   if (!here) return true;
   auto three = static_cast<__mmask32>(threes >> (32 * half));
-  __m512i code = _mm512_mask_mov_epi16(_mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(v, half)), three,
-                                       _mm512_load_si512(codes + 32 * half));
+  __m512i code = _mm512_mask_mov_epi16(_mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(v, half)), three, codes);
   __mmask32 none = _mm512_mask_cmpeq_epi16_mask(three, code, _mm512_setzero_si512());
   if (none) {
     if (marked) return false;
@@ -78,15 +77,14 @@ KUDEL_AVX512 inline bool DecodeHalf(bool marked, __m512i v, const uint16_t* code
 // and pairs), encoded; false, with nothing written, where a lead byte has
 // no trail byte behind it.
 template <int group>
-KUDEL_AVX512 inline bool EncodeGroup(__m512i v, const uint16_t* found, uint64_t starts, uint64_t leads, uint64_t high,
+KUDEL_AVX512 inline bool EncodeGroup(__m512i v, const __m512i* found, uint64_t starts, uint64_t leads, uint64_t high,
                                      uint8_t*& out) {
   auto here = static_cast<__mmask16>(starts >> (16 * group));
   if (!here) return true;
   auto lead = static_cast<__mmask16>(leads >> (16 * group));
   auto looked = static_cast<__mmask16>(here & (high >> (16 * group)));
   __m512i cp = _mm512_mask_mov_epi32(WidenGroup<group>(v), looked,
-                                     _mm512_cvtepu16_epi32(
-                                         _mm256_load_si256(reinterpret_cast<const __m256i*>(found + 16 * group))));
+                                     _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(found[group / 2], group % 2)));
   if (_mm512_mask_cmpeq_epi32_mask(lead, cp, _mm512_setzero_si512())) return false;
   // The UTF-8 of each code point, its first byte lowest.
   const __m512i six = _mm512_set1_epi32(0x3F);
@@ -123,15 +121,20 @@ KUDEL_AVX512 inline void PairUp(__m512i high, __m512i low, __m512i* words) {
 }
 
 // The table's entries for the characters at the bits of which, numbered by
-// the words at their places, written at their places in found. Loaded one
-// at a time: the processor's own gather is slower than that.
+// the words at their places, put at their places in the words of found
+// (two vectors of 32). Loaded one at a time: the processor's own gather is
+// slower than that, and so is a vector loaded from the words stored.
 KUDEL_AVX512 inline void LookUp(const uint16_t* table, const __m512i* number, uint64_t which, uint16_t* numbers,
-                                uint16_t* found) {
+                                __m512i* found) {
   _mm512_store_si512(numbers, number[0]);
   _mm512_store_si512(numbers + 32, number[1]);
-  for (; which; which &= which - 1) {
-    auto p = static_cast<unsigned>(__builtin_ctzll(which));
-    found[p] = table[numbers[p]];
+  for (uint64_t m = which & 0xFFFFFFFF; m; m &= m - 1) {
+    auto p = static_cast<unsigned>(__builtin_ctzll(m));
+    found[0] = _mm512_mask_set1_epi16(found[0], _cvtu32_mask32(1u << p), static_cast<short>(table[numbers[p]]));
+  }
+  for (uint64_t m = which >> 32; m; m &= m - 1) {
+    auto p = static_cast<unsigned>(__builtin_ctzll(m));
+    found[1] = _mm512_mask_set1_epi16(found[1], _cvtu32_mask32(1u << p), static_cast<short>(table[numbers[32 + p]]));
   }
 }
 
@@ -173,7 +176,6 @@ KUDEL_AVX512 size_t DecodeUtf8Avx512(const Utf8Tables& t, bool marked, const uin
                                      uint8_t*& written) {
   uint8_t* out = written;  // not through the reference, which the stores might change
   alignas(64) uint16_t numbers[64] = {};
-  alignas(64) uint16_t codes[64] = {};
   __m512i table[4];
   for (int k = 0; k < 4; ++k) table[k] = _mm512_loadu_si512(t.ucsBlock + 64 * k);
   const __m512i topFour = _mm512_set1_epi8(static_cast<char>(0xF0));
@@ -219,13 +221,12 @@ KUDEL_AVX512 size_t DecodeUtf8Avx512(const Utf8Tables& t, bool marked, const uin
     __m512i words[2];
     PairUp(upper, low, words);
     uint64_t kana = (KanaCodePoints(words[0]) | uint64_t{KanaCodePoints(words[1])} << 32) & threes;
-    _mm512_store_si512(codes, KanaCodes(words[0]));
-    _mm512_store_si512(codes + 32, KanaCodes(words[1]));
+    __m512i codes[2] = {KanaCodes(words[0]), KanaCodes(words[1])};
     PairUp(LookUpBytes(table, upper), low, words);
     LookUp(t.ucsSjis, words, threes & ~kana, numbers, codes);
-    int stopped = !DecodeHalf<0>(marked, v, codes, starts, threes, out)   ? 0
-                  : !DecodeHalf<1>(marked, v, codes, starts, threes, out) ? 1
-                                                                          : -1;
+    int stopped = !DecodeHalf<0>(marked, v, codes[0], starts, threes, out)   ? 0
+                  : !DecodeHalf<1>(marked, v, codes[1], starts, threes, out) ? 1
+                                                                             : -1;
     if (stopped >= 0) {
       i += FirstIn(starts, stopped, 32);
       break;
@@ -239,7 +240,6 @@ KUDEL_AVX512 size_t DecodeUtf8Avx512(const Utf8Tables& t, bool marked, const uin
 KUDEL_AVX512 size_t EncodeSjisAvx512(const Utf8Tables& t, const uint8_t* in, size_t size, uint8_t*& written) {
   uint8_t* out = written;
   alignas(64) uint16_t numbers[64] = {};
-  alignas(64) uint16_t found[64] = {};
   size_t i = 0;
   // The trail bytes are read one byte behind the look.
   while (size - i >= 65) {
@@ -282,15 +282,13 @@ KUDEL_AVX512 size_t EncodeSjisAvx512(const Utf8Tables& t, const uint8_t* in, siz
     PairUp(v, next, words);
     __m512i cp[2];
     uint64_t kana = (KanaCodes(words[0], cp[0]) | uint64_t{KanaCodes(words[1], cp[1])} << 32) & leads;
-    _mm512_store_si512(found, cp[0]);
-    _mm512_store_si512(found + 32, cp[1]);
     PairUp(row, _mm512_mask_blend_epi8(lead, v, next), words);
-    LookUp(t.rowUcs, words, high & starts & ~kana, numbers, found);
-    int stopped = !EncodeGroup<0>(v, found, starts, leads, high, out)   ? 0
-                  : !EncodeGroup<1>(v, found, starts, leads, high, out) ? 1
-                  : !EncodeGroup<2>(v, found, starts, leads, high, out) ? 2
-                  : !EncodeGroup<3>(v, found, starts, leads, high, out) ? 3
-                                                                        : -1;
+    LookUp(t.rowUcs, words, high & starts & ~kana, numbers, cp);
+    int stopped = !EncodeGroup<0>(v, cp, starts, leads, high, out)   ? 0
+                  : !EncodeGroup<1>(v, cp, starts, leads, high, out) ? 1
+                  : !EncodeGroup<2>(v, cp, starts, leads, high, out) ? 2
+                  : !EncodeGroup<3>(v, cp, starts, leads, high, out) ? 3
+                                                                     : -1;
     if (stopped >= 0) {
       i += FirstIn(starts, stopped, 16);
       break;
