@@ -2,10 +2,12 @@
 
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <condition_variable>
 #include <cerrno>
@@ -39,12 +41,23 @@ constexpr size_t kSlotsPerThread = 2;
 constexpr size_t kFirstPiece = size_t{64} << 10;       // the first piece: output starts at once
 constexpr size_t kDefaultMinimum = size_t{512} << 10;  // smaller documents are converted on one thread
 constexpr size_t kLongestPiece = 4;                    // pieces without a cut: at most this many times a piece
+constexpr size_t kLookBehind = 8;                      // bytes before a share that its first cut may look at
+constexpr size_t kLookAhead = size_t{64} << 10;        // bytes after a share read at a time, where no cut came
+// Bytes after a share read with it: the first point to cut at is mostly a
+// few bytes behind the share (more is read where it is not).
+constexpr size_t kReadAhead = size_t{4} << 10;
 constexpr unsigned kMostThreads = 8;
 constexpr size_t kThreadStack = size_t{2} << 20;
 // Address space kept free beside the threads' buffers and stacks.
 constexpr size_t kSpareAddressSpace = size_t{64} << 20;
 // The engine's own buffers of a piece (its input and output blocks).
 constexpr size_t kEngineBuffers = size_t{1} << 19;
+
+#ifdef MADV_POPULATE_WRITE
+constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int kPopulateWrite = 23;  // Linux's number, where the headers are older
+#endif
 
 unsigned g_threads = 0;
 size_t g_piece = kDefaultPiece;
@@ -95,6 +108,17 @@ size_t AddressSpaceLeft() {
   return cap > used ? cap - used : 0;
 }
 
+// The pages of a buffer just made, taken from the system now in one go (a
+// page fault for each, taken by the threads at work, costs several times
+// as much, and the threads' faults wait for each other); nothing where the
+// system cannot (before Linux 5.14).
+void TakePages(void* bytes, size_t size) {
+  static const auto kPage = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  auto from = (reinterpret_cast<uintptr_t>(bytes) + kPage - 1) & ~(kPage - 1);
+  auto to = (reinterpret_cast<uintptr_t>(bytes) + size) & ~(kPage - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite);
+}
+
 // Bytes of a buffer that is kept: made without clearing, grown when a piece
 // needs more.
 struct Buffer {
@@ -103,14 +127,16 @@ struct Buffer {
   uint8_t* data() { return bytes.get(); }
 };
 
-// Room for at least size bytes, the first keep bytes kept; false when the
+// Room for at least size bytes, the first keep bytes kept, the pages of the
+// first used bytes taken at once (of all, unless told); false when the
 // memory cannot be had.
-bool Reserve(Buffer& b, size_t size, size_t keep = 0) {
+bool Reserve(Buffer& b, size_t size, size_t keep = 0, size_t used = SIZE_MAX) {
   if (b.capacity >= size) return true;
   size_t target = std::max(size, b.capacity + b.capacity / 2);
   std::unique_ptr<uint8_t[]> bigger(new (std::nothrow) uint8_t[target]);
   if (!bigger && target > size) bigger.reset(new (std::nothrow) uint8_t[target = size]);
   if (!bigger) return false;
+  TakePages(bigger.get(), std::min(target, used));
   if (keep) std::memcpy(bigger.get(), b.bytes.get(), keep);
   b.bytes = std::move(bigger);
   b.capacity = target;
@@ -119,8 +145,8 @@ bool Reserve(Buffer& b, size_t size, size_t keep = 0) {
 
 // The same, or the end of the program as for any memory that cannot be
 // had (the program's handler for it).
-void ReserveOrEnd(Buffer& b, size_t size, size_t keep) {
-  if (Reserve(b, size, keep)) return;
+void ReserveOrEnd(Buffer& b, size_t size, size_t keep, size_t used = SIZE_MAX) {
+  if (Reserve(b, size, keep, used)) return;
   if (std::new_handler handler = std::get_new_handler()) handler();
   std::abort();
 }
@@ -288,6 +314,8 @@ struct Slot {
   UnclearedBlock<char> converted;
   size_t convertedSize = 0;
   Buffer encoded;  // UTF-8: the bytes to write
+  // Buffers just made, whose pages are to be taken (TakeFreshPages).
+  std::array<iovec, 2> freshPages = {};
   size_t outSize = 0;
   Utf8Marks marks;
   SjisEncodeState endState;  // UTF-8: the encoder's after the piece, from a clean start
@@ -350,7 +378,9 @@ void ConvertSlot(Slot& s) {
   if (s.form) {
     ClearUtf8Marks(s.marks);
     size_t consumed = 0;
-    ReserveOrEnd(sjis, 2 * s.inSize, 0);
+    // (A UTF-8 piece's Shift-JIS form is mostly shorter than the piece.)
+    size_t most = std::max(s.inSize, g_piece + kLookBehind + kReadAhead);
+    ReserveOrEnd(sjis, 2 * most, 0, most);
     size = DecodeUtf8Block(*s.form, piece, s.inSize, s.last, sjis.data(), s.marks, consumed);
     text = sjis.data();
   }
@@ -403,12 +433,6 @@ size_t FirstCutIn(const Utf8Form* form, const uint8_t* bytes, size_t from, size_
   return SIZE_MAX;
 }
 
-constexpr size_t kLookBehind = 8;                // bytes before a share that its first cut may look at
-constexpr size_t kLookAhead = size_t{64} << 10;  // bytes after a share read at a time, where no cut came
-// Bytes after a share read with it: the first point to cut at is mostly a
-// few bytes behind the share (more is read where it is not).
-constexpr size_t kReadAhead = size_t{4} << 10;
-
 // The piece of a share of the file: it begins at the first point in the
 // share where the document may be cut (the first share at the document's
 // beginning) and ends at the first such point behind the share (or at the
@@ -428,7 +452,9 @@ bool LoadShare(Slot& s, Buffer& in) {
   // longer one would keep ESC and the countdown waiting.
   uint64_t limit = std::min<uint64_t>(f.size, s.shareTo + (s.polled ? kLookAhead : kLongestPiece * g_piece));
   uint64_t want = std::min<uint64_t>(f.size, s.shareTo + kReadAhead) - base;
-  ReserveOrEnd(in, want, 0);
+  // Made once for the largest share, so that no thread's buffer is made
+  // again (a buffer given back to the system stops every thread a moment).
+  ReserveOrEnd(in, std::max<uint64_t>(want, g_piece + kLookBehind + kReadAhead), 0);
   size_t loaded = 0;
   if (!ReadAt(f, base, in.data(), want, loaded)) {
     s.unfinished = true;
@@ -543,7 +569,23 @@ size_t SlotBytes(size_t piece, bool utf8) {
 // memory cannot be had.
 bool PrepareSlot(Slot& s, size_t size, bool utf8, bool input = true) {
   if (input && !Reserve(s.in, size, s.inSize)) return false;
-  return ReserveBlock(s.converted, size + size / 4) && (!utf8 || Reserve(s.encoded, 2 * size));
+  char* converted = s.converted.data();
+  uint8_t* encoded = s.encoded.data();
+  if (!ReserveBlock(s.converted, size + size / 4) || (utf8 && !Reserve(s.encoded, 2 * size, 0, 0))) return false;
+  s.freshPages = {};
+  if (s.converted.data() != converted) s.freshPages[0] = {s.converted.data(), s.converted.size()};
+  // (UTF-8 from Shift-JIS takes mostly less than half as many bytes again.)
+  if (s.encoded.data() != encoded) s.freshPages[1] = {s.encoded.data(), s.encoded.capacity * 3 / 4};
+  return true;
+}
+
+// The pages of a slot's new buffers, taken by the calling thread once the
+// slot's piece is queued: the thread at work on the piece does not wait
+// for them, and mostly finds them there.
+void TakeFreshPages(const std::array<iovec, 2>& fresh) {
+  for (const iovec& part : fresh) {
+    if (part.iov_len) TakePages(part.iov_base, part.iov_len);
+  }
 }
 
 // A conversion on the crew: the pieces in the queue, in order.
@@ -572,11 +614,24 @@ struct Pipeline {
   // it and every piece done behind it. head and tail are then the crew's
   // lock's.
   bool selfWriting = false;
-  bool writing = false;               // a thread is writing
+  bool writing = false;  // a thread is writing
+  // The calling thread, waiting for the writers (WaitForWriters), is woken
+  // when the oldest piece is left to it, when every piece is written, or
+  // when the pieces before wakeAt are.
+  std::condition_variable callerWakes;
+  size_t wakeAt = SIZE_MAX;
   const MatchIndex* index = nullptr;  // built before the threads read it
 };
 
 Slot& SlotOf(Pipeline& p, size_t n) { return *p.ring[n % p.ring.size()]; }
+
+// The oldest piece is done but left to the calling thread, and no thread
+// is writing (under the crew's lock, as what follows).
+bool HeadIsStuck(Pipeline& p) {
+  return p.head < p.tail && SlotOf(p, p.head).done && SlotOf(p, p.head).unfinished && !p.writing;
+}
+
+bool CallerMayGoOn(Pipeline& p) { return HeadIsStuck(p) || p.head == p.tail || p.head >= p.wakeAt; }
 
 // Reads until buffer holds target bytes or the source ends.
 void ReadInto(Pipeline& p, Buffer& buffer, size_t& size, size_t target) {
@@ -621,6 +676,20 @@ Filled FillSlot(Pipeline& p, Slot& s) {
   s.pieceAt = 0;
   s.file = nullptr;
   s.unfinished = false;
+  if (p.carrySize > target) {
+    // More carried than the piece wants (the first bytes, read to see
+    // whether the threads can win): a piece of their front, so that output
+    // starts at once.
+    size_t cut = FindLastCut(p, p.carry.data(), target / 2, target);
+    if (cut != 0 && PrepareSlot(s, target, p.form != nullptr)) {
+      std::memcpy(s.in.data(), p.carry.data(), cut);
+      std::memmove(p.carry.data(), p.carry.data() + cut, p.carrySize - cut);
+      s.inSize = cut;
+      p.carrySize -= cut;
+      s.last = false;
+      return Filled::Piece;
+    }
+  }
   if (!PrepareSlot(s, std::max(target, p.carrySize), p.form != nullptr)) return Filled::Serial;
   std::memcpy(s.in.data(), p.carry.data(), p.carrySize);
   s.inSize = p.carrySize;
@@ -808,8 +877,10 @@ void WriteInOrder(Pipeline& p, std::unique_lock<std::mutex>& held) {
     held.lock();
     p.head = upTo;
     p.crew->done.notify_all();
+    if (CallerMayGoOn(p)) p.callerWakes.notify_one();
   }
   p.writing = false;
+  if (CallerMayGoOn(p)) p.callerWakes.notify_one();
 }
 
 // A piece queued: the job for the crew.
@@ -833,15 +904,17 @@ bool RoomForPiece(Pipeline& p) {
 
 enum class Waited { Room, AllWritten, Unfinished };
 
-// With the threads writing: waits until a slot is free again (or, when
-// nothing more is queued, until every piece is written), or the oldest
-// piece is left to the calling thread.
+// With the threads writing: waits until a quarter of the slots are free
+// again (or, when nothing more is queued, until every piece is written), or
+// the oldest piece is left to the calling thread. The pieces are queued in
+// bursts while the crew has enough in hand: a wake-up for each piece cost
+// a system call on both sides.
 Waited WaitForWriters(Pipeline& p, bool more) {
   std::unique_lock<std::mutex> held(p.crew->lock);
-  size_t before = p.head;
-  auto stuck = [&p] { return p.head < p.tail && SlotOf(p, p.head).done && SlotOf(p, p.head).unfinished && !p.writing; };
-  p.crew->done.wait(held, [&] { return stuck() || p.head == p.tail || (more && p.head != before); });
-  if (stuck()) return Waited::Unfinished;
+  p.wakeAt = more ? p.head + std::max<size_t>(1, p.ring.size() / 4) : SIZE_MAX;
+  p.callerWakes.wait(held, [&p] { return CallerMayGoOn(p); });
+  p.wakeAt = SIZE_MAX;
+  if (HeadIsStuck(p)) return Waited::Unfinished;
   return p.head == p.tail ? Waited::AllWritten : Waited::Room;
 }
 
@@ -959,7 +1032,9 @@ ConvertResult ConvertDocument(const ConvertSource& source, const ConvertSink& si
       }
       s.form = utf8;
       s.countLines = hooks.lineRead != nullptr;
+      std::array<iovec, 2> fresh = s.freshPages;
       QueuePiece(p, s);
+      TakeFreshPages(fresh);
       if (s.last) filling = false;
     }
     if (p.selfWriting) {
@@ -1026,7 +1101,8 @@ ConvertResult ConvertDocumentFile(const DocumentFile& file, const ConvertSink& s
     while (shareFrom < file.size && RoomForPiece(p)) {
       Slot& s = SlotOf(p, p.tail);
       uint64_t shareTo = std::min<uint64_t>(file.size, shareFrom + share);
-      size_t room = static_cast<size_t>(shareTo - shareFrom) + kLookBehind + kLookAhead;
+      // Room for the largest share from the first: no slot is made again.
+      size_t room = std::max(static_cast<size_t>(shareTo - shareFrom), g_piece) + kLookBehind + kLookAhead;
       if (!PrepareSlot(s, room, utf8 != nullptr, false)) {
         starved = true;  // fewer pieces at once
         break;
@@ -1038,7 +1114,9 @@ ConvertResult ConvertDocumentFile(const DocumentFile& file, const ConvertSink& s
       s.polled = hooks.keyboard != nullptr;
       s.form = utf8;
       s.countLines = hooks.lineRead != nullptr;
+      std::array<iovec, 2> fresh = s.freshPages;
       QueuePiece(p, s);
+      TakeFreshPages(fresh);
       shareFrom = shareTo;
       share = std::min(g_piece, 2 * share);
     }
