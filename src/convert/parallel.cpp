@@ -2,12 +2,10 @@
 
 #include <malloc.h>
 #include <pthread.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <condition_variable>
 #include <cerrno>
@@ -52,12 +50,6 @@ constexpr size_t kThreadStack = size_t{2} << 20;
 constexpr size_t kSpareAddressSpace = size_t{64} << 20;
 // The engine's own buffers of a piece (its input and output blocks).
 constexpr size_t kEngineBuffers = size_t{1} << 19;
-
-#ifdef MADV_POPULATE_WRITE
-constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
-#else
-constexpr int kPopulateWrite = 23;  // Linux's number, where the headers are older
-#endif
 
 unsigned g_threads = 0;
 size_t g_piece = kDefaultPiece;
@@ -108,17 +100,6 @@ size_t AddressSpaceLeft() {
   return cap > used ? cap - used : 0;
 }
 
-// The pages of a buffer just made, taken from the system now in one go (a
-// page fault for each, taken by the threads at work, costs several times
-// as much, and the threads' faults wait for each other); nothing where the
-// system cannot (before Linux 5.14).
-void TakePages(void* bytes, size_t size) {
-  static const auto kPage = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  auto from = (reinterpret_cast<uintptr_t>(bytes) + kPage - 1) & ~(kPage - 1);
-  auto to = (reinterpret_cast<uintptr_t>(bytes) + size) & ~(kPage - 1);
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite);
-}
-
 // Bytes of a buffer that is kept: made without clearing, grown when a piece
 // needs more.
 struct Buffer {
@@ -127,16 +108,14 @@ struct Buffer {
   uint8_t* data() { return bytes.get(); }
 };
 
-// Room for at least size bytes, the first keep bytes kept, the pages of the
-// first used bytes taken at once (of all, unless told); false when the
+// Room for at least size bytes, the first keep bytes kept; false when the
 // memory cannot be had.
-bool Reserve(Buffer& b, size_t size, size_t keep = 0, size_t used = SIZE_MAX) {
+bool Reserve(Buffer& b, size_t size, size_t keep = 0) {
   if (b.capacity >= size) return true;
   size_t target = std::max(size, b.capacity + b.capacity / 2);
   std::unique_ptr<uint8_t[]> bigger(new (std::nothrow) uint8_t[target]);
   if (!bigger && target > size) bigger.reset(new (std::nothrow) uint8_t[target = size]);
   if (!bigger) return false;
-  TakePages(bigger.get(), std::min(target, used));
   if (keep) std::memcpy(bigger.get(), b.bytes.get(), keep);
   b.bytes = std::move(bigger);
   b.capacity = target;
@@ -145,8 +124,8 @@ bool Reserve(Buffer& b, size_t size, size_t keep = 0, size_t used = SIZE_MAX) {
 
 // The same, or the end of the program as for any memory that cannot be
 // had (the program's handler for it).
-void ReserveOrEnd(Buffer& b, size_t size, size_t keep, size_t used = SIZE_MAX) {
-  if (Reserve(b, size, keep, used)) return;
+void ReserveOrEnd(Buffer& b, size_t size, size_t keep) {
+  if (Reserve(b, size, keep)) return;
   if (std::new_handler handler = std::get_new_handler()) handler();
   std::abort();
 }
@@ -314,8 +293,6 @@ struct Slot {
   UnclearedBlock<char> converted;
   size_t convertedSize = 0;
   Buffer encoded;  // UTF-8: the bytes to write
-  // Buffers just made, whose pages are to be taken (TakeFreshPages).
-  std::array<iovec, 2> freshPages = {};
   size_t outSize = 0;
   Utf8Marks marks;
   SjisEncodeState endState;  // UTF-8: the encoder's after the piece, from a clean start
@@ -378,9 +355,8 @@ void ConvertSlot(Slot& s) {
   if (s.form) {
     ClearUtf8Marks(s.marks);
     size_t consumed = 0;
-    // (A UTF-8 piece's Shift-JIS form is mostly shorter than the piece.)
-    size_t most = std::max(s.inSize, g_piece + kLookBehind + kReadAhead);
-    ReserveOrEnd(sjis, 2 * most, 0, most);
+    // Made once for the largest share (see LoadShare).
+    ReserveOrEnd(sjis, 2 * std::max(s.inSize, g_piece + kLookBehind + kReadAhead), 0);
     size = DecodeUtf8Block(*s.form, piece, s.inSize, s.last, sjis.data(), s.marks, consumed);
     text = sjis.data();
   }
@@ -569,23 +545,7 @@ size_t SlotBytes(size_t piece, bool utf8) {
 // memory cannot be had.
 bool PrepareSlot(Slot& s, size_t size, bool utf8, bool input = true) {
   if (input && !Reserve(s.in, size, s.inSize)) return false;
-  char* converted = s.converted.data();
-  uint8_t* encoded = s.encoded.data();
-  if (!ReserveBlock(s.converted, size + size / 4) || (utf8 && !Reserve(s.encoded, 2 * size, 0, 0))) return false;
-  s.freshPages = {};
-  if (s.converted.data() != converted) s.freshPages[0] = {s.converted.data(), s.converted.size()};
-  // (UTF-8 from Shift-JIS takes mostly less than half as many bytes again.)
-  if (s.encoded.data() != encoded) s.freshPages[1] = {s.encoded.data(), s.encoded.capacity * 3 / 4};
-  return true;
-}
-
-// The pages of a slot's new buffers, taken by the calling thread once the
-// slot's piece is queued: the thread at work on the piece does not wait
-// for them, and mostly finds them there.
-void TakeFreshPages(const std::array<iovec, 2>& fresh) {
-  for (const iovec& part : fresh) {
-    if (part.iov_len) TakePages(part.iov_base, part.iov_len);
-  }
+  return ReserveBlock(s.converted, size + size / 4) && (!utf8 || Reserve(s.encoded, 2 * size));
 }
 
 // A conversion on the crew: the pieces in the queue, in order.
@@ -1032,9 +992,7 @@ ConvertResult ConvertDocument(const ConvertSource& source, const ConvertSink& si
       }
       s.form = utf8;
       s.countLines = hooks.lineRead != nullptr;
-      std::array<iovec, 2> fresh = s.freshPages;
       QueuePiece(p, s);
-      TakeFreshPages(fresh);
       if (s.last) filling = false;
     }
     if (p.selfWriting) {
@@ -1114,9 +1072,7 @@ ConvertResult ConvertDocumentFile(const DocumentFile& file, const ConvertSink& s
       s.polled = hooks.keyboard != nullptr;
       s.form = utf8;
       s.countLines = hooks.lineRead != nullptr;
-      std::array<iovec, 2> fresh = s.freshPages;
       QueuePiece(p, s);
-      TakeFreshPages(fresh);
       shareFrom = shareTo;
       share = std::min(g_piece, 2 * share);
     }
