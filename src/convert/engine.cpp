@@ -20,8 +20,12 @@ void TakeBuffers(InputBuffer* in, OutputBuffer& out, ConvertScratch* scratch) {
     out.data = std::move(scratch->output);
   }
   if (in && in->storage.size() < kInputBlock) in->storage.resize(kInputBlock);
-  if (out.data.size() < kOutputBlock) out.data.resize(kOutputBlock);
   out.grows = scratch && scratch->growOutput;
+  if (scratch && scratch->outputBlock && !out.grows) {
+    out.data.resize(scratch->outputBlock);
+  } else if (out.data.size() < kOutputBlock) {
+    out.data.resize(kOutputBlock);
+  }
 }
 
 void GiveBuffersBack(InputBuffer* in, OutputBuffer& out, ConvertScratch* scratch) {

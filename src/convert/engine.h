@@ -128,6 +128,9 @@ struct ConvertScratch {
   // that keeps the block (swapping its own in and out) has the bytes where
   // they were written, without a copy.
   bool growOutput = false;
+  // The output block's size where it does not grow (0: the engine's own);
+  // a small one stays in the closest cache for a sink that reads it at once.
+  size_t outputBlock = 0;
 };
 
 // Converts the whole source into the sink with the index, on this thread, a

@@ -288,11 +288,9 @@ struct Slot {
   Buffer in;  // the document's bytes
   size_t inSize = 0;
   bool last = false;  // the document ends with it
-  // The engine's output, written there by the engine itself: the bytes to
-  // write, or for UTF-8 their Shift-JIS form.
+  // Shift-JIS: the engine's output, written there by the engine itself.
   UnclearedBlock<char> converted;
-  size_t convertedSize = 0;
-  Buffer encoded;  // UTF-8: the bytes to write
+  Buffer encoded;  // UTF-8: the engine's output encoded
   size_t outSize = 0;
   Utf8Marks marks;
   SjisEncodeState endState;  // UTF-8: the encoder's after the piece, from a clean start
@@ -317,21 +315,25 @@ struct Slot {
 
 std::vector<std::unique_ptr<Slot>> g_slots;
 
-// Encodes the piece's Shift-JIS from state (its marks from the first).
-void EncodeSlot(Slot& s, SjisEncodeState& state) {
-  s.marks.next = 0;
-  s.marks.nextByte = 0;
-  s.outSize = 0;
-  const auto* from = reinterpret_cast<const uint8_t*>(s.converted.data());
-  size_t left = s.convertedSize;
-  constexpr size_t kStep = size_t{1} << 18;
-  while (left > 0) {
-    size_t take = std::min(left, kStep);
+// The Shift-JIS output of a UTF-8 piece is encoded in steps of this many
+// bytes, which the encoder reads from the closest cache.
+constexpr size_t kEncodeStep = size_t{1} << 16;
+
+// Encodes count bytes of the piece's Shift-JIS behind the piece's UTF-8 so
+// far, from the encoder's state after the bytes before.
+void EncodeIntoSlot(Slot& s, const uint8_t* from, size_t count) {
+  while (count > 0) {
+    size_t take = std::min(count, kEncodeStep);
     ReserveOrEnd(s.encoded, s.outSize + EncodedRoom(take), s.outSize);
-    s.outSize += EncodeSjisBlock(*s.form, from, take, false, state, s.marks, s.encoded.data() + s.outSize);
+    s.outSize += EncodeSjisBlock(*s.form, from, take, false, s.endState, s.marks, s.encoded.data() + s.outSize);
     from += take;
-    left -= take;
+    count -= take;
   }
+}
+
+// The engine's output of a UTF-8 piece, encoded as it comes.
+void WriteEncodedToSlot(void* context, const char* bytes, size_t count) {
+  EncodeIntoSlot(*static_cast<Slot*>(context), reinterpret_cast<const uint8_t*>(bytes), count);
 }
 
 bool LoadShare(Slot& s, Buffer& in);
@@ -360,19 +362,28 @@ void ConvertSlot(Slot& s) {
     size = DecodeUtf8Block(*s.form, piece, s.inSize, s.last, sjis.data(), s.marks, consumed);
     text = sjis.data();
   }
-  // Converted where it lies, into the slot's own block (the engine grows
-  // it where the piece needs more).
   thread_local ConvertScratch scratch;
-  scratch.growOutput = true;
-  scratch.output.swap(s.converted);
-  size_t written = 0;
-  ConvertBytes(*s.index, text, size, {NoteOutputSize, &written}, &scratch);
-  s.converted.swap(scratch.output);
-  s.convertedSize = written;
   if (s.form) {
+    // The engine writes into its own block, which it hands to the encoder
+    // whenever it is full: the Shift-JIS output is encoded while it is
+    // still in the core's cache, and no block of the piece's whole
+    // Shift-JIS output is kept.
+    scratch.growOutput = false;
+    scratch.outputBlock = kEncodeStep;
+    s.marks.next = 0;
+    s.marks.nextByte = 0;
+    s.outSize = 0;
     s.endState = SjisEncodeState{};
-    EncodeSlot(s, s.endState);
+    ConvertBytes(*s.index, text, size, {WriteEncodedToSlot, &s}, &scratch);
   } else {
+    // Converted where it lies, into the slot's own block (the engine grows
+    // it where the piece needs more).
+    scratch.growOutput = true;
+    scratch.outputBlock = 0;
+    scratch.output.swap(s.converted);
+    size_t written = 0;
+    ConvertBytes(*s.index, text, size, {NoteOutputSize, &written}, &scratch);
+    s.converted.swap(scratch.output);
     s.outSize = written;
   }
   // A piece begins behind bytes that are no control bytes.
@@ -420,7 +431,6 @@ bool LoadShare(Slot& s, Buffer& in) {
   const DocumentFile& f = *s.file;
   s.inSize = 0;
   s.outSize = 0;
-  s.convertedSize = 0;
   s.lines = 0;
   s.endState = SjisEncodeState{};
   uint64_t base = s.shareFrom >= kLookBehind ? s.shareFrom - kLookBehind : 0;
@@ -538,14 +548,14 @@ Crew& SharedCrew(unsigned threads) {
 size_t SlotBytes(size_t piece, bool utf8) {
   size_t in = piece + piece / 4;
   if (!utf8) return in + piece + piece / 2 + kEngineBuffers;
-  return in + 2 * in + piece + piece / 2 + 2 * piece + kEngineBuffers;
+  return in + 2 * in + 2 * piece + kEngineBuffers;
 }
 
 // Room for a piece of up to size bytes in the slot's buffers; false when the
 // memory cannot be had.
 bool PrepareSlot(Slot& s, size_t size, bool utf8, bool input = true) {
   if (input && !Reserve(s.in, size, s.inSize)) return false;
-  return ReserveBlock(s.converted, size + size / 4) && (!utf8 || Reserve(s.encoded, 2 * size));
+  return utf8 ? Reserve(s.encoded, 2 * size) : ReserveBlock(s.converted, size + size / 4);
 }
 
 // A conversion on the crew: the pieces in the queue, in order.
@@ -717,14 +727,20 @@ void DrainPipeline(Pipeline& p) {
 void FinishSlot(Pipeline& p, Slot& s) {
   if (!p.form) return;
   if (p.state.leadPending) {
-    // A lead byte left at the end of the piece before takes this piece's
-    // first byte: encoded again from there. (A piece ends with bytes of
-    // the document copied as they are, whole characters, so this is kept
-    // for safety only.)
-    EncodeSlot(s, p.state);
-  } else {
-    p.state = s.endState;
+    // A lead byte left at the end of the piece before. It cannot be: a
+    // piece that is not the document's last ends at a point to cut at,
+    // where the engine has copied the byte before the point as it is, and
+    // that byte is no lead byte. The lead goes out as the encoder's end of
+    // a text would write it.
+    uint8_t encoded[8];
+    Utf8Marks none;
+    size_t n = EncodeSjisBlock(*p.form, nullptr, 0, true, p.state, none, encoded);
+    ReserveOrEnd(s.encoded, s.outSize + n, s.outSize);
+    std::memmove(s.encoded.data() + n, s.encoded.data(), s.outSize);
+    std::memcpy(s.encoded.data(), encoded, n);
+    s.outSize += n;
   }
+  p.state = s.endState;
 }
 
 // True when ESC is among the keys typed: the closing lines are written.
