@@ -319,6 +319,11 @@ std::vector<std::unique_ptr<Slot>> g_slots;
 // bytes, which the encoder reads from the closest cache.
 constexpr size_t kEncodeStep = size_t{1} << 16;
 
+// A UTF-8 piece is decoded in steps of at most this many bytes; where the
+// engine has room for fewer than twice kDecodeStash, through a stash.
+constexpr size_t kDecodeStep = size_t{1} << 15;
+constexpr size_t kDecodeStash = 64;
+
 // Encodes count bytes of the piece's Shift-JIS behind the piece's UTF-8 so
 // far, from the encoder's state after the bytes before.
 void EncodeIntoSlot(Slot& s, const uint8_t* from, size_t count) {
@@ -338,6 +343,54 @@ void WriteEncodedToSlot(void* context, const char* bytes, size_t count) {
 
 bool LoadShare(Slot& s, Buffer& in);
 
+// A UTF-8 piece in memory, read by the engine as its Shift-JIS form.
+struct PieceDecoder {
+  const Utf8Form* form;
+  const uint8_t* bytes;
+  size_t size;
+  size_t at;  // bytes[0, at) are decoded
+  bool last;  // the document ends with the piece
+  Utf8Marks* marks;
+  // Where the engine has little room: a few characters decoded here and
+  // handed over from stashAt on.
+  uint8_t stash[2 * kDecodeStash];
+  size_t stashAt;
+  size_t stashSize;
+};
+
+bool ReadPieceDecoded(void* context, char* buffer, size_t capacity, size_t& got) {
+  auto& d = *static_cast<PieceDecoder*>(context);
+  got = 0;
+  while (d.stashAt == d.stashSize && d.at < d.size) {
+    // The decoder writes at most two bytes for each byte it takes.
+    size_t room = capacity / 2;
+    uint8_t* into = reinterpret_cast<uint8_t*>(buffer);
+    bool stashed = room < kDecodeStash;
+    if (stashed) {
+      into = d.stash;
+      room = kDecodeStash;
+    }
+    size_t take = std::min({d.size - d.at, room, kDecodeStep});
+    size_t consumed = 0;
+    size_t n = DecodeUtf8Block(*d.form, d.bytes + d.at, take, d.last && d.at + take == d.size, into, *d.marks, consumed);
+    // A piece that is not the document's last ends behind whole
+    // characters; anything left there is dropped, as a decoder told that
+    // the text goes on leaves it.
+    d.at = consumed == 0 && n == 0 ? d.size : d.at + consumed;
+    if (!stashed) {
+      got = n;
+      if (n) return true;
+      continue;
+    }
+    d.stashAt = 0;
+    d.stashSize = n;
+  }
+  got = std::min(capacity, d.stashSize - d.stashAt);
+  std::memcpy(buffer, d.stash + d.stashAt, got);
+  d.stashAt += got;
+  return true;
+}
+
 // The bytes of a piece to write.
 const char* OutputOf(const Slot& s) {
   return s.form ? reinterpret_cast<const char*>(s.encoded.bytes.get()) : s.converted.data();
@@ -347,34 +400,23 @@ const char* OutputOf(const Slot& s) {
 void ConvertSlot(Slot& s) {
   // The piece's bytes: in the slot (read by the calling thread) or in the
   // thread's own buffer (read by the thread), where they stay in its
-  // core's cache; so is the Shift-JIS form of a UTF-8 piece.
+  // core's cache.
   thread_local Buffer own;
-  thread_local Buffer sjis;
   if (s.file && !LoadShare(s, own)) return;
   const uint8_t* piece = (s.file ? own.data() : s.in.data()) + s.pieceAt;
-  const uint8_t* text = piece;
-  size_t size = s.inSize;
-  if (s.form) {
-    ClearUtf8Marks(s.marks);
-    size_t consumed = 0;
-    // Made once for the largest share (see LoadShare).
-    ReserveOrEnd(sjis, 2 * std::max(s.inSize, g_piece + kLookBehind + kReadAhead), 0);
-    size = DecodeUtf8Block(*s.form, piece, s.inSize, s.last, sjis.data(), s.marks, consumed);
-    text = sjis.data();
-  }
   thread_local ConvertScratch scratch;
   if (s.form) {
-    // The engine writes into its own block, which it hands to the encoder
-    // whenever it is full: the Shift-JIS output is encoded while it is
-    // still in the core's cache, and no block of the piece's whole
-    // Shift-JIS output is kept.
-    scratch.growOutput = false;
-    scratch.outputBlock = kEncodeStep;
-    s.marks.next = 0;
-    s.marks.nextByte = 0;
+    // Decoded a step at a time into the engine's input block, and the
+    // engine's output handed to the encoder whenever its block is full:
+    // each step's bytes are taken on while they are in the core's cache,
+    // and the piece needs no buffer of its whole Shift-JIS form.
+    ClearUtf8Marks(s.marks);
     s.outSize = 0;
     s.endState = SjisEncodeState{};
-    ConvertBytes(*s.index, text, size, {WriteEncodedToSlot, &s}, &scratch);
+    PieceDecoder decoder{s.form, piece, s.inSize, 0, s.last, &s.marks, {}, 0, 0};
+    scratch.growOutput = false;
+    scratch.outputBlock = kEncodeStep;
+    ConvertStreamSerial(*s.index, {ReadPieceDecoded, &decoder, true}, {WriteEncodedToSlot, &s}, {}, &scratch);
   } else {
     // Converted where it lies, into the slot's own block (the engine grows
     // it where the piece needs more).
@@ -382,7 +424,7 @@ void ConvertSlot(Slot& s) {
     scratch.outputBlock = 0;
     scratch.output.swap(s.converted);
     size_t written = 0;
-    ConvertBytes(*s.index, text, size, {NoteOutputSize, &written}, &scratch);
+    ConvertBytes(*s.index, piece, s.inSize, {NoteOutputSize, &written}, &scratch);
     s.converted.swap(scratch.output);
     s.outSize = written;
   }
@@ -548,7 +590,7 @@ Crew& SharedCrew(unsigned threads) {
 size_t SlotBytes(size_t piece, bool utf8) {
   size_t in = piece + piece / 4;
   if (!utf8) return in + piece + piece / 2 + kEngineBuffers;
-  return in + 2 * in + 2 * piece + kEngineBuffers;
+  return in + 2 * piece + kEngineBuffers;
 }
 
 // Room for a piece of up to size bytes in the slot's buffers; false when the
