@@ -590,7 +590,7 @@ Crew& SharedCrew(unsigned threads) {
 size_t SlotBytes(size_t piece, bool utf8) {
   size_t in = piece + piece / 4;
   if (!utf8) return in + piece + piece / 2 + kEngineBuffers;
-  return in + 2 * piece + kEngineBuffers;
+  return in + 2 * in + 2 * piece + kEngineBuffers;
 }
 
 // Room for a piece of up to size bytes in the slot's buffers; false when the
