@@ -156,6 +156,45 @@ TEST_F(ParallelUtf8Test, EveryThreadCountGivesTheReferencesBytes) {
   }
 }
 
+// Pieces far longer than the steps in which a piece is decoded and its
+// output encoded: sequences and marked characters across the steps' ends,
+// and matches held over long runs of line ends (the engine keeps the whole
+// run, so the room it gives the decoder comes and goes).
+TEST_F(ParallelUtf8Test, LongPiecesGiveTheReferencesBytes) {
+  HeapScope scope;
+  LoadLines({SJ("名古屋;なごや"), "AB;x", SJ("だ;だがや")});
+  uint8_t marker = 0xFF;
+  ASSERT_TRUE(ChooseUtf8Marker(marker));
+  std::mt19937 random(7);
+  const std::vector<std::string> text = {"名古屋", "だ", "の町", " ", "😀", "\xFF", "é", "\n", "ｶ", "AB", "x"};
+  std::string document;
+  while (document.size() < (size_t{3} << 20)) {
+    if (random() % 4000 == 0) {
+      // A match over a run of line ends longer than the engine's block.
+      document += "A" + std::string(size_t{150000} + random() % 300000, '\n') + "B";
+      continue;
+    }
+    document += text[random() % text.size()];
+  }
+  for (bool marked : {true, false}) {
+    std::string expected = Expected(document, marked, marker);
+    Utf8Form form{marked, marker};
+    for (unsigned threads : {1u, 3u, 8u}) {
+      for (Utf8Coder coder : {Utf8Coder::Baseline, Utf8Coder::Avx512}) {
+        if (!ChooseUtf8Coder(coder)) continue;
+        for (size_t piece : {size_t{100000}, size_t{1} << 20}) {
+          SetParallelConversion(threads, piece, 0);
+          Outcome run = ConvertUtf8(document, form, 1 << 16, false);
+          ASSERT_EQ(run.result, ConvertResult::Complete);
+          ASSERT_TRUE(run.output == expected) << "marked " << marked << " threads " << threads << " coder "
+                                              << static_cast<int>(coder) << " piece " << piece;
+        }
+      }
+      ResetUtf8Coder();
+    }
+  }
+}
+
 // The letter of the kind: small, on the calling thread alone.
 TEST_F(ParallelUtf8Test, ASmallDocumentTakesNoThreads) {
   HeapScope scope;
