@@ -142,10 +142,16 @@ inline uint32_t FourShortBit(const MatchIndex& index, uint32_t four) {
 }
 
 // The bit of the filter of six-byte beginnings for the six bytes at at
-// (only those six are read).
+// (only those six are read). The six are put together from a load of four
+// and one of two: copied as six into a value of eight, they would go
+// through memory, and the load of the value after the two stores waits for
+// them far longer than the rest of the look takes.
 inline uint32_t SixFilterBit(const MatchIndex& index, const uint8_t* at) {
-  uint64_t six = 0;
-  std::memcpy(&six, at, 6);
+  uint32_t four;
+  uint16_t two;
+  std::memcpy(&four, at, 4);
+  std::memcpy(&two, at + 4, 2);
+  uint64_t six = uint64_t{four} | uint64_t{two} << 32;
   return static_cast<uint32_t>((six * 0x9E3779B97F4A7C15ULL) >> index.sixFilterShift);
 }
 
@@ -155,20 +161,32 @@ inline uint32_t SixFilterBit(const MatchIndex& index, const uint8_t* at) {
 // bytes are known too: a key of four or five bytes may begin there, a
 // control byte is among those two (a match passes over it), or a longer key
 // may begin with the six bytes. block[0, kBlockReach) is read.
+//
+// The first kFurtherUnrolled characters are looked at without a branch on
+// how many there are (the end of a loop over them would often be
+// mispredicted: a block has two or three): where there are fewer, the
+// missing ones look at the bytes from block[63], and their bit (none) keeps
+// nothing. The rest, in few blocks, in a loop.
+constexpr int kFurtherUnrolled = 4;
+inline uint64_t KeepFurther(const MatchIndex& index, const uint8_t* block, uint64_t m) {
+  int i = LowestBit(m | (uint64_t{1} << 63));
+  const uint8_t* at = block + i;
+  uint32_t four;
+  std::memcpy(&four, at, 4);
+  // All three asked, without a branch on any (which would often go wrong).
+  unsigned keep = TestBit(index.fourShort.data(), FourShortBit(index, four)) | unsigned{at[4] < 0x20} |
+                  unsigned{at[5] < 0x20} | TestBit(index.sixFilter.data(), SixFilterBit(index, at));
+  return (m & (~m + 1)) & (uint64_t{0} - uint64_t{keep != 0});
+}
+
 inline uint64_t LookFurther(const MatchIndex& index, const uint8_t* block, uint64_t fourHits) {
   uint64_t kept = 0;
-  const uint8_t* fourShort = index.fourShort.data();
-  const uint8_t* six = index.sixFilter.data();
-  for (uint64_t m = fourHits; m; m &= m - 1) {
-    int i = LowestBit(m);
-    const uint8_t* at = block + i;
-    uint32_t four;
-    std::memcpy(&four, at, 4);
-    // All three asked, without a branch on any (which would often go wrong).
-    unsigned keep = TestBit(fourShort, FourShortBit(index, four)) | unsigned{at[4] < 0x20} | unsigned{at[5] < 0x20} |
-                    TestBit(six, SixFilterBit(index, at));
-    kept |= uint64_t{keep != 0} << i;
+  uint64_t m = fourHits;
+  for (int k = 0; k < kFurtherUnrolled; ++k) {
+    kept |= KeepFurther(index, block, m);
+    m &= m - 1;
   }
+  for (; m; m &= m - 1) kept |= KeepFurther(index, block, m);
   return kept;
 }
 
@@ -219,12 +237,19 @@ inline uint64_t AttentionNearControls(const MatchIndex& index, const uint8_t* bl
     bool hasKeys = index.root[block[i]] != kNoNode;
     attention |= uint64_t{hasKeys || (kHooks && ((leads >> i) & 1))} << i;
   }
-  for (uint64_t m = c.look & c.laterControl & ~c.nextControl; m; m &= m - 1) {
-    int i = LowestBit(m);
+  // These (about one at each line end) as the second look's: the first two
+  // without a branch on their number, the pair of a missing one read at
+  // block[63].
+  auto keepPair = [&](uint64_t m) {
     uint16_t pair;
-    std::memcpy(&pair, block + i, 2);
-    attention |= uint64_t{PairBit(index.pairMay, pair) != 0} << i;
-  }
+    std::memcpy(&pair, block + LowestBit(m | (uint64_t{1} << 63)), 2);
+    return (m & (~m + 1)) & (uint64_t{0} - uint64_t{PairBit(index.pairMay, pair) != 0});
+  };
+  uint64_t m = c.look & c.laterControl & ~c.nextControl;
+  attention |= keepPair(m);
+  m &= m - 1;
+  attention |= keepPair(m);
+  for (m &= m - 1; m; m &= m - 1) attention |= keepPair(m);
   return attention;
 }
 
