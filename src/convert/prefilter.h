@@ -155,6 +155,10 @@ inline uint32_t SixFilterBit(const MatchIndex& index, const uint8_t* at) {
   return static_cast<uint32_t>((six * 0x9E3779B97F4A7C15ULL) >> index.sixFilterShift);
 }
 
+// Bit n of a set of bits in bytes, as TestBit reads it, as 0 or 1 (a shift
+// instead of the look-up of its mask).
+inline unsigned BitAt(const uint8_t* bytes, uint32_t n) { return (bytes[n >> 3] >> (n & 7)) & 1u; }
+
 // Of the characters of 64 bytes whose four bytes the filter of four-byte
 // beginnings lets through (fourHits, none with a control byte among those
 // four), those that still need a closer look when their fifth and sixth
@@ -167,15 +171,15 @@ inline uint32_t SixFilterBit(const MatchIndex& index, const uint8_t* at) {
 // mispredicted: a block has two or three): where there are fewer, the
 // missing ones look at the bytes from block[63], and their bit (none) keeps
 // nothing. The rest, in few blocks, in a loop.
-constexpr int kFurtherUnrolled = 4;
+constexpr int kFurtherUnrolled = 3;
 inline uint64_t KeepFurther(const MatchIndex& index, const uint8_t* block, uint64_t m) {
   int i = LowestBit(m | (uint64_t{1} << 63));
   const uint8_t* at = block + i;
   uint32_t four;
   std::memcpy(&four, at, 4);
   // All three asked, without a branch on any (which would often go wrong).
-  unsigned keep = TestBit(index.fourShort.data(), FourShortBit(index, four)) | unsigned{at[4] < 0x20} |
-                  unsigned{at[5] < 0x20} | TestBit(index.sixFilter.data(), SixFilterBit(index, at));
+  unsigned keep = BitAt(index.fourShort.data(), FourShortBit(index, four)) | unsigned{at[4] < 0x20} |
+                  unsigned{at[5] < 0x20} | BitAt(index.sixFilter.data(), SixFilterBit(index, at));
   return (m & (~m + 1)) & (uint64_t{0} - uint64_t{keep != 0});
 }
 
