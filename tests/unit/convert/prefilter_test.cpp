@@ -205,4 +205,52 @@ TEST(PrefilterTest, EveryViewerConvertsAsTheReference) {
   }
 }
 
+// With a dictionary large enough that the batch scan views the next block
+// with characters to look at before the attempts of the one in hand (and
+// keys that match nearly everywhere, so that matches end at every place of
+// a block, also past its end and where the next block's view began inside
+// a character), each viewer against the reference engine.
+TEST(PrefilterTest, TheScanThatViewsTheNextBlockAheadConvertsAsTheReference) {
+  HeadlessTest headless;
+  HeapScope heap;
+  std::mt19937 random(20261223);
+  auto character = [&] {
+    if (random() % 16 == 0) return std::string(random() % 2 ? "A" : "\xB1");
+    return std::string{static_cast<char>(0x88 + random() % 8), static_cast<char>(0x40 + random() % 0xBC)};
+  };
+  std::vector<std::string> keys;
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < 12000; ++i) {
+    std::string key;
+    for (size_t n = 2 + random() % 4; n > 0; --n) key += character();
+    if (random() % 30 == 0) key.insert(2, "\r\n");
+    keys.push_back(key);
+    lines.push_back(key + ";<" + std::to_string(i) + ">");
+  }
+  LoadLines(lines);
+  ASSERT_TRUE(DictionaryIndex().prefetchBeginnings) << "the dictionary is too small for the scan to view ahead";
+  std::vector<BlockViewer> viewers = RunnableViewers();
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    std::string input;
+    while (input.size() < 40000) {
+      int what = static_cast<int>(random() % 12);
+      std::string piece = what < 8 ? keys[random() % keys.size()] : character();
+      // A line end (or a tab) inside a key now and then, which a match passes over.
+      if (what < 2 && piece.size() > 2) piece.insert(1 + random() % (piece.size() - 1), what ? "\r\n" : "\t");
+      if (what == 11) piece = random() % 2 ? "\r\n" : "\n";
+      input += piece;
+    }
+    std::string expected = ConvertReference(input).output;
+    for (BlockViewer viewer : viewers) {
+      SCOPED_TRACE(NameOf(viewer));
+      ASSERT_TRUE(ChooseBlockViewer(viewer));
+      size_t chunk = round % 2 ? 300 + random() % 3000 : size_t{1} << 16;
+      EngineRun run = ConvertWithEngine(input, chunk, nullptr, nullptr, SIZE_MAX, false);
+      ResetBlockViewer();
+      ASSERT_EQ(run.output, expected) << "blocks of " << chunk;
+    }
+  }
+}
+
 }  // namespace
