@@ -61,7 +61,8 @@ void ResetBlockViewer();
 // Passes over the blocks of 64 bytes from buf[at] on (the beginning of a
 // character; buf[end) the end of the bytes in hand, before the byte before
 // buf[0]) in which no character needs a closer look. The place where it
-// stopped: either a block that has such a character, viewed into view, or,
+// stopped: either a block that has such a character, viewed into view
+// (whose line ends, crs, it need not find: the batch run does not ask), or,
 // with fewer than kBlockReach bytes left there (at + kBlockReach > end),
 // the beginning of the character where a block would have started, with
 // view untouched.
