@@ -281,9 +281,9 @@ inline void ViewBlock(const MatchIndex& index, const uint8_t* block, bool prevCr
     const uint8_t* at = block + LowestBit(m);
     uint32_t four;
     std::memcpy(&four, at, 4);
-    fourHits |= bitOfCharacter & (uint64_t{0} - (MayBeginKey(index, four) != 0));
+    fourHits |= bitOfCharacter & (uint64_t{0} - BitAt(index.fourFilter.data(), FilterBit(index, four)));
     if (index.shortKeys) {
-      shortHits |= bitOfCharacter & (uint64_t{0} - (PairBit(index.pairShort, static_cast<uint16_t>(four)) != 0));
+      shortHits |= bitOfCharacter & (uint64_t{0} - BitAt(index.pairShort.data(), static_cast<uint16_t>(four)));
     }
     if constexpr (kHooks) twice |= bitOfCharacter & (uint64_t{0} - index.leadWithKeys[at[0]]);
   }
