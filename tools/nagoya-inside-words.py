@@ -10,7 +10,17 @@ usage: tools/nagoya-inside-words.py [--max N] KUDEL_CONVERT DICTIONARY ENTRIES [
 
 Keys are the entries of ENTRIES (data/nagoya/entries.txt) of at most N
 characters (default 5) that are no guards and hold no kanji; give KEY
-arguments to look at only those. Words are the surface forms of the CSVs of
+arguments to look at only those. Give the generated dictionary as ENTRIES
+(data/NAGOYA.DIC.utf8) to look at the grammar's keys as well: the verb
+negatives of its fixed rules (らない, たない) cut adjectives and nouns in kana
+(はしたない, うらない).
+
+usage: tools/nagoya-inside-words.py --adjectives KUDEL_CONVERT DICTIONARY
+
+lists instead the adjectives in ない of mecab-ipadic that the dictionary
+turns into a verb's negative in ん (はしたない → はしたん): an adjective's ない
+is にゃー. Some of them are a verb's negative by origin and read right with ん
+(つまらん, くだらん, やむをえん); the others want an entry. Words are the surface forms of the CSVs of
 mecab-ipadic (EUC-JP) that hold a hiragana. The output is a line per key,
 most hits first: the key, the count, and the first words with their
 conversion. Needs: mecab-ipadic."""
@@ -52,8 +62,38 @@ def read_keys(path, longest, only):
     return keys
 
 
+def read_adjectives():
+    words = set()
+    for path in glob.glob(IPADIC + "Adj.csv"):
+        with open(path, encoding="euc-jp", errors="replace") as f:
+            for line in f:
+                word = line.split(",", 1)[0]
+                if len(word) >= 3 and word.endswith("ない"):
+                    words.add(word)
+    return sorted(words)
+
+
+def convert_words(convert, dictionary, words):
+    text = "".join(word + "\n" + SEPARATOR + "\n" for word in words)
+    run = subprocess.run([convert, "-d", dictionary, "--utf8"], input=text.encode("utf-8"),
+                         capture_output=True)
+    if run.returncode != 0:
+        sys.exit("kudel-convert failed: " + run.stderr.decode("utf-8", "replace"))
+    return run.stdout.decode("utf-8").split("\n")[0:2 * len(words):2]
+
+
+def list_adjectives(convert, dictionary):
+    words = read_adjectives()
+    for word, result in zip(words, convert_words(convert, dictionary, words)):
+        if result.endswith("ん"):
+            print(word + "→" + result)
+    return 0
+
+
 def main():
     args = sys.argv[1:]
+    if len(args) == 3 and args[0] == "--adjectives":
+        return list_adjectives(args[1], args[2])
     longest = 5
     if len(args) >= 2 and args[0] == "--max":
         longest, args = int(args[1]), args[2:]
@@ -62,12 +102,7 @@ def main():
     convert, dictionary, entries, only = args[0], args[1], args[2], set(args[3:])
     keys = read_keys(entries, longest, only)
     words = read_words()
-    text = "".join(word + "\n" + SEPARATOR + "\n" for word in words)
-    run = subprocess.run([convert, "-d", dictionary, "--utf8"], input=text.encode("utf-8"),
-                         capture_output=True)
-    if run.returncode != 0:
-        sys.exit("kudel-convert failed: " + run.stderr.decode("utf-8", "replace"))
-    converted = run.stdout.decode("utf-8").split("\n")[0:2 * len(words):2]
+    converted = convert_words(convert, dictionary, words)
     hits = collections.defaultdict(list)
     for word, result in zip(words, converted):
         if word == result:

@@ -116,7 +116,7 @@ class FilterTest(unittest.TestCase):
         self.assertEqual(r.stdout, b"")
         self.assertEqual(self.read("a.kdl"), "来てちょーでゃー\n".encode())
         self.assertEqual(self.read("b.kdl"), "車で来んで\n".encode())
-        self.assertEqual(self.read("notes.kdl"), "もうあかんがね。\n".encode())
+        self.assertEqual(self.read("notes.kdl"), "もうあかんです。\n".encode())
         # No more open than its document.
         self.assertEqual(os.stat(self.path("b.kdl")).st_mode & 0o777, 0o640)
         self.assertEqual(self.read("a.txt"), "来てください\n".encode())

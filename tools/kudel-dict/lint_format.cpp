@@ -31,6 +31,18 @@ bool HoldsKey(const std::string& replacement, const std::string& key) {
   return false;
 }
 
+// A key that begins with one of these marks and goes on reaches over the
+// line end that follows the mark in most documents (one sentence, one
+// line): the line end inside the match is written before the replacement,
+// so that the mark moves to the start of the next line (。\nそう gives
+// \n。ほう).
+bool BeginsWithLineEndMark(const std::string& key) {
+  for (std::string_view mark : {"。"_sj, "．"_sj, "？"_sj, "！"_sj, "」"_sj, "』"_sj, "｡"_sj, "｣"_sj, "?"_sj, "!"_sj}) {
+    if (key.size() > mark.size() && key.compare(0, mark.size(), mark) == 0) return true;
+  }
+  return false;
+}
+
 std::string Hex(uint8_t b) {
   char text[8];
   std::snprintf(text, sizeof text, "%02Xh", b);
@@ -93,6 +105,11 @@ std::vector<Finding> FindFormatProblems(const DictionaryText& text, const Firing
     } else if (HoldsKey(e.replacement, e.key)) {
       add(FindingKind::OwnKey, "the replacement " + QuoteText(e.replacement) + " holds its own key " +
                                    QuoteText(e.key) + ": a converted text converted again changes again");
+    }
+    if (BeginsWithLineEndMark(e.key)) {
+      add(FindingKind::MarkFirst, "the key " + QuoteText(e.key) +
+                                      " begins with a mark that ends lines: where a line ends after the mark, the "
+                                      "line end is written before the replacement and the mark opens the next line");
     }
     if (EndsInsideCharacter(e.key)) {
       auto lead = static_cast<uint8_t>(e.key.back());

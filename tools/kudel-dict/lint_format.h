@@ -16,6 +16,7 @@ enum class FindingKind {
   Covered,          // longer keys cover every byte that can follow the key
   OwnKey,           // the replacement holds the key
   CutCharacter,     // the key ends inside a two-byte character
+  MarkFirst,        // the key begins with a mark that ends lines (。？！」), and more follows
   SeparatorInside,  // ... because the separator is that character's second byte
   NoSeparator,      // the line deletes its key
   Guard,            // the replacement is the key: the text stays (a note)

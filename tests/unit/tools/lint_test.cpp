@@ -76,6 +76,14 @@ TEST(LintFormat, FindsTheProblemsOfTheDictionaryFile) {
         "Ax"},
        {{1, FindingKind::SeparatorLine}, {2, FindingKind::SeparatorInside}}},
       {"a line without the separator", {"AB"}, {{1, FindingKind::NoSeparator}}},
+      {"keys that begin with a mark that ends lines, and the mark alone or at the end",
+       {SJ("。そう;。ほう"), SJ("？じゃあ;？ほんなら"), SJ("」と;」と"), "!A;!B", SJ("。;．"), SJ("よ。;がね。"),
+        SJ("、そう;、ほう")},
+       {{1, FindingKind::MarkFirst},
+        {2, FindingKind::MarkFirst},
+        {3, FindingKind::MarkFirst},
+        {4, FindingKind::MarkFirst},
+        {3, FindingKind::Guard}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
