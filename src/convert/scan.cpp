@@ -242,39 +242,21 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
   // ends elsewhere is followed by a look at the block from there. It returns
   // near the end of the bytes in hand, or with pos at an attempt that needs
   // more of them (which the general path makes).
-  // The slots of the four-byte beginnings that the characters to be looked
-  // at will ask for, on their way into the cache (with a large dictionary
-  // they are rarely there).
-  auto prefetchSlots = [&](size_t at, uint64_t attention) {
-    for (uint64_t m = attention; m; m &= m - 1) PrefetchBeginning(index, buf + at + LowestBit(m));
-  };
   auto scanBlocks = [&]() {
-    BlockView view;
-    pos = PassQuietBlocks(index, buf, pos, end, in.before, view);
-    if (pos + kBlockReach > end) return;
-    if (index.prefetchBeginnings) prefetchSlots(pos, view.attention);
-    uint64_t from = ~uint64_t{0};  // the block's characters from pos on
-    for (;;) {
-      const size_t at = pos - static_cast<size_t>(__builtin_ctzll(from));
-      // A character that begins at bit 63 ends with the next block's first byte.
-      const size_t next = at + 64 + ((view.starts & view.leads) >> 63);
-      // With a large dictionary the next block with characters to look at
-      // is found before the attempts of this one, so that its slots are in
-      // the cache when its attempts come (those of this block follow its
-      // view at once). It holds where the scan goes on at next, or at one
-      // of its characters.
-      BlockView ahead;
-      size_t aheadAt = SIZE_MAX;
-      if (index.prefetchBeginnings && next + kBlockReach <= end) {
-        aheadAt = PassQuietBlocks(index, buf, next, end, in.before, ahead);
-        if (aheadAt + kBlockReach <= end) {
-          prefetchSlots(aheadAt, ahead.attention);
-        } else {
-          aheadAt = SIZE_MAX;  // near the end: no block viewed
-        }
+    while (pos + kBlockReach <= end) {
+      BlockView view;
+      pos = PassQuietBlocks(index, buf, pos, end, in.before, view);
+      if (pos + kBlockReach > end) return;
+      // The slots of the four-byte beginnings that the characters to be
+      // looked at will ask for, on their way into the cache (with a large
+      // dictionary they are rarely there).
+      if (index.prefetchBeginnings) {
+        for (uint64_t m = view.attention; m; m &= m - 1) PrefetchBeginning(index, buf + pos + LowestBit(m));
       }
-      pos = next;
-      for (uint64_t attention = view.attention & from; attention;) {
+      const size_t at = pos;
+      // A character that begins at bit 63 ends with the next block's first byte.
+      pos = at + 64 + ((view.starts & view.leads) >> 63);
+      for (uint64_t attention = view.attention; attention;) {
         size_t p = at + static_cast<size_t>(LowestBit(attention));
         size_t q = attemptInBlock(p);
         if (q == SIZE_MAX) {
@@ -288,18 +270,6 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
         }
         attention &= ~uint64_t{0} << (q - at);
       }
-      from = ~uint64_t{0};
-      if (pos == next && aheadAt != SIZE_MAX) {
-        pos = aheadAt;
-        view = ahead;
-      } else if (aheadAt != SIZE_MAX && pos >= aheadAt && pos - aheadAt < 64 && ((ahead.starts >> (pos - aheadAt)) & 1)) {
-        from <<= pos - aheadAt;
-        view = ahead;
-      } else {
-        pos = PassQuietBlocks(index, buf, pos, end, in.before, view);
-        if (index.prefetchBeginnings && pos + kBlockReach <= end) prefetchSlots(pos, view.attention);
-      }
-      if (pos + kBlockReach > end) return;
     }
   };
   for (;;) {

@@ -205,12 +205,12 @@ TEST(PrefilterTest, EveryViewerConvertsAsTheReference) {
   }
 }
 
-// With a dictionary large enough that the batch scan views the next block
-// with characters to look at before the attempts of the one in hand (and
-// keys that match nearly everywhere, so that matches end at every place of
-// a block, also past its end and where the next block's view began inside
-// a character), each viewer against the reference engine.
-TEST(PrefilterTest, TheScanThatViewsTheNextBlockAheadConvertsAsTheReference) {
+// With a dictionary large enough that the batch scan prefetches the slots
+// of the beginnings its characters ask for, and keys that match nearly
+// everywhere (so that matches end at every place of a block, also past its
+// end and inside the characters of the block after it), each viewer
+// against the reference engine.
+TEST(PrefilterTest, ALargeDictionaryMatchingEverywhereConvertsAsTheReference) {
   HeadlessTest headless;
   HeapScope heap;
   std::mt19937 random(20261223);
@@ -228,7 +228,7 @@ TEST(PrefilterTest, TheScanThatViewsTheNextBlockAheadConvertsAsTheReference) {
     lines.push_back(key + ";<" + std::to_string(i) + ">");
   }
   LoadLines(lines);
-  ASSERT_TRUE(DictionaryIndex().prefetchBeginnings) << "the dictionary is too small for the scan to view ahead";
+  ASSERT_TRUE(DictionaryIndex().prefetchBeginnings) << "the dictionary is too small for the slots to be prefetched";
   std::vector<BlockViewer> viewers = RunnableViewers();
   for (int round = 0; round < 6; ++round) {
     SCOPED_TRACE(round);
