@@ -125,8 +125,7 @@ int main(int argc, char** argv) {
     last = out;
   }
   std::sort(times.begin(), times.end());
-  std::printf("least %.2f ms median %.2f ms output %llu bytes hash %016llx\n", times.front(),
-              times[times.size() / 2], static_cast<unsigned long long>(last.size),
-              static_cast<unsigned long long>(last.hash));
+  std::printf("least %.2f ms median %.2f ms output %llu bytes hash %016llx\n", times.front(), times[times.size() / 2],
+              static_cast<unsigned long long>(last.size), static_cast<unsigned long long>(last.hash));
   return 0;
 }

@@ -308,3 +308,9 @@ size_t PassQuietBlocksAvx512(const MatchIndex& index, const uint8_t* buf, size_t
 // The view of one block by the AVX-512 code (for the tests that hold it
 // against the keys); only where the processor has it.
 void ViewBlockAvx512(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view);
+// The view of a block for the run that polls the keyboard (ViewBlock<true>)
+// by the viewer in use, and by the AVX-512 code (only where the processor
+// has it). They find the same characters, lead bytes, line ends and lead
+// bytes with keys (twice); the second may look at fewer characters.
+void ViewPolledBlock(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view);
+void ViewPolledBlockAvx512(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view);

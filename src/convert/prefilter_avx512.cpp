@@ -87,8 +87,8 @@ KUDEL_AVX512 inline uint64_t TestCharacters(const uint8_t* block, uint64_t chars
 
 // The byte of a table of 256 for each byte of x.
 KUDEL_AVX512 inline __m512i LookUpBytes(const uint8_t* table, __m512i x, __mmask64 high) {
-  __m512i low = _mm512_permutex2var_epi8(_mm512_load_si512(table), x, _mm512_load_si512(table + 64));
-  __m512i upper = _mm512_permutex2var_epi8(_mm512_load_si512(table + 128), x, _mm512_load_si512(table + 192));
+  __m512i low = _mm512_permutex2var_epi8(_mm512_loadu_si512(table), x, _mm512_loadu_si512(table + 64));
+  __m512i upper = _mm512_permutex2var_epi8(_mm512_loadu_si512(table + 128), x, _mm512_loadu_si512(table + 192));
   return _mm512_mask_blend_epi8(high, low, upper);
 }
 
@@ -130,8 +130,10 @@ KUDEL_AVX512 inline uint64_t BucketedCharacters(const MatchIndex& index, const u
 }
 
 // With kLineEnds, also the line ends (view.crs), which the batch run does
-// not ask for.
-template <bool kLineEnds>
+// not ask for. With kHooks, the view of the run that polls the keyboard, as
+// ViewBlock<true> gives it: its line ends, the lead bytes with keys (twice)
+// and every lead byte with a control byte right behind it.
+template <bool kLineEnds, bool kHooks = false>
 KUDEL_AVX512 inline void ViewBlockWide(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view) {
   __m512i x = _mm512_loadu_si512(block);
   // 81h..9Fh and E0h..FCh become 00h..3Bh.
@@ -148,6 +150,10 @@ KUDEL_AVX512 inline void ViewBlockWide(const MatchIndex& index, const uint8_t* b
   view.starts = ~SecondBytes(leads);
   view.twice = 0;
   BlockCharacters c = FindBlockCharacters(index, block, view, controls);
+  if constexpr (kHooks) {
+    __m512i withKeys = LookUpBytes(index.leadWithKeys, x, _mm512_movepi8_mask(x));
+    view.twice = c.look & _mm512_test_epi8_mask(withKeys, withKeys);
+  }
   uint64_t fourHits = 0;
   uint64_t shortHits = 0;
   if (c.clean) {
@@ -163,13 +169,17 @@ KUDEL_AVX512 inline void ViewBlockWide(const MatchIndex& index, const uint8_t* b
   // With too many beginnings the second look lets most characters through
   // (keys cut from the text itself): it is left out.
   uint64_t attention = shortHits | (index.bucketsPay ? LookFurther(index, block, fourHits & ~shortHits) : fourHits);
-  view.attention = attention | AttentionNearControls<false>(index, block, c, leads);
+  view.attention = attention | AttentionNearControls<kHooks>(index, block, c, leads);
 }
 
 }  // namespace
 
 KUDEL_AVX512 void ViewBlockAvx512(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view) {
   ViewBlockWide<true>(index, block, prevCr, view);
+}
+
+KUDEL_AVX512 void ViewPolledBlockAvx512(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view) {
+  ViewBlockWide<true, true>(index, block, prevCr, view);
 }
 
 KUDEL_AVX512 size_t PassQuietBlocksAvx512(const MatchIndex& index, const uint8_t* buf, size_t at, size_t end,
@@ -186,6 +196,10 @@ KUDEL_AVX512 size_t PassQuietBlocksAvx512(const MatchIndex& index, const uint8_t
 
 void ViewBlockAvx512(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view) {
   ViewBlock<false>(index, block, prevCr, view);
+}
+
+void ViewPolledBlockAvx512(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view) {
+  ViewBlock<true>(index, block, prevCr, view);
 }
 
 size_t PassQuietBlocksAvx512(const MatchIndex& index, const uint8_t* buf, size_t at, size_t end, uint8_t before,

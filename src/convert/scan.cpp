@@ -286,7 +286,7 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
         // beginning of one of the characters found before.
         if (!(pos >= blockAt && pos < blockAt + 64 && ((blockStarts >> (pos - blockAt)) & 1))) {
           BlockView view;
-          ViewBlock<kHooks>(index, buf + pos, (pos > 0 ? buf[pos - 1] : in.before) == '\r', view);
+          ViewPolledBlock(index, buf + pos, (pos > 0 ? buf[pos - 1] : in.before) == '\r', view);
           // The slots of the four-byte beginnings that the characters to be
           // looked at will ask for, on their way into the cache (with a large
           // dictionary they are rarely there).
