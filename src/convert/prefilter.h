@@ -43,11 +43,11 @@ void BuildPrefilter(MatchIndex& index);
 
 struct BlockView;
 
-// The code that looks at the blocks of the run without hooks: the one every
-// x86-64 processor runs, or one of AVX-512 (with VBMI and BMI2) that looks
-// at all 64 characters of a block at once, chosen once from what the
-// processor has. The environment variable KUDEL_SIMD=baseline keeps the
-// first.
+// The code that looks at the blocks, in the run without hooks and in the
+// one that polls the keyboard: the one every x86-64 processor runs, or one
+// of AVX-512 (with VBMI and BMI2) that looks at all 64 characters of a
+// block at once, chosen once from what the processor has. The environment
+// variable KUDEL_SIMD=baseline keeps the first.
 enum class BlockViewer : uint8_t { Baseline, Avx512 };
 
 // The viewer in use.

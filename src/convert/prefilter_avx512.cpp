@@ -6,9 +6,10 @@
 // four-byte beginnings (and of the pairs of short keys) are found sixteen
 // characters at a time instead. Only a processor that has those
 // instructions may call it (prefilter.cpp chooses). It finds the same
-// characters, lead bytes and line ends as ViewBlock<false>; it may look at
-// fewer characters (the buckets let fewer through than the filter), never
-// at fewer than a key may begin at.
+// characters, lead bytes and line ends as ViewBlock<false> (and for the run
+// that polls the keyboard, the same lead bytes with keys as
+// ViewBlock<true>); it may look at fewer characters (the buckets let fewer
+// through than the filter), never at fewer than a key may begin at.
 #include "convert/prefilter.h"
 
 #if defined(__x86_64__)
