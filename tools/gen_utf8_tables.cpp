@@ -5,9 +5,15 @@
 //   - kLeadRow and kRowUcs: for every lead byte a row of the code points of
 //     its pairs (60 rows of 256: small enough to stay in the nearest cache
 //     while a text is encoded), U+FFFD for a pair that is no character;
+//     behind them the row kSingleRow of the code points of the single bytes
+//     (0 for a lead byte), so that the vector code finds both kinds with one
+//     gather, and a row of zeros that its four-byte reads may run into;
 //   - kUcsBlock and kUcsSjis: for every code point below 10000h its
 //     Shift-JIS code (0 for none), in blocks of 256 code points, the blocks
-//     without any Shift-JIS form left out.
+//     without any Shift-JIS form left out, and a block of zeros behind the
+//     last for the vector code's four-byte reads.
+// The kana's codes are checked to follow their code points (the vector code
+// computes them).
 // A code point has a Shift-JIS form only when that form comes back as the
 // same code point, so that UTF-8 read and written again is unchanged.
 #include <cstdint>
@@ -45,6 +51,22 @@ int main(int argc, char** argv) {
   for (unsigned cp = 0x80; cp < 0x10000; ++cp) {
     int code = Cp932FromUnicode(cp);
     if (code > 0 && ucsOf[static_cast<unsigned>(code)] == cp) sjisOf[cp] = static_cast<unsigned>(code);
+  }
+  // The vector code computes kana instead of looking them up: their codes
+  // must follow their code points as it assumes.
+  struct Run {
+    unsigned ucs;
+    unsigned sjis;
+    unsigned count;
+  };
+  for (Run run : {Run{0x3041, 0x829F, 0x53}, Run{0x30A1, 0x8340, 0x3F}, Run{0x30E0, 0x8380, 0x17}}) {
+    for (unsigned k = 0; k < run.count; ++k) {
+      if (sjisOf[run.ucs + k] != run.sjis + k || ucsOf[run.sjis + k] != run.ucs + k) {
+        std::fprintf(stderr, "gen_utf8_tables: U+%04X is not %04Xh as the vector code takes it\n", run.ucs + k,
+                     run.sjis + k);
+        return 1;
+      }
+    }
   }
   constexpr unsigned kReplacement = 0xFFFD;
   std::string out;
@@ -87,7 +109,22 @@ int main(int argc, char** argv) {
     }
     rowText += "},\n";
   }
-  out += "\n};\n" + rowText + "};\n";
+  // The single bytes' row, then the zeros.
+  rowText += "{";
+  for (unsigned b = 0; b < 256; ++b) {
+    unsigned cp = 0;
+    if (!IsLead(b)) {
+      cp = ucsOf[b];
+      if (cp == 0 && b != 0) cp = kReplacement;
+    }
+    std::snprintf(item, sizeof item, "0x%X,", cp);
+    rowText += item;
+  }
+  rowText += "},\n{0},\n";
+  std::snprintf(item, sizeof item, "%u", rows);
+  out += "\n};\nstatic constexpr unsigned kSingleRow = ";
+  out += item;
+  out += ";\n" + rowText + "};\n";
   std::vector<unsigned> blockOf(256, 0);
   std::string blocks = "static constexpr uint16_t kUcsSjis[][256] = {\n{0},\n";
   unsigned count = 1;
@@ -103,7 +140,7 @@ int main(int argc, char** argv) {
     }
     blocks += "},\n";
   }
-  blocks += "};\n";
+  blocks += "{0},\n};\n";
   if (count > 255) {
     std::fprintf(stderr, "gen_utf8_tables: %u blocks do not fit the block index\n", count);
     return 1;

@@ -4,6 +4,8 @@
 //   kudel_bench_convert random-dictionary N OUT [BASE]   N entries: BASE's lines, then random keys of kana and kanji
 //   kudel_bench_convert load DICTIONARY                  load, index and trie: seconds and peak memory
 //   kudel_bench_convert run DOCUMENT DICTIONARY          the program's conversion run, headless
+//   kudel_bench_convert codec DOCUMENT ROUNDS            the UTF-8 form's decoder and encoder on the UTF-8
+//       DOCUMENT, the baseline and the vector code alternated: ns a byte (minimum of ROUNDS)
 //   kudel_bench_convert alternate RUNS GROUP ::: GROUP...  commands run in turn, RUNS rounds:
 //       GROUP is [NAME=VALUE...] INPUT OUTPUT COMMAND ARGS...; prints for each
 //       group the median wall and CPU (user + system) seconds
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -26,6 +29,7 @@
 #include "app/run.h"
 #include "convert/dictionary.h"
 #include "convert/engine.h"
+#include "convert/utf8codec.h"
 #include "platform/base/heap.h"
 #include "platform/dos/dosfs.h"
 #include "platform/keys/keyboard.h"
@@ -256,6 +260,47 @@ int Alternate(const std::vector<std::string>& a) {
   return 0;
 }
 
+// The decoder and the encoder over the whole document, each coder the
+// processor runs in turn; the fastest round of each.
+int Codec(const std::string& path, unsigned rounds) {
+  std::ifstream f(path, std::ios::binary);
+  std::string utf8((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const auto* in = reinterpret_cast<const uint8_t*>(utf8.data());
+  std::vector<uint8_t> sjis(2 * utf8.size() + 64);
+  std::vector<uint8_t> back(EncodedRoom(2 * utf8.size()));
+  Utf8Form form{true, 0xFF};
+  std::vector<Utf8Coder> coders;
+  for (Utf8Coder c : {Utf8Coder::Baseline, Utf8Coder::Avx512}) {
+    if (ChooseUtf8Coder(c)) coders.push_back(c);
+  }
+  std::vector<double> decode(coders.size(), 1e9);
+  std::vector<double> encode(coders.size(), 1e9);
+  size_t sjisSize = 0;
+  for (unsigned r = 0; r < rounds; ++r) {
+    for (size_t k = 0; k < coders.size(); ++k) {
+      ChooseUtf8Coder(coders[k]);
+      Utf8Marks marks;
+      size_t consumed = 0;
+      auto t0 = std::chrono::steady_clock::now();
+      sjisSize = DecodeUtf8Block(form, in, utf8.size(), true, sjis.data(), marks, consumed);
+      decode[k] = std::min(decode[k], Seconds(t0));
+      SjisEncodeState state;
+      t0 = std::chrono::steady_clock::now();
+      size_t n = EncodeSjisBlock(form, sjis.data(), sjisSize, true, state, marks, back.data());
+      encode[k] = std::min(encode[k], Seconds(t0));
+      if (n != utf8.size() || std::memcmp(back.data(), in, n) != 0) std::fprintf(stderr, "round trip differs\n");
+    }
+  }
+  ResetUtf8Coder();
+  auto bytes = static_cast<double>(utf8.size());
+  for (size_t k = 0; k < coders.size(); ++k) {
+    std::printf("%s: decode %.3f ns/byte, encode %.3f ns/byte (of UTF-8)\n",
+                coders[k] == Utf8Coder::Baseline ? "baseline" : "AVX-512", 1e9 * decode[k] / bytes,
+                1e9 * encode[k] / bytes);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -266,8 +311,9 @@ int main(int argc, char** argv) {
   if (a.size() == 2 && a[0] == "load") return Load(a[1]);
   if (a.size() == 3 && a[0] == "run") return Run(a[1], a[2]);
   if (a.size() >= 5 && a[0] == "alternate") return Alternate(a);
+  if (a.size() == 3 && a[0] == "codec") return Codec(a[1], static_cast<unsigned>(std::stoul(a[2])));
   std::fprintf(stderr,
                "usage: kudel_bench_convert corpus-dictionary CORPUS N OUT | random-dictionary N OUT [FIRST-LINES] | "
-               "load DIC | run DOC DIC\n");
+               "load DIC | run DOC DIC | codec DOC ROUNDS\n");
   return 2;
 }

@@ -14,8 +14,9 @@
 #   - a 2 KB letter in both encodings, beside cat.
 # Then further figures: a 50,000-entry random dictionary, the generated
 # bundled NAGOYA.DIC (data/NAGOYA.DIC.utf8) on the corpus and the letter, the
-# program's own conversion run (headless) in both encodings, peak memory,
-# the load.
+# program's own conversion run (headless) in both encodings, the default
+# run into /dev/null against the same into a file (what the write costs),
+# peak memory, the load.
 #   bench/convert/run.sh BUILD_DIR
 # BENCH_RUNS (default 5) rounds for the large rows, BENCH_SLOW_RUNS (3) for
 # the perl rows, BENCH_LETTER_RUNS (31) for the letter.
@@ -119,6 +120,12 @@ echo "(cp ${t_cp} s Shift-JIS, ${t_cp8} s UTF-8; perl ${t_perl} s, ${t_perl8} s 
 # Further figures.
 r=$(alt "$runs" "$doc" "$out" "${kc[@]}" ::: "$doc" "$out" "$convert" -d "$dic50k")
 t_r=$(field "$r" 2 1); t_rn=$(field "$r" 1 1)
+# What the output's write costs: the default run into /dev/null beside the
+# same run into a file (the file truncated by the harness first, as cp's
+# copy is), in both encodings.
+w=$(alt "$runs" "$doc" "$out" "${kc[@]}" ::: "$doc" /dev/null "${kc[@]}" \
+  ::: "$doc8" "$out" "${kc[@]}" ::: "$doc8" /dev/null "${kc[@]}")
+t_wf=$(field "$w" 1 1); t_wn=$(field "$w" 2 1); t_wf8=$(field "$w" 3 1); t_wn8=$(field "$w" 4 1)
 # The generated bundled dictionary, in Shift-JIS.
 dicgen="$work/nagoya-generated.dic"
 [ -s "$dicgen" ] || "$build/tools/kudel_mkdata" "$here/../../data/NAGOYA.DIC.utf8" "$dicgen"
@@ -157,5 +164,7 @@ row2 "generated NAGOYA.DIC ($(grep -c . "$here/../../data/NAGOYA.DIC.utf8") entr
 row2 "2 KB letter with the generated NAGOYA.DIC, Shift-JIS / UTF-8" "$(ms "$t_glet") / $(ms "$t_glet8"): $(ratio "$t_glet" "$t_gcat")x / $(ratio "$t_glet8" "$t_gcat8")x cat"
 row2 "the program's F4 run (headless), 64 MiB Shift-JIS / kudel-convert" "$(ratio "$t_run" "$t_runkc")x (${t_run} s / ${t_runkc} s)"
 row2 "the program's F4 run (headless), 64 MiB UTF-8 / kudel-convert" "$(ratio "$t_run8" "$t_runkc8")x (${t_run8} s / ${t_runkc8} s; goal <= 1.5x)"
+row2 "default threads into /dev/null / into a file, Shift-JIS" "$(ratio "$t_wn" "$t_wf")x (${t_wn} s / ${t_wf} s)"
+row2 "default threads into /dev/null / into a file, UTF-8" "$(ratio "$t_wn8" "$t_wf8")x (${t_wn8} s / ${t_wf8} s)"
 row2 "peak memory, kudel-convert, NAGOYA.DIC, Shift-JIS / UTF-8" "${m_nagoya} MiB / ${m_nagoya8} MiB"
 echo "load detail: $load_detail"

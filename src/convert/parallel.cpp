@@ -39,6 +39,11 @@ constexpr size_t kSlotsPerThread = 2;
 constexpr size_t kFirstPiece = size_t{64} << 10;       // the first piece: output starts at once
 constexpr size_t kDefaultMinimum = size_t{512} << 10;  // smaller documents are converted on one thread
 constexpr size_t kLongestPiece = 4;                    // pieces without a cut: at most this many times a piece
+constexpr size_t kLookBehind = 8;                      // bytes before a share that its first cut may look at
+constexpr size_t kLookAhead = size_t{64} << 10;        // bytes after a share read at a time, where no cut came
+// Bytes after a share read with it: the first point to cut at is mostly a
+// few bytes behind the share (more is read where it is not).
+constexpr size_t kReadAhead = size_t{4} << 10;
 constexpr unsigned kMostThreads = 8;
 constexpr size_t kThreadStack = size_t{2} << 20;
 // Address space kept free beside the threads' buffers and stacks.
@@ -350,7 +355,8 @@ void ConvertSlot(Slot& s) {
   if (s.form) {
     ClearUtf8Marks(s.marks);
     size_t consumed = 0;
-    ReserveOrEnd(sjis, 2 * s.inSize, 0);
+    // Made once for the largest share (see LoadShare).
+    ReserveOrEnd(sjis, 2 * std::max(s.inSize, g_piece + kLookBehind + kReadAhead), 0);
     size = DecodeUtf8Block(*s.form, piece, s.inSize, s.last, sjis.data(), s.marks, consumed);
     text = sjis.data();
   }
@@ -403,12 +409,6 @@ size_t FirstCutIn(const Utf8Form* form, const uint8_t* bytes, size_t from, size_
   return SIZE_MAX;
 }
 
-constexpr size_t kLookBehind = 8;                // bytes before a share that its first cut may look at
-constexpr size_t kLookAhead = size_t{64} << 10;  // bytes after a share read at a time, where no cut came
-// Bytes after a share read with it: the first point to cut at is mostly a
-// few bytes behind the share (more is read where it is not).
-constexpr size_t kReadAhead = size_t{4} << 10;
-
 // The piece of a share of the file: it begins at the first point in the
 // share where the document may be cut (the first share at the document's
 // beginning) and ends at the first such point behind the share (or at the
@@ -428,7 +428,9 @@ bool LoadShare(Slot& s, Buffer& in) {
   // longer one would keep ESC and the countdown waiting.
   uint64_t limit = std::min<uint64_t>(f.size, s.shareTo + (s.polled ? kLookAhead : kLongestPiece * g_piece));
   uint64_t want = std::min<uint64_t>(f.size, s.shareTo + kReadAhead) - base;
-  ReserveOrEnd(in, want, 0);
+  // Made once for the largest share, so that no thread's buffer is made
+  // again (a buffer given back to the system stops every thread a moment).
+  ReserveOrEnd(in, std::max<uint64_t>(want, g_piece + kLookBehind + kReadAhead), 0);
   size_t loaded = 0;
   if (!ReadAt(f, base, in.data(), want, loaded)) {
     s.unfinished = true;
@@ -572,11 +574,24 @@ struct Pipeline {
   // it and every piece done behind it. head and tail are then the crew's
   // lock's.
   bool selfWriting = false;
-  bool writing = false;               // a thread is writing
+  bool writing = false;  // a thread is writing
+  // The calling thread, waiting for the writers (WaitForWriters), is woken
+  // when the oldest piece is left to it, when every piece is written, or
+  // when the pieces before wakeAt are.
+  std::condition_variable callerWakes;
+  size_t wakeAt = SIZE_MAX;
   const MatchIndex* index = nullptr;  // built before the threads read it
 };
 
 Slot& SlotOf(Pipeline& p, size_t n) { return *p.ring[n % p.ring.size()]; }
+
+// The oldest piece is done but left to the calling thread, and no thread
+// is writing (under the crew's lock, as what follows).
+bool HeadIsStuck(Pipeline& p) {
+  return p.head < p.tail && SlotOf(p, p.head).done && SlotOf(p, p.head).unfinished && !p.writing;
+}
+
+bool CallerMayGoOn(Pipeline& p) { return HeadIsStuck(p) || p.head == p.tail || p.head >= p.wakeAt; }
 
 // Reads until buffer holds target bytes or the source ends.
 void ReadInto(Pipeline& p, Buffer& buffer, size_t& size, size_t target) {
@@ -621,6 +636,20 @@ Filled FillSlot(Pipeline& p, Slot& s) {
   s.pieceAt = 0;
   s.file = nullptr;
   s.unfinished = false;
+  if (p.carrySize > target) {
+    // More carried than the piece wants (the first bytes, read to see
+    // whether the threads can win): a piece of their front, so that output
+    // starts at once.
+    size_t cut = FindLastCut(p, p.carry.data(), target / 2, target);
+    if (cut != 0 && PrepareSlot(s, target, p.form != nullptr)) {
+      std::memcpy(s.in.data(), p.carry.data(), cut);
+      std::memmove(p.carry.data(), p.carry.data() + cut, p.carrySize - cut);
+      s.inSize = cut;
+      p.carrySize -= cut;
+      s.last = false;
+      return Filled::Piece;
+    }
+  }
   if (!PrepareSlot(s, std::max(target, p.carrySize), p.form != nullptr)) return Filled::Serial;
   std::memcpy(s.in.data(), p.carry.data(), p.carrySize);
   s.inSize = p.carrySize;
@@ -808,8 +837,10 @@ void WriteInOrder(Pipeline& p, std::unique_lock<std::mutex>& held) {
     held.lock();
     p.head = upTo;
     p.crew->done.notify_all();
+    if (CallerMayGoOn(p)) p.callerWakes.notify_one();
   }
   p.writing = false;
+  if (CallerMayGoOn(p)) p.callerWakes.notify_one();
 }
 
 // A piece queued: the job for the crew.
@@ -833,15 +864,17 @@ bool RoomForPiece(Pipeline& p) {
 
 enum class Waited { Room, AllWritten, Unfinished };
 
-// With the threads writing: waits until a slot is free again (or, when
-// nothing more is queued, until every piece is written), or the oldest
-// piece is left to the calling thread.
+// With the threads writing: waits until a quarter of the slots are free
+// again (or, when nothing more is queued, until every piece is written), or
+// the oldest piece is left to the calling thread. The pieces are queued in
+// bursts while the crew has enough in hand: a wake-up for each piece cost
+// a system call on both sides.
 Waited WaitForWriters(Pipeline& p, bool more) {
   std::unique_lock<std::mutex> held(p.crew->lock);
-  size_t before = p.head;
-  auto stuck = [&p] { return p.head < p.tail && SlotOf(p, p.head).done && SlotOf(p, p.head).unfinished && !p.writing; };
-  p.crew->done.wait(held, [&] { return stuck() || p.head == p.tail || (more && p.head != before); });
-  if (stuck()) return Waited::Unfinished;
+  p.wakeAt = more ? p.head + std::max<size_t>(1, p.ring.size() / 4) : SIZE_MAX;
+  p.callerWakes.wait(held, [&p] { return CallerMayGoOn(p); });
+  p.wakeAt = SIZE_MAX;
+  if (HeadIsStuck(p)) return Waited::Unfinished;
   return p.head == p.tail ? Waited::AllWritten : Waited::Room;
 }
 
@@ -1026,7 +1059,8 @@ ConvertResult ConvertDocumentFile(const DocumentFile& file, const ConvertSink& s
     while (shareFrom < file.size && RoomForPiece(p)) {
       Slot& s = SlotOf(p, p.tail);
       uint64_t shareTo = std::min<uint64_t>(file.size, shareFrom + share);
-      size_t room = static_cast<size_t>(shareTo - shareFrom) + kLookBehind + kLookAhead;
+      // Room for the largest share from the first: no slot is made again.
+      size_t room = std::max(static_cast<size_t>(shareTo - shareFrom), g_piece) + kLookBehind + kLookAhead;
       if (!PrepareSlot(s, room, utf8 != nullptr, false)) {
         starved = true;  // fewer pieces at once
         break;

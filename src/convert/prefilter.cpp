@@ -27,8 +27,33 @@ uint64_t GroupOf(uint64_t beginning) { return (beginning & 0xFFFF) | (beginning 
 // The buckets of the first look: the largest groups first, each into the
 // bucket of its kind with the fewest beginnings so far (the last four
 // buckets for the beginnings of four bytes, where there are both kinds).
+// Whether more than most of the beginnings differ, found without sorting
+// them: a set of the distinct ones, filled until it holds more than most (a
+// large dictionary has too many for the buckets after a small part of them).
+bool MoreBeginningsThan(const std::vector<uint64_t>& beginnings, size_t most) {
+  if (beginnings.size() <= most) return false;
+  unsigned log2 = 1;
+  while ((size_t{1} << log2) < 2 * (most + 1)) ++log2;
+  size_t mask = (size_t{1} << log2) - 1;
+  std::vector<uint64_t> set(mask + 1, 0);  // a beginning is never 0: its first byte is no control byte
+  size_t distinct = 0;
+  for (uint64_t b : beginnings) {
+    size_t i = static_cast<size_t>((b * 0x9E3779B97F4A7C15ULL) >> (64 - log2));
+    while (set[i] != 0 && set[i] != b) i = (i + 1) & mask;
+    if (set[i] == 0) {
+      set[i] = b;
+      if (++distinct > most) return true;
+    }
+  }
+  return false;
+}
+
 void BuildBeginningBuckets(MatchIndex& index, std::vector<uint64_t>& beginnings) {
   std::memset(index.beginningBuckets, 0, sizeof index.beginningBuckets);
+  if (MoreBeginningsThan(beginnings, kMostBucketedBeginnings)) {
+    index.bucketsPay = false;
+    return;
+  }
   std::sort(beginnings.begin(), beginnings.end(),
             [](uint64_t a, uint64_t b) { return GroupOf(a) != GroupOf(b) ? GroupOf(a) < GroupOf(b) : a < b; });
   beginnings.erase(std::unique(beginnings.begin(), beginnings.end()), beginnings.end());

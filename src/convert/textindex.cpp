@@ -31,29 +31,38 @@ void BuildIndexForText(MatchIndex& index, const std::vector<DictionaryEntry*>& e
   // some, one of them is kept: an attempt there then steps over the control
   // bytes after the first byte to the next byte, as with every key, and
   // takes the same line ends before the keyboard is next looked at.
-  std::vector<uint8_t> kept(entries.size(), 0);
+  // The entries lie in the arena in the file's order, not in the list's:
+  // each is visited once, on its way into the cache ahead of its turn.
+  enum : uint8_t { kLeftOut = 0, kKept = 1, kStandIn = 2 };
+  std::vector<uint8_t> kept(entries.size(), kLeftOut);
   std::bitset<256> longerKept;
   size_t stand[256];
   std::fill(std::begin(stand), std::end(stand), SIZE_MAX);
+  size_t keptCount = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
+    if (i + 16 < entries.size()) __builtin_prefetch(entries[i + 16]);
     std::string_view key = EntryKey(entries[i]);
     if (key.empty()) continue;
     auto first = static_cast<uint8_t>(key[0]);
     if (!singles.test(first)) continue;
     auto second = key.size() > 1 ? static_cast<uint8_t>(key[1]) : uint8_t{0};
-    kept[i] = key.size() == 1 || IsControlChar(second) || pairs->test((size_t{first} << 8) | second);
-    if (kept[i]) {
+    if (key.size() == 1 || IsControlChar(second) || pairs->test((size_t{first} << 8) | second)) {
+      kept[i] = kKept;
+      ++keptCount;
       if (key.size() > 1) longerKept.set(first);
     } else if (stand[first] == SIZE_MAX) {
       stand[first] = i;
+      kept[i] = kStandIn;
     }
   }
+  // The stand-ins of first bytes that kept a longer key are not needed.
+  for (unsigned c = 0; c < 256; ++c) {
+    if (stand[c] != SIZE_MAX && longerKept.test(c)) kept[stand[c]] = kLeftOut;
+  }
   std::vector<DictionaryEntry*> list;
+  list.reserve(keptCount + 256);
   for (size_t i = 0; i < entries.size(); ++i) {
-    std::string_view key = EntryKey(entries[i]);
-    if (key.empty()) continue;
-    auto first = static_cast<uint8_t>(key[0]);
-    if (kept[i] || (stand[first] == i && !longerKept.test(first))) list.push_back(entries[i]);
+    if (kept[i] != kLeftOut) list.push_back(entries[i]);
   }
   BuildMatchIndex(index, list);
 }

@@ -1,7 +1,9 @@
 #include "convert/utf8codec.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 #include "text/charset.h"
@@ -10,6 +12,33 @@
 namespace {
 
 #include "utf8_tables.inc"
+
+constexpr Utf8Tables kTables{kUcsBlock, kUcsSjis[0], kRowUcs[0], kSingleRow};
+
+// The bytes that the baseline takes where the vector code stopped, before
+// the vector code tries again.
+constexpr size_t kSpanAfterVector = 64;
+
+bool ProcessorRuns(Utf8Coder coder) {
+  if (coder == Utf8Coder::Baseline) return true;
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+#else
+  return false;
+#endif
+}
+
+Utf8Coder CoderOfTheProcessor() {
+  const char* forced = std::getenv("KUDEL_SIMD");
+  if (forced && std::strcmp(forced, "baseline") == 0) return Utf8Coder::Baseline;
+  return ProcessorRuns(Utf8Coder::Avx512) ? Utf8Coder::Avx512 : Utf8Coder::Baseline;
+}
+
+// Chosen before main runs, so that the threads of a conversion only read it.
+Utf8Coder g_coder = CoderOfTheProcessor();
 
 inline uint16_t SjisOf(uint32_t cp) { return kUcsSjis[kUcsBlock[cp >> 8]][cp & 0xFF]; }
 
@@ -80,20 +109,12 @@ inline size_t CopyAscii(const uint8_t* in, size_t size, uint8_t*& out) {
   return i;
 }
 
-}  // namespace
-
-void ClearUtf8Marks(Utf8Marks& marks) {
-  marks.bytes.clear();
-  marks.lengths.clear();
-  marks.nextByte = 0;
-  marks.next = 0;
-}
-
-size_t DecodeUtf8Block(const Utf8Form& form, const uint8_t* in, size_t size, bool finish, uint8_t* out,
-                       Utf8Marks& marks, size_t& consumed) {
-  uint8_t* const start = out;
-  size_t i = 0;
-  while (i < size) {
+// Decodes the characters that begin in in[i, stop) (the last may go on to
+// size) and moves i on; false where it stopped at a sequence that the bytes
+// after size could complete.
+bool DecodeSpan(const Utf8Form& form, const uint8_t* in, size_t size, bool finish, size_t stop, size_t& i,
+                uint8_t*& out, Utf8Marks& marks) {
+  while (i < stop) {
     uint8_t b = in[i];
     if (b < 0x80) {
       // A run of ASCII, eight bytes at a time.
@@ -141,7 +162,7 @@ size_t DecodeUtf8Block(const Utf8Form& form, const uint8_t* in, size_t size, boo
       // Possibly a sequence that the bytes after these complete.
       bool couldContinue = true;
       for (size_t k = i + 1; k < size; ++k) couldContinue = couldContinue && IsContinuation(in[k]);
-      if (couldContinue) break;
+      if (couldContinue) return false;
     }
     size_t at = i;
     char32_t cp = DecodeUtf8(std::string_view(reinterpret_cast<const char*>(in), size), at);
@@ -154,25 +175,15 @@ size_t DecodeUtf8Block(const Utf8Form& form, const uint8_t* in, size_t size, boo
     out = code != 0 ? PutSjis(out, code) : PassOn(form, in + i, at - i, out, marks);
     i = at;
   }
-  consumed = i;
-  return static_cast<size_t>(out - start);
+  return true;
 }
 
-size_t EncodeSjisBlock(const Utf8Form& form, const uint8_t* in, size_t size, bool finish, SjisEncodeState& state,
-                       Utf8Marks& marks, uint8_t* out) {
-  uint8_t* const start = out;
-  size_t i = 0;
-  if (state.leadPending && i < size) {
-    state.leadPending = false;
-    uint8_t b = in[0];
-    if (IsSjisTrail(b)) {
-      out = PutUtf8(out, PackUtf8(kRowUcs[kLeadRow[state.lead]][b]));
-      i = 1;
-    } else {
-      out = PutUtf8(out, kReplacementUtf8);
-    }
-  }
-  while (i < size) {
+// Encodes the characters that begin in in[i, stop) (the last may go on to
+// size) and moves i on; false where in ends with a lead byte (kept in
+// state).
+bool EncodeSpan(const Utf8Form& form, const uint8_t* in, size_t size, size_t stop, size_t& i, SjisEncodeState& state,
+                Utf8Marks& marks, uint8_t*& out) {
+  while (i < stop) {
     uint8_t b = in[i];
     if (b < 0x80) {
       i += CopyAscii(in + i, size - i, out);
@@ -192,7 +203,7 @@ size_t EncodeSjisBlock(const Utf8Form& form, const uint8_t* in, size_t size, boo
         state.leadPending = true;
         state.lead = b;
         ++i;
-        break;
+        return false;
       }
       // Zero for a byte that is no trail byte.
       uint32_t cp = kRowUcs[kLeadRow[b]][in[i + 1]];
@@ -215,6 +226,71 @@ size_t EncodeSjisBlock(const Utf8Form& form, const uint8_t* in, size_t size, boo
       out = PutUtf8(out, kSingleUtf8[b]);
     }
     ++i;
+  }
+  return true;
+}
+
+}  // namespace
+
+Utf8Coder ChosenUtf8Coder() { return g_coder; }
+
+bool ChooseUtf8Coder(Utf8Coder coder) {
+  if (!ProcessorRuns(coder)) return false;
+  g_coder = coder;
+  return true;
+}
+
+void ResetUtf8Coder() { g_coder = CoderOfTheProcessor(); }
+
+void ClearUtf8Marks(Utf8Marks& marks) {
+  marks.bytes.clear();
+  marks.lengths.clear();
+  marks.nextByte = 0;
+  marks.next = 0;
+}
+
+size_t DecodeUtf8Block(const Utf8Form& form, const uint8_t* in, size_t size, bool finish, uint8_t* out,
+                       Utf8Marks& marks, size_t& consumed) {
+  uint8_t* const start = out;
+  size_t i = 0;
+  bool vector = g_coder == Utf8Coder::Avx512;
+  while (i < size) {
+    size_t stop = size;
+    if (vector) {
+      // The vector code as far as it goes, then the text it leaves here.
+      i += DecodeUtf8Avx512(kTables, form.marked, in + i, size - i, out);
+      if (i == size) break;
+      stop = std::min(size, i + kSpanAfterVector);
+    }
+    if (!DecodeSpan(form, in, size, finish, stop, i, out, marks)) break;
+  }
+  consumed = i;
+  return static_cast<size_t>(out - start);
+}
+
+size_t EncodeSjisBlock(const Utf8Form& form, const uint8_t* in, size_t size, bool finish, SjisEncodeState& state,
+                       Utf8Marks& marks, uint8_t* out) {
+  uint8_t* const start = out;
+  size_t i = 0;
+  if (state.leadPending && i < size) {
+    state.leadPending = false;
+    uint8_t b = in[0];
+    if (IsSjisTrail(b)) {
+      out = PutUtf8(out, PackUtf8(kRowUcs[kLeadRow[state.lead]][b]));
+      i = 1;
+    } else {
+      out = PutUtf8(out, kReplacementUtf8);
+    }
+  }
+  bool vector = g_coder == Utf8Coder::Avx512;
+  while (i < size) {
+    size_t stop = size;
+    if (vector) {
+      i += EncodeSjisAvx512(kTables, in + i, size - i, out);
+      if (i == size) break;
+      stop = std::min(size, i + kSpanAfterVector);
+    }
+    if (!EncodeSpan(form, in, size, stop, i, state, marks, out)) break;
   }
   if (finish && state.leadPending) {
     state.leadPending = false;

@@ -127,6 +127,12 @@ bool AddVerbForms(const Grammar& g, const std::string& word, const ConjugationCl
   bool allForms = word != dialect || !onlyChanged;
   for (const Construction& rule : g.verbRules) {
     if (rule.wordsOnly && !allForms) continue;
+    if (!rule.classes.empty() && std::find(rule.classes.begin(), rule.classes.end(), wc.name) == rule.classes.end()) {
+      continue;
+    }
+    // A verb in kana, a key only behind its particles, has no wish: がいたい
+    // and もいたい are 痛い as often (頭がいたい).
+    if (!contexts.empty() && rule.standard.find("{i}たい") != std::string::npos) continue;
     for (const auto& [standard, dialectPattern] : ExpandEnds(rule.standard, rule.dialect, g.ends)) {
       std::string key, replacement;
       if (!FillVerbTemplate(standard, stem, wc, key) || !FillVerbTemplate(dialectPattern, dstem, dc, replacement)) {

@@ -69,12 +69,20 @@ bool ReadGrammarText(const std::string& file, const std::string& text, Grammar& 
       c.place = place;
       grammar.classes.push_back(std::move(c));
     } else if (kind == "verb" || kind == "wordverb" || kind == "adjective" || kind == "wordadjective") {
-      if (f.size() != 4) {
+      bool adjective = kind == "adjective" || kind == "wordadjective";
+      if (f.size() < 4 || (adjective && f.size() != 4)) {
         error = Where(file, number) + "a rule needs a name, a standard and a dialect template";
         return false;
       }
-      bool adjective = kind == "adjective" || kind == "wordadjective";
-      Construction c{f[1], Field(f[2]), Field(f[3]), place, kind == "wordverb" || kind == "wordadjective"};
+      Construction c{f[1], Field(f[2]), Field(f[3]), place, kind == "wordverb" || kind == "wordadjective", {}};
+      // A verb rule may name the classes it holds for.
+      for (size_t k = 4; k < f.size(); ++k) {
+        if (!FindClass(grammar, f[k])) {
+          error = Where(file, number) + "the class " + f[k] + " is not defined (before this line)";
+          return false;
+        }
+        c.classes.push_back(f[k]);
+      }
       (adjective ? grammar.adjectiveRules : grammar.verbRules).push_back(std::move(c));
     } else if (kind == "adjword") {
       if (f.size() != 3 && f.size() != 4) {

@@ -57,6 +57,9 @@ struct Construction {
   std::string dialect;
   SourcePlace place;
   bool wordsOnly = false;
+  // The classes a verb rule holds for (after its templates on the line);
+  // empty: every class.
+  std::vector<std::string> classes;
 };
 
 // An adjective's sound change: the kana before the final い and what the

@@ -388,6 +388,58 @@ void CheckUtf8InPieces(std::string_view document, size_t chunk, unsigned threads
   }
 }
 
+// The UTF-8 form's decoder and encoder on the bytes themselves, on every
+// coder the processor has, in blocks of block bytes: the document read as
+// UTF-8, and read as Shift-JIS (the markers' bytes of that reading taken
+// back at its marker bytes), as the text codec does.
+void CheckCodecs(std::string_view document, size_t block) {
+  Utf8Passage passage;
+  passage.marker = 0xFF;
+  Utf8Decoder decoder;
+  std::string expectedSjis;
+  DecodeUtf8Piece(decoder, &passage, document, true, expectedSjis);
+  Utf8Passage back = passage;
+  Utf8Encoder encoder;
+  std::string expectedUtf8;
+  EncodeUtf8Piece(encoder, &back, document, true, expectedUtf8);
+  Utf8Coder usual = ChosenUtf8Coder();
+  for (Utf8Coder coder : {Utf8Coder::Baseline, Utf8Coder::Avx512}) {
+    if (!ChooseUtf8Coder(coder)) continue;
+    Utf8Form form{true, 0xFF};
+    Utf8Marks marks;
+    std::string sjis;
+    std::string pending;
+    for (size_t at = 0;; at += block) {
+      bool finish = at + block >= document.size();
+      std::string in = pending + std::string(document.substr(std::min(at, document.size()), block));
+      std::vector<uint8_t> room(2 * in.size() + 1);
+      size_t consumed = 0;
+      size_t n = DecodeUtf8Block(form, reinterpret_cast<const uint8_t*>(in.data()), in.size(), finish, room.data(),
+                                 marks, consumed);
+      sjis.append(reinterpret_cast<const char*>(room.data()), n);
+      pending = in.substr(consumed);
+      if (finish) break;
+    }
+    SjisEncodeState state;
+    std::string utf8;
+    for (size_t at = 0;; at += block) {
+      bool finish = at + block >= document.size();
+      std::string_view in = document.substr(std::min(at, document.size()), block);
+      std::vector<uint8_t> room(EncodedRoom(in.size()));
+      size_t n = EncodeSjisBlock(form, reinterpret_cast<const uint8_t*>(in.data()), in.size(), finish, state, marks,
+                                 room.data());
+      utf8.append(reinterpret_cast<const char*>(room.data()), n);
+      if (finish) break;
+    }
+    if (sjis != expectedSjis || utf8 != expectedUtf8) {
+      std::fprintf(stderr, "fuzz_convert: the %s coder differs (blocks of %zu)\n",
+                   coder == Utf8Coder::Baseline ? "baseline" : "AVX-512", block);
+      Fail("the UTF-8 form's coder differs");
+    }
+  }
+  ChooseUtf8Coder(usual);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -457,8 +509,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Fail("the engines differ");
     }
   }
+  CheckCodecs(document, chunk * 29);
   static const unsigned kThreads[] = {1, 2, 3, 8};
   CheckUtf8InPieces(document, chunk, kThreads[number % 4], (flags & 8) != 0);
+  // Again with the other coder of the UTF-8 form, where the processor has
+  // it (the vector code takes pieces of 66 bytes and more).
+  Utf8Coder usualCoder = ChosenUtf8Coder();
+  if (ChooseUtf8Coder(usualCoder == Utf8Coder::Baseline ? Utf8Coder::Avx512 : Utf8Coder::Baseline)) {
+    CheckUtf8InPieces(document, chunk, kThreads[(number + 1) % 4], (flags & 8) != 0);
+    ChooseUtf8Coder(usualCoder);
+  }
   if (flags & kEscape) {
     size_t poll = (size_t{number} << 4 | flags >> 4) % (document.size() + 2);
     TypeEscapeAt(poll);

@@ -178,6 +178,50 @@ TEST_F(ParallelTest, AReadErrorKeepsWhatASingleThreadKeeps) {
   }
 }
 
+// The first bytes of a stream are read before the threads start (to see
+// whether they can win), more of them than a first piece takes: the pieces
+// are cut out of them one after the other, with the countdown and a read
+// error where a single thread has them.
+TEST_F(ParallelTest, TheFirstBytesReadGiveSeveralPieces) {
+  HeapScope scope;
+  LoadLines({"AB;x", "B;y", "\x82\xa0;\x82\xa2"});
+  std::mt19937 random(20261221);
+  const std::string words[] = {"AB ", "B ", "zz ", "\x82\xa0 ", "\r\n", "qq\x82\xa4"};
+  struct Case {
+    size_t piece;
+    size_t minimum;
+    size_t inputSize;
+  };
+  const Case cases[] = {
+      {64, 700, 650},      // all of it in the first bytes, smaller than the minimum: one thread
+      {64, 700, 5000},     // the first bytes make several pieces, then more is read
+      {256, 5000, 4990},   // the first bytes hold all of it
+      {256, 5000, 30000},  // most of it after them
+      {16, 300, 3000},     // pieces barely larger than a cut's distance
+  };
+  for (const Case& c : cases) {
+    std::string input;
+    while (input.size() < c.inputSize) input += words[random() % std::size(words)];
+    for (size_t failAfter : {SIZE_MAX, c.minimum / 2, c.minimum + 100}) {
+      SCOPED_TRACE(testing::Message() << c.piece << " " << c.minimum << " " << input.size() << " " << failAfter);
+      SetParallelConversion(1, 0, 0);
+      g_lastCount = -1;
+      EngineRun serial = ConvertWithEngine(input, 100, RecordCount, nullptr, failAfter, false);
+      int32_t serialCount = g_lastCount;
+      SetParallelConversion(3, c.piece, c.minimum);
+      for (bool poll : {false, true}) {
+        g_lastCount = -1;
+        EngineRun run = ConvertWithEngine(input, 1 + random() % 300, RecordCount, nullptr, failAfter, poll);
+        EXPECT_EQ(run.output, serial.output) << "poll " << poll;
+        EXPECT_EQ(run.readError, serial.readError);
+        if (failAfter == SIZE_MAX) {
+          EXPECT_EQ(g_lastCount, serialCount);
+        }
+      }
+    }
+  }
+}
+
 TEST_F(ParallelTest, ATextWithNowhereToCutIsConvertedAllTheSame) {
   HeapScope scope;
   LoadLines({"A;x", "AB;y"});

@@ -14,6 +14,7 @@
 #include "convert/engine.h"
 #include "convert/marker.h"
 #include "convert/parallel.h"
+#include "convert/utf8codec.h"
 #include "convert_test_support.h"
 #include "headless.h"
 #include "platform/dos/textcode.h"
@@ -138,13 +139,19 @@ TEST_F(ParallelUtf8Test, EveryThreadCountGivesTheReferencesBytes) {
     std::string expected = Expected(document, marked, marker);
     Utf8Form form{marked, marker};
     for (unsigned threads : {1u, 2u, 3u, 8u}) {
-      SetParallelConversion(threads, 16 + random() % 300, 0);
-      bool poll = random() % 2;
-      g_lastCount = -1;
-      Outcome run = ConvertUtf8(document, form, 1 + random() % 500, poll);
-      ASSERT_EQ(run.result, ConvertResult::Complete);
-      ASSERT_EQ(run.output, expected) << "threads " << threads << " poll " << poll;
-      EXPECT_EQ(g_lastCount, LineEnds(document)) << threads;
+      // On each coder of the UTF-8 form that the processor has.
+      for (Utf8Coder coder : {Utf8Coder::Baseline, Utf8Coder::Avx512}) {
+        if (!ChooseUtf8Coder(coder)) continue;
+        SetParallelConversion(threads, 16 + random() % 300, 0);
+        bool poll = random() % 2;
+        g_lastCount = -1;
+        Outcome run = ConvertUtf8(document, form, 1 + random() % 500, poll);
+        ASSERT_EQ(run.result, ConvertResult::Complete);
+        ASSERT_EQ(run.output, expected) << "threads " << threads << " poll " << poll << " coder "
+                                        << static_cast<int>(coder);
+        EXPECT_EQ(g_lastCount, LineEnds(document)) << threads;
+      }
+      ResetUtf8Coder();
     }
   }
 }

@@ -195,6 +195,42 @@ TEST(PrefilterTest, TextWithoutTheKeysIsPassedOverWhole) {
   ResetBlockViewer();
 }
 
+// The buckets are kept up to 8,192 distinct beginnings, however many keys
+// share them (three keys a six-byte beginning here; a key of four bytes is a
+// beginning of its own beside the six-byte ones that begin with its four).
+TEST(PrefilterTest, TheBucketsAreKeptUpToTheirMostDistinctBeginnings) {
+  struct Case {
+    const char* name;
+    size_t sixes;  // distinct six-byte beginnings
+    bool fourByteKey;
+    bool pay;
+  };
+  const std::vector<Case> cases = {
+      {"8,192 six-byte beginnings", 8192, false, true},
+      {"8,193 six-byte beginnings", 8193, false, false},
+      {"8,191 six-byte beginnings and a four-byte key", 8191, true, true},
+      {"8,192 six-byte beginnings and a four-byte key", 8192, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessTest headless;
+    HeapScope heap;
+    std::vector<std::string> lines;
+    for (size_t n = 0; n < c.sixes; ++n) {
+      std::string six = {static_cast<char>('A' + n % 26),
+                         static_cast<char>('A' + n / 26 % 26),
+                         static_cast<char>('A' + n / 676 % 26),
+                         'x',
+                         'y',
+                         'z'};
+      for (const char* rest : {"1", "2", "3"}) lines.push_back(six + rest + ";r");
+    }
+    if (c.fourByteKey) lines.push_back("AAAx;r");
+    LoadLines(lines);
+    EXPECT_EQ(DictionaryIndex().bucketsPay, c.pay);
+  }
+}
+
 // The line count handed on, and the count at each poll of the keyboard.
 struct Countdown {
   int32_t count = 0;

@@ -74,9 +74,25 @@ std::string OldEncode(Utf8Passage* passage, const std::string& sjis) {
   return utf8;
 }
 
+// The tests of the codec run on every coder that the processor has (the
+// vector code takes text of 66 bytes and more, 64 bytes at a look).
+class Utf8CodecOn : public testing::TestWithParam<Utf8Coder> {
+ protected:
+  void SetUp() override {
+    if (!ChooseUtf8Coder(GetParam())) GTEST_SKIP() << "the processor has no AVX-512 VBMI2";
+  }
+  void TearDown() override { ResetUtf8Coder(); }
+};
+
+std::string NameOf(const testing::TestParamInfo<Utf8Coder>& info) {
+  return info.param == Utf8Coder::Baseline ? "Baseline" : "Avx512";
+}
+
+INSTANTIATE_TEST_SUITE_P(Coders, Utf8CodecOn, testing::Values(Utf8Coder::Baseline, Utf8Coder::Avx512), NameOf);
+
 // Every code point below 10000h (the surrogates as the malformed bytes
 // they are), alone and between ASCII, with a marker and with 〓.
-TEST(Utf8Codec, DecodesEveryCharacterAsTheTextCodecDoes) {
+TEST_P(Utf8CodecOn, DecodesEveryCharacterAsTheTextCodecDoes) {
   for (bool marked : {true, false}) {
     Utf8Form form{marked, 0xFE};
     for (char32_t cp = 1; cp < 0x10000; ++cp) {
@@ -101,7 +117,7 @@ TEST(Utf8Codec, DecodesEveryCharacterAsTheTextCodecDoes) {
 }
 
 // Every byte and every pair of a lead byte and another byte.
-TEST(Utf8Codec, EncodesEveryShiftJisCodeAsTheTextCodecDoes) {
+TEST_P(Utf8CodecOn, EncodesEveryShiftJisCodeAsTheTextCodecDoes) {
   Utf8Form form{false, 0xFF};
   for (unsigned code = 0; code < 0x10000; ++code) {
     std::string sjis;
@@ -146,7 +162,7 @@ void CheckBothWays(const std::string& text, bool marked, size_t block, bool lone
 // Random text of well-formed characters of every length, characters
 // without a Shift-JIS form, malformed and cut-off sequences and control
 // bytes, through both directions in blocks of every size.
-TEST(Utf8Codec, RandomTextInAnyBlocksGivesTheTextCodecsBytes) {
+TEST_P(Utf8CodecOn, RandomTextInAnyBlocksGivesTheTextCodecsBytes) {
   const std::vector<std::string> pieces = {"a",
                                            " ",
                                            "\r\n",
@@ -195,7 +211,7 @@ TEST(Utf8Codec, RandomTextInAnyBlocksGivesTheTextCodecsBytes) {
 // ends), with now and then a character of another kind, in large blocks:
 // the text is mostly taken 16 bytes at a look, and a look with anything
 // else in it is taken again character by character.
-TEST(Utf8Codec, CommonTextWithRareOthersGivesTheTextCodecsBytes) {
+TEST_P(Utf8CodecOn, CommonTextWithRareOthersGivesTheTextCodecsBytes) {
   const std::vector<std::string> common = {"a",  "b",  " ",  "\n", "\r\n", "名", "古", "屋", "の",
                                            "ア", "、", "。", "ｶ",  "～",   "①",  "髙", "12"};
   const std::vector<std::string> rare = {"é",
@@ -227,7 +243,7 @@ TEST(Utf8Codec, CommonTextWithRareOthersGivesTheTextCodecsBytes) {
 
 // Every code point and every Shift-JIS pair among long text, so that each
 // is met in a look of 16 bytes too.
-TEST(Utf8Codec, EveryCharacterAmongLongTextGivesTheTextCodecsBytes) {
+TEST_P(Utf8CodecOn, EveryCharacterAmongLongTextGivesTheTextCodecsBytes) {
   std::mt19937 random(31);
   for (bool marked : {true, false}) {
     std::string text;
@@ -249,6 +265,63 @@ TEST(Utf8Codec, EveryCharacterAmongLongTextGivesTheTextCodecsBytes) {
   Utf8Marks marks;
   Utf8Form form{false, 0xFF};
   ASSERT_EQ(EncodeInBlocks(form, sjis, sjis.size(), marks), OldEncode(nullptr, sjis));
+}
+
+// Each odd one at every place of a look (and across the end of one): in
+// UTF-8 among kana, kanji and ASCII both ways; in Shift-JIS among pairs
+// whose trail bytes may be lead bytes, lone lead bytes, a lead byte before
+// a byte that is no trail byte, markers and bytes that are no character.
+TEST_P(Utf8CodecOn, EachOddOneAtEveryPlaceOfALookGivesTheTextCodecsBytes) {
+  const std::string common = "名古屋の ア、ｶ12髙～①。\n";
+  std::string text;
+  while (text.size() < 200) text += common;
+  const std::vector<std::string> odd = {"é",
+                                        "😀",
+                                        "\xE3\x81",
+                                        "\xC3",
+                                        "\x80",
+                                        "\xFF",
+                                        "\xED\xA0\x80",
+                                        "\xE0\x80\x80",
+                                        "\xEF\xBB\xBF",
+                                        "\u4E02",
+                                        "\xE3\x81\xE3\x81\x82",
+                                        "\xBF\xBF"};
+  std::mt19937 random(99);
+  for (const std::string& o : odd) {
+    for (size_t at = 0; at + 1 < text.size(); ++at) {
+      if ((static_cast<uint8_t>(text[at]) & 0xC0) == 0x80) continue;
+      SCOPED_TRACE(testing::Message() << "odd one " << o.size() << " bytes at " << at);
+      CheckBothWays(text.substr(0, at) + o + text.substr(at), at % 2 == 0, text.size() + 8, at % 3 == 0, random);
+    }
+  }
+  // Trail bytes in the lead bytes' range (名 96h BCh, 古 8Ch C3h, 屋 89h AEh),
+  // in 40h-7Eh (ア 83h 41h), a single byte (ｶ B6h).
+  const std::string sjis = SJ("名古屋のア、") + "\xB6" + "ab\r\n";
+  std::string base;
+  while (base.size() < 200) base += sjis;
+  const std::vector<std::string> oddSjis = {"\x82", "\x82\r", "\x82\x7F", "\x82\x20", "\xFF",        "\xFE",
+                                            "\xFD", "\x80",   "\xA0",     "\x82\xFD", "\x81\x81\x81"};
+  for (bool marked : {false, true}) {
+    Utf8Form form{marked, 0xFF};
+    for (const std::string& o : oddSjis) {
+      for (size_t at = 0; at <= base.size(); ++at) {
+        std::string in = base.substr(0, at) + o + base.substr(at);
+        SCOPED_TRACE(testing::Message() << "odd one " << o.size() << " bytes at " << at);
+        Utf8Passage passage;
+        passage.marker = 0xFF;
+        passage.held = {"😀", "\xC3"};
+        Utf8Marks marks;
+        for (const std::string& h : passage.held) {
+          marks.bytes.insert(marks.bytes.end(), h.begin(), h.end());
+          marks.lengths.push_back(static_cast<uint8_t>(h.size()));
+        }
+        std::string expected = OldEncode(marked ? &passage : nullptr, in);
+        size_t block = at % 2 ? in.size() : 1 + at % 97;
+        ASSERT_EQ(EncodeInBlocks(form, in, block, marks), expected);
+      }
+    }
+  }
 }
 
 TEST(Utf8Codec, CutsOnlyBehindTwoWholeCharactersWithShiftJisForms) {
