@@ -372,7 +372,8 @@ bool ReadPieceDecoded(void* context, char* buffer, size_t capacity, size_t& got)
     }
     size_t take = std::min({d.size - d.at, room, kDecodeStep});
     size_t consumed = 0;
-    size_t n = DecodeUtf8Block(*d.form, d.bytes + d.at, take, d.last && d.at + take == d.size, into, *d.marks, consumed);
+    size_t n =
+        DecodeUtf8Block(*d.form, d.bytes + d.at, take, d.last && d.at + take == d.size, into, *d.marks, consumed);
     // A piece that is not the document's last ends behind whole
     // characters; anything left there is dropped, as a decoder told that
     // the text goes on leaves it.
