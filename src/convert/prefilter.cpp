@@ -218,14 +218,24 @@ BlockViewer ViewerOfTheProcessor() {
 }
 
 using QuietPass = size_t (*)(const MatchIndex&, const uint8_t*, size_t, size_t, uint8_t, BlockView&);
+using PolledView = void (*)(const MatchIndex&, const uint8_t*, bool, BlockView&);
 
 QuietPass PassOf(BlockViewer viewer) {
   return viewer == BlockViewer::Avx512 ? PassQuietBlocksAvx512 : PassQuietBlocksBaseline;
 }
 
+void ViewPolledBlockBaseline(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view) {
+  ViewBlock<true>(index, block, prevCr, view);
+}
+
+PolledView PolledViewOf(BlockViewer viewer) {
+  return viewer == BlockViewer::Avx512 ? ViewPolledBlockAvx512 : ViewPolledBlockBaseline;
+}
+
 // Chosen before main runs, so that the threads of a conversion only read it.
 BlockViewer g_viewer = ViewerOfTheProcessor();
 QuietPass g_pass = PassOf(g_viewer);
+PolledView g_polledView = PolledViewOf(g_viewer);
 
 }  // namespace
 
@@ -235,12 +245,18 @@ bool ChooseBlockViewer(BlockViewer viewer) {
   if (!ProcessorRuns(viewer)) return false;
   g_viewer = viewer;
   g_pass = PassOf(viewer);
+  g_polledView = PolledViewOf(viewer);
   return true;
 }
 
 void ResetBlockViewer() {
   g_viewer = ViewerOfTheProcessor();
   g_pass = PassOf(g_viewer);
+  g_polledView = PolledViewOf(g_viewer);
+}
+
+void ViewPolledBlock(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view) {
+  g_polledView(index, block, prevCr, view);
 }
 
 size_t PassQuietBlocks(const MatchIndex& index, const uint8_t* buf, size_t at, size_t end, uint8_t before,

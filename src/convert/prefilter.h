@@ -43,11 +43,11 @@ void BuildPrefilter(MatchIndex& index);
 
 struct BlockView;
 
-// The code that looks at the blocks of the run without hooks: the one every
-// x86-64 processor runs, or one of AVX-512 (with VBMI and BMI2) that looks
-// at all 64 characters of a block at once, chosen once from what the
-// processor has. The environment variable KUDEL_SIMD=baseline keeps the
-// first.
+// The code that looks at the blocks, in the run without hooks and in the
+// one that polls the keyboard: the one every x86-64 processor runs, or one
+// of AVX-512 (with VBMI and BMI2) that looks at all 64 characters of a
+// block at once, chosen once from what the processor has. The environment
+// variable KUDEL_SIMD=baseline keeps the first.
 enum class BlockViewer : uint8_t { Baseline, Avx512 };
 
 // The viewer in use.
@@ -61,7 +61,8 @@ void ResetBlockViewer();
 // Passes over the blocks of 64 bytes from buf[at] on (the beginning of a
 // character; buf[end) the end of the bytes in hand, before the byte before
 // buf[0]) in which no character needs a closer look. The place where it
-// stopped: either a block that has such a character, viewed into view, or,
+// stopped: either a block that has such a character, viewed into view
+// (whose line ends, crs, it need not find: the batch run does not ask), or,
 // with fewer than kBlockReach bytes left there (at + kBlockReach > end),
 // the beginning of the character where a block would have started, with
 // view untouched.
@@ -142,12 +143,22 @@ inline uint32_t FourShortBit(const MatchIndex& index, uint32_t four) {
 }
 
 // The bit of the filter of six-byte beginnings for the six bytes at at
-// (only those six are read).
+// (only those six are read). The six are put together from a load of four
+// and one of two: copied as six into a value of eight, they would go
+// through memory, and the load of the value after the two stores waits for
+// them far longer than the rest of the look takes.
 inline uint32_t SixFilterBit(const MatchIndex& index, const uint8_t* at) {
-  uint64_t six = 0;
-  std::memcpy(&six, at, 6);
+  uint32_t four;
+  uint16_t two;
+  std::memcpy(&four, at, 4);
+  std::memcpy(&two, at + 4, 2);
+  uint64_t six = uint64_t{four} | uint64_t{two} << 32;
   return static_cast<uint32_t>((six * 0x9E3779B97F4A7C15ULL) >> index.sixFilterShift);
 }
+
+// Bit n of a set of bits in bytes, as TestBit reads it, as 0 or 1 (a shift
+// instead of the look-up of its mask).
+inline unsigned BitAt(const uint8_t* bytes, uint32_t n) { return (bytes[n >> 3] >> (n & 7)) & 1u; }
 
 // Of the characters of 64 bytes whose four bytes the filter of four-byte
 // beginnings lets through (fourHits, none with a control byte among those
@@ -155,20 +166,32 @@ inline uint32_t SixFilterBit(const MatchIndex& index, const uint8_t* at) {
 // bytes are known too: a key of four or five bytes may begin there, a
 // control byte is among those two (a match passes over it), or a longer key
 // may begin with the six bytes. block[0, kBlockReach) is read.
+//
+// The first kFurtherUnrolled characters are looked at without a branch on
+// how many there are (the end of a loop over them would often be
+// mispredicted: a block has two or three): where there are fewer, the
+// missing ones look at the bytes from block[63], and their bit (none) keeps
+// nothing. The rest, in few blocks, in a loop.
+constexpr int kFurtherUnrolled = 3;
+inline uint64_t KeepFurther(const MatchIndex& index, const uint8_t* block, uint64_t m) {
+  int i = LowestBit(m | (uint64_t{1} << 63));
+  const uint8_t* at = block + i;
+  uint32_t four;
+  std::memcpy(&four, at, 4);
+  // All three asked, without a branch on any (which would often go wrong).
+  unsigned keep = BitAt(index.fourShort.data(), FourShortBit(index, four)) | unsigned{at[4] < 0x20} |
+                  unsigned{at[5] < 0x20} | BitAt(index.sixFilter.data(), SixFilterBit(index, at));
+  return (m & (~m + 1)) & (uint64_t{0} - uint64_t{keep != 0});
+}
+
 inline uint64_t LookFurther(const MatchIndex& index, const uint8_t* block, uint64_t fourHits) {
   uint64_t kept = 0;
-  const uint8_t* fourShort = index.fourShort.data();
-  const uint8_t* six = index.sixFilter.data();
-  for (uint64_t m = fourHits; m; m &= m - 1) {
-    int i = LowestBit(m);
-    const uint8_t* at = block + i;
-    uint32_t four;
-    std::memcpy(&four, at, 4);
-    // All three asked, without a branch on any (which would often go wrong).
-    unsigned keep = TestBit(fourShort, FourShortBit(index, four)) | unsigned{at[4] < 0x20} | unsigned{at[5] < 0x20} |
-                    TestBit(six, SixFilterBit(index, at));
-    kept |= uint64_t{keep != 0} << i;
+  uint64_t m = fourHits;
+  for (int k = 0; k < kFurtherUnrolled; ++k) {
+    kept |= KeepFurther(index, block, m);
+    m &= m - 1;
   }
+  for (; m; m &= m - 1) kept |= KeepFurther(index, block, m);
   return kept;
 }
 
@@ -219,12 +242,19 @@ inline uint64_t AttentionNearControls(const MatchIndex& index, const uint8_t* bl
     bool hasKeys = index.root[block[i]] != kNoNode;
     attention |= uint64_t{hasKeys || (kHooks && ((leads >> i) & 1))} << i;
   }
-  for (uint64_t m = c.look & c.laterControl & ~c.nextControl; m; m &= m - 1) {
-    int i = LowestBit(m);
+  // These (about one at each line end) as the second look's: the first two
+  // without a branch on their number, the pair of a missing one read at
+  // block[63].
+  auto keepPair = [&](uint64_t m) {
     uint16_t pair;
-    std::memcpy(&pair, block + i, 2);
-    attention |= uint64_t{PairBit(index.pairMay, pair) != 0} << i;
-  }
+    std::memcpy(&pair, block + LowestBit(m | (uint64_t{1} << 63)), 2);
+    return (m & (~m + 1)) & (uint64_t{0} - uint64_t{PairBit(index.pairMay, pair) != 0});
+  };
+  uint64_t m = c.look & c.laterControl & ~c.nextControl;
+  attention |= keepPair(m);
+  m &= m - 1;
+  attention |= keepPair(m);
+  for (m &= m - 1; m; m &= m - 1) attention |= keepPair(m);
   return attention;
 }
 
@@ -251,9 +281,9 @@ inline void ViewBlock(const MatchIndex& index, const uint8_t* block, bool prevCr
     const uint8_t* at = block + LowestBit(m);
     uint32_t four;
     std::memcpy(&four, at, 4);
-    fourHits |= bitOfCharacter & (uint64_t{0} - (MayBeginKey(index, four) != 0));
+    fourHits |= bitOfCharacter & (uint64_t{0} - BitAt(index.fourFilter.data(), FilterBit(index, four)));
     if (index.shortKeys) {
-      shortHits |= bitOfCharacter & (uint64_t{0} - (PairBit(index.pairShort, static_cast<uint16_t>(four)) != 0));
+      shortHits |= bitOfCharacter & (uint64_t{0} - BitAt(index.pairShort.data(), static_cast<uint16_t>(four)));
     }
     if constexpr (kHooks) twice |= bitOfCharacter & (uint64_t{0} - index.leadWithKeys[at[0]]);
   }
@@ -278,3 +308,9 @@ size_t PassQuietBlocksAvx512(const MatchIndex& index, const uint8_t* buf, size_t
 // The view of one block by the AVX-512 code (for the tests that hold it
 // against the keys); only where the processor has it.
 void ViewBlockAvx512(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view);
+// The view of a block for the run that polls the keyboard (ViewBlock<true>)
+// by the viewer in use, and by the AVX-512 code (only where the processor
+// has it). They find the same characters, lead bytes, line ends and lead
+// bytes with keys (twice); the second may look at fewer characters.
+void ViewPolledBlock(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view);
+void ViewPolledBlockAvx512(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view);

@@ -6,9 +6,10 @@
 // four-byte beginnings (and of the pairs of short keys) are found sixteen
 // characters at a time instead. Only a processor that has those
 // instructions may call it (prefilter.cpp chooses). It finds the same
-// characters, lead bytes and line ends as ViewBlock<false>; it may look at
-// fewer characters (the buckets let fewer through than the filter), never
-// at fewer than a key may begin at.
+// characters, lead bytes and line ends as ViewBlock<false> (and for the run
+// that polls the keyboard, the same lead bytes with keys as
+// ViewBlock<true>); it may look at fewer characters (the buckets let fewer
+// through than the filter), never at fewer than a key may begin at.
 #include "convert/prefilter.h"
 
 #if defined(__x86_64__)
@@ -87,8 +88,8 @@ KUDEL_AVX512 inline uint64_t TestCharacters(const uint8_t* block, uint64_t chars
 
 // The byte of a table of 256 for each byte of x.
 KUDEL_AVX512 inline __m512i LookUpBytes(const uint8_t* table, __m512i x, __mmask64 high) {
-  __m512i low = _mm512_permutex2var_epi8(_mm512_load_si512(table), x, _mm512_load_si512(table + 64));
-  __m512i upper = _mm512_permutex2var_epi8(_mm512_load_si512(table + 128), x, _mm512_load_si512(table + 192));
+  __m512i low = _mm512_permutex2var_epi8(_mm512_loadu_si512(table), x, _mm512_loadu_si512(table + 64));
+  __m512i upper = _mm512_permutex2var_epi8(_mm512_loadu_si512(table + 128), x, _mm512_loadu_si512(table + 192));
   return _mm512_mask_blend_epi8(high, low, upper);
 }
 
@@ -99,7 +100,18 @@ KUDEL_AVX512 inline __m512i LookUpBytes(const uint8_t* table, __m512i x, __mmask
 KUDEL_AVX512 inline uint64_t BucketedCharacters(const MatchIndex& index, const uint8_t* block) {
   __m512i first = _mm512_set1_epi8(-1);
   __m512i second = first;
-  for (unsigned j = 0; j < 4; ++j) {
+  unsigned from = 0;
+  if (!index.singleByteKeys) {
+    // Only lead bytes (80h and above) begin the characters asked about:
+    // the upper half of the first byte's tables is enough for them.
+    __m512i x = _mm512_loadu_si512(block);
+    const uint8_t* upper0 = index.beginningBuckets[0][0] + 128;
+    const uint8_t* upper1 = index.beginningBuckets[0][1] + 128;
+    first = _mm512_permutex2var_epi8(_mm512_load_si512(upper0), x, _mm512_load_si512(upper0 + 64));
+    second = _mm512_permutex2var_epi8(_mm512_load_si512(upper1), x, _mm512_load_si512(upper1 + 64));
+    from = 1;
+  }
+  for (unsigned j = from; j < 4; ++j) {
     __m512i x = _mm512_loadu_si512(block + j);
     __mmask64 high = _mm512_movepi8_mask(x);
     first = _mm512_and_si512(first, LookUpBytes(index.beginningBuckets[j][0], x, high));
@@ -118,19 +130,31 @@ KUDEL_AVX512 inline uint64_t BucketedCharacters(const MatchIndex& index, const u
   return six | (four & controlBehind);
 }
 
+// With kLineEnds, also the line ends (view.crs), which the batch run does
+// not ask for. With kHooks, the view of the run that polls the keyboard, as
+// ViewBlock<true> gives it: its line ends, the lead bytes with keys (twice)
+// and every lead byte with a control byte right behind it.
+template <bool kLineEnds, bool kHooks = false>
 KUDEL_AVX512 inline void ViewBlockWide(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view) {
   __m512i x = _mm512_loadu_si512(block);
   // 81h..9Fh and E0h..FCh become 00h..3Bh.
   __m512i t = _mm512_add_epi8(_mm512_xor_si512(x, _mm512_set1_epi8(0x20)), _mm512_set1_epi8(0x5F));
   uint64_t leads = _mm512_cmple_epu8_mask(t, _mm512_set1_epi8(0x3B));
   uint64_t controls = _mm512_cmplt_epu8_mask(x, _mm512_set1_epi8(0x20));
-  uint64_t crs = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(0x0D));
-  uint64_t lfs = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(0x0A));
   view.leads = leads;
-  view.crs = crs | (lfs & ~((crs << 1) | uint64_t{prevCr}));
+  view.crs = 0;
+  if constexpr (kLineEnds) {
+    uint64_t crs = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(0x0D));
+    uint64_t lfs = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(0x0A));
+    view.crs = crs | (lfs & ~((crs << 1) | uint64_t{prevCr}));
+  }
   view.starts = ~SecondBytes(leads);
   view.twice = 0;
   BlockCharacters c = FindBlockCharacters(index, block, view, controls);
+  if constexpr (kHooks) {
+    __m512i withKeys = LookUpBytes(index.leadWithKeys, x, _mm512_movepi8_mask(x));
+    view.twice = c.look & _mm512_test_epi8_mask(withKeys, withKeys);
+  }
   uint64_t fourHits = 0;
   uint64_t shortHits = 0;
   if (c.clean) {
@@ -146,19 +170,23 @@ KUDEL_AVX512 inline void ViewBlockWide(const MatchIndex& index, const uint8_t* b
   // With too many beginnings the second look lets most characters through
   // (keys cut from the text itself): it is left out.
   uint64_t attention = shortHits | (index.bucketsPay ? LookFurther(index, block, fourHits & ~shortHits) : fourHits);
-  view.attention = attention | AttentionNearControls<false>(index, block, c, leads);
+  view.attention = attention | AttentionNearControls<kHooks>(index, block, c, leads);
 }
 
 }  // namespace
 
 KUDEL_AVX512 void ViewBlockAvx512(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view) {
-  ViewBlockWide(index, block, prevCr, view);
+  ViewBlockWide<true>(index, block, prevCr, view);
+}
+
+KUDEL_AVX512 void ViewPolledBlockAvx512(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view) {
+  ViewBlockWide<true, true>(index, block, prevCr, view);
 }
 
 KUDEL_AVX512 size_t PassQuietBlocksAvx512(const MatchIndex& index, const uint8_t* buf, size_t at, size_t end,
                                           uint8_t before, BlockView& view) {
   while (at + kBlockReach <= end) {
-    ViewBlockWide(index, buf + at, (at > 0 ? buf[at - 1] : before) == '\r', view);
+    ViewBlockWide<false>(index, buf + at, (at > 0 ? buf[at - 1] : before) == '\r', view);
     if (view.attention) return at;
     at += 64 + ((view.starts & view.leads) >> 63);
   }
@@ -169,6 +197,10 @@ KUDEL_AVX512 size_t PassQuietBlocksAvx512(const MatchIndex& index, const uint8_t
 
 void ViewBlockAvx512(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view) {
   ViewBlock<false>(index, block, prevCr, view);
+}
+
+void ViewPolledBlockAvx512(const MatchIndex& index, const uint8_t* block, bool prevCr, BlockView& view) {
+  ViewBlock<true>(index, block, prevCr, view);
 }
 
 size_t PassQuietBlocksAvx512(const MatchIndex& index, const uint8_t* buf, size_t at, size_t end, uint8_t before,

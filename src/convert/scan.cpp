@@ -163,26 +163,130 @@ ConvertResult Scan(const MatchIndex& index, InputBuffer& in, OutputBuffer& out, 
   const uint8_t* charLength = index.charLength;
   const uint8_t* texts = index.texts.data();
   const uint8_t* quiet = index.quiet.data();
+  // Without hooks, the blocks of 64 bytes: those in which no character needs
+  // a closer look are passed over at once, and in the others the characters
+  // that do are taken in turn, each with its match attempt, in one loop over
+  // the block's bits. A match that ends at the beginning of one of the
+  // block's characters goes on with the characters behind it; one that
+  // ends elsewhere, and every attempt near the end of the bytes in hand or
+  // that needs more of them, leaves the loop: false, with pos at the byte
+  // where the scan goes on (the attempt at it is still to be made where it
+  // needs more bytes).
+  // The match attempt at buf[p] (p + 6 < end) as the general path below
+  // makes it without hooks: where the scan goes on, or SIZE_MAX where the
+  // walk needs more bytes than are in hand.
+  auto attemptInBlock = [&](size_t p) -> size_t {
+    uint8_t c = buf[p];
+    if (c < 0x20) return p + 1;
+    bool lead = IsLeadByte(c);
+    size_t passed = p + (lead ? 2 : 1);  // the character copied as it is
+    if (root[c] == kNoNode) return passed;
+    if (buf[p + 1] >= 0x20) {
+      uint8_t pair = pairs[(static_cast<unsigned>(c) << 8) | buf[p + 1]];
+      if (pair == kPairNoMatch) return passed;
+      if (pair == kPairSingleMatch) {
+        flushCopy(p);
+        PutText(out, EndText(index, root[c]));
+        return copyFrom = p + 1;
+      }
+    }
+    Walk walk;
+    if (buf[p + 1] >= 0x20 && buf[p + 2] >= 0x20 && buf[p + 3] >= 0x20) {
+      uint32_t four = (static_cast<uint32_t>(c) << 24) | (static_cast<uint32_t>(buf[p + 1]) << 16) |
+                      (static_cast<uint32_t>(buf[p + 2]) << 8) | buf[p + 3];
+      uint32_t inMemory = FourInMemory(four);
+      const MatchIndex::Beginning* beginning = MayBeginKey(index, inMemory) ? FindBeginning(index, inMemory) : nullptr;
+      if (!beginning) {
+        if (const MatchIndex::ThreeByteKey* three = FindThreeByteKey(index, four >> 8)) {
+          flushCopy(p);
+          if (three->inlineText[0] != 0xFF) {
+            PutInlineText<MatchIndex::kThreeInlineText>(out, three->inlineText);
+          } else {
+            PutText(out, texts + three->text);
+          }
+          return copyFrom = p + 3;
+        }
+        size_t keyEnd = p + 2;
+        const uint8_t* text = PairText(index, four >> 16);
+        if (!text && (text = EndText(index, root[c])) != nullptr) keyEnd = p + 1;
+        if (!text) return passed;
+        flushCopy(p);
+        PutText(out, text);
+        return copyFrom = keyEnd;
+      }
+      walk = WalkFromBeginning(index, *beginning, buf, p, end, in.atEnd);
+    } else {
+      walk = WalkTrie(index, buf, p, end, in.atEnd);
+    }
+    if (walk.end == WalkEnd::NeedMore) return SIZE_MAX;
+    if (walk.end == WalkEnd::NoMatch) {
+      if (!lead) return p + 1;
+      if (buf[p + 1] >= 0x20) return p + 2;
+      // The character's second byte is the first after the control bytes
+      // behind it (the general path takes them).
+      trailPending = true;
+      return p + 1;
+    }
+    flushCopy(p);
+    for (size_t i = p + 1; i < walk.bestEnd; ++i) {
+      if (buf[i] < 0x20) PutBytes(out, buf + i, 1);
+    }
+    PutText(out, walk.text);
+    return copyFrom = walk.bestEnd;
+  };
+  // Without hooks, the blocks of 64 bytes: those in which no character needs
+  // a closer look are passed over at once, and in the others the characters
+  // that do are taken in turn, each with its match attempt, in one loop over
+  // the block's bits. After a match that ends at the beginning of one of
+  // the block's characters the loop goes on with those behind it; one that
+  // ends elsewhere is followed by a look at the block from there. It returns
+  // near the end of the bytes in hand, or with pos at an attempt that needs
+  // more of them (which the general path makes).
+  auto scanBlocks = [&]() {
+    while (pos + kBlockReach <= end) {
+      BlockView view;
+      pos = PassQuietBlocks(index, buf, pos, end, in.before, view);
+      if (pos + kBlockReach > end) return;
+      // The slots of the four-byte beginnings that the characters to be
+      // looked at will ask for, on their way into the cache (with a large
+      // dictionary they are rarely there).
+      if (index.prefetchBeginnings) {
+        for (uint64_t m = view.attention; m; m &= m - 1) PrefetchBeginning(index, buf + pos + LowestBit(m));
+      }
+      const size_t at = pos;
+      // A character that begins at bit 63 ends with the next block's first byte.
+      pos = at + 64 + ((view.starts & view.leads) >> 63);
+      for (uint64_t attention = view.attention; attention;) {
+        size_t p = at + static_cast<size_t>(LowestBit(attention));
+        size_t q = attemptInBlock(p);
+        if (q == SIZE_MAX) {
+          pos = p;
+          return;
+        }
+        if (q - at >= 64 || !((view.starts >> (q - at)) & 1)) {
+          pos = q;
+          if (trailPending) return;
+          break;
+        }
+        attention &= ~uint64_t{0} << (q - at);
+      }
+    }
+  };
   for (;;) {
+    if constexpr (!kHooks) {
+      if (!trailPending) scanBlocks();
+    }
     // The bytes that only go to the output as they are, 64 at a look: the
     // characters are found from the lead bytes, and only the characters
     // whose first byte has keys are looked at more closely.
-    if (!trailPending && (!kHooks || keyboard)) {
+    if (kHooks && !trailPending && keyboard) {
       size_t escAt = SIZE_MAX;
       while (pos + kBlockReach <= end) {
         // The block's characters, found again only where pos is not the
         // beginning of one of the characters found before.
         if (!(pos >= blockAt && pos < blockAt + 64 && ((blockStarts >> (pos - blockAt)) & 1))) {
           BlockView view;
-          if constexpr (kHooks) {
-            ViewBlock<kHooks>(index, buf + pos, (pos > 0 ? buf[pos - 1] : in.before) == '\r', view);
-          } else {
-            // Without hooks nothing is done at a quiet block: they are
-            // passed over at once, up to the next one with a character
-            // to look at.
-            pos = PassQuietBlocks(index, buf, pos, end, in.before, view);
-            if (pos + kBlockReach > end) break;
-          }
+          ViewPolledBlock(index, buf + pos, (pos > 0 ? buf[pos - 1] : in.before) == '\r', view);
           // The slots of the four-byte beginnings that the characters to be
           // looked at will ask for, on their way into the cache (with a large
           // dictionary they are rarely there).

@@ -12,6 +12,7 @@
 #include "convert/prefilter.h"
 #include "convert_test_support.h"
 #include "headless.h"
+#include "platform/keys/keyboard.h"
 #include "reference_engine.h"
 
 namespace {
@@ -138,6 +139,37 @@ TEST(PrefilterTest, EveryViewerLooksAtEveryCharacterWhereAKeyMayBegin) {
                 << testing::PrintToString(text.substr(0, kBlockReach));
           }
         }
+        // The view of the run that polls the keyboard: the same characters,
+        // line ends and lead bytes with keys as the baseline's; every lead
+        // byte with a control byte right behind it looked at (the match
+        // attempt decides which byte is its second); and no character passed
+        // over where a key may begin.
+        BlockView polled;
+        BlockView polledBaseline;
+        ViewBlock<true>(index, block, prevCr, polledBaseline);
+        if (viewer == BlockViewer::Baseline) {
+          polled = polledBaseline;
+        } else {
+          ViewPolledBlockAvx512(index, block, prevCr, polled);
+        }
+        EXPECT_EQ(polled.starts, first.starts);
+        EXPECT_EQ(polled.leads, first.leads);
+        EXPECT_EQ(polled.crs, first.crs);
+        EXPECT_EQ(polled.twice, polledBaseline.twice);
+        for (size_t i = 0; i < 64; ++i) {
+          if (!((polled.starts >> i) & 1)) continue;
+          bool lead = (polled.leads >> i) & 1;
+          EXPECT_EQ((polled.twice >> i) & 1, uint64_t{lead && index.root[block[i]] != kNoNode}) << "at " << i;
+          if (lead && block[i + 1] < 0x20) {
+            EXPECT_TRUE((polled.attention >> i) & 1) << "lead byte at " << i;
+          }
+          if ((polled.attention >> i) & 1) continue;
+          for (const std::string& key : byFirst[block[i]]) {
+            ASSERT_FALSE(KeyMayMatch(key, block, i, kBlockReach))
+                << "polled, passed over at " << i << ": key " << testing::PrintToString(key) << " in "
+                << testing::PrintToString(text.substr(0, kBlockReach));
+          }
+        }
       }
     }
   }
@@ -199,8 +231,22 @@ TEST(PrefilterTest, TheBucketsAreKeptUpToTheirMostDistinctBeginnings) {
   }
 }
 
+// The line count handed on, and the count at each poll of the keyboard.
+struct Countdown {
+  int32_t count = 0;
+  std::vector<int32_t> seen;
+};
+Countdown* g_countdown = nullptr;
+
+void RecordCount(void*, int32_t count) { g_countdown->count = count; }
+
+void WatchPolls(Countdown& c) {
+  g_countdown = &c;
+  SetPollHook([] { g_countdown->seen.push_back(g_countdown->count); });
+}
+
 // Whole conversions with each viewer against the reference engine, on
-// documents long enough for the passes over whole blocks.
+// documents long enough for the passes over whole blocks, batch and polled.
 TEST(PrefilterTest, EveryViewerConvertsAsTheReference) {
   HeadlessTest headless;
   std::mt19937 random(20261222);
@@ -226,17 +272,76 @@ TEST(PrefilterTest, EveryViewerConvertsAsTheReference) {
     LoadLines(lines);
     std::string input;
     while (input.size() < 300 + random() % 1200) input += random() % 3 ? word(3) : keys[random() % keys.size()];
-    std::string expected = ConvertReference(input).output;
+    // The reference's line count at each of its polls of the keyboard.
+    Countdown reference;
+    WatchPolls(reference);
+    std::string expected = ConvertReference(input, RecordCount).output;
     for (BlockViewer viewer : viewers) {
       SCOPED_TRACE(NameOf(viewer));
       ASSERT_TRUE(ChooseBlockViewer(viewer));
       size_t chunk = random() % 2 ? 70 + random() % 200 : size_t{1} << 16;
+      SetPollHook(nullptr);
       EngineRun run = ConvertWithEngine(input, chunk, nullptr, nullptr, SIZE_MAX, false);
       EngineRun whole = ConvertWithEngine(input, chunk, nullptr, nullptr, SIZE_MAX, false, true);
+      // Polled as the program's run is: the same count at every poll.
+      Countdown polled;
+      WatchPolls(polled);
+      EngineRun polledRun = ConvertWithEngine(input, chunk, RecordCount);
+      SetPollHook(nullptr);
       ResetBlockViewer();
       ASSERT_EQ(run.output, expected) << "input " << testing::PrintToString(input) << " dictionary "
                                       << testing::PrintToString(lines);
       ASSERT_EQ(whole.output, expected) << "read whole";
+      ASSERT_EQ(polledRun.output, expected) << "polled";
+      ASSERT_EQ(polled.seen, reference.seen) << "the line counts at the polls";
+    }
+  }
+}
+
+// With a dictionary large enough that the batch scan prefetches the slots
+// of the beginnings its characters ask for, and keys that match nearly
+// everywhere (so that matches end at every place of a block, also past its
+// end and inside the characters of the block after it), each viewer
+// against the reference engine.
+TEST(PrefilterTest, ALargeDictionaryMatchingEverywhereConvertsAsTheReference) {
+  HeadlessTest headless;
+  HeapScope heap;
+  std::mt19937 random(20261223);
+  auto character = [&] {
+    if (random() % 16 == 0) return std::string(random() % 2 ? "A" : "\xB1");
+    return std::string{static_cast<char>(0x88 + random() % 8), static_cast<char>(0x40 + random() % 0xBC)};
+  };
+  std::vector<std::string> keys;
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < 12000; ++i) {
+    std::string key;
+    for (size_t n = 2 + random() % 4; n > 0; --n) key += character();
+    if (random() % 30 == 0) key.insert(2, "\r\n");
+    keys.push_back(key);
+    lines.push_back(key + ";<" + std::to_string(i) + ">");
+  }
+  LoadLines(lines);
+  ASSERT_TRUE(DictionaryIndex().prefetchBeginnings) << "the dictionary is too small for the slots to be prefetched";
+  std::vector<BlockViewer> viewers = RunnableViewers();
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    std::string input;
+    while (input.size() < 40000) {
+      int what = static_cast<int>(random() % 12);
+      std::string piece = what < 8 ? keys[random() % keys.size()] : character();
+      // A line end (or a tab) inside a key now and then, which a match passes over.
+      if (what < 2 && piece.size() > 2) piece.insert(1 + random() % (piece.size() - 1), what ? "\r\n" : "\t");
+      if (what == 11) piece = random() % 2 ? "\r\n" : "\n";
+      input += piece;
+    }
+    std::string expected = ConvertReference(input).output;
+    for (BlockViewer viewer : viewers) {
+      SCOPED_TRACE(NameOf(viewer));
+      ASSERT_TRUE(ChooseBlockViewer(viewer));
+      size_t chunk = round % 2 ? 300 + random() % 3000 : size_t{1} << 16;
+      EngineRun run = ConvertWithEngine(input, chunk, nullptr, nullptr, SIZE_MAX, false);
+      ResetBlockViewer();
+      ASSERT_EQ(run.output, expected) << "blocks of " << chunk;
     }
   }
 }
