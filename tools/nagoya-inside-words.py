@@ -36,15 +36,20 @@ KANJI = re.compile(r"[\u4e00-\u9fff]")
 HIRAGANA = re.compile(r"[\u3041-\u3096]")
 
 
-def read_words():
+def read_ipadic(pattern, keep):
+    """The words of mecab-ipadic's CSV sources that match pattern, for which keep(word) holds."""
     words = set()
-    for path in glob.glob(IPADIC + "*.csv"):
+    for path in glob.glob(IPADIC + pattern):
         with open(path, encoding="euc-jp", errors="replace") as f:
             for line in f:
                 word = line.split(",", 1)[0]
-                if len(word) >= 2 and HIRAGANA.search(word):
+                if keep(word):
                     words.add(word)
     return sorted(words)
+
+
+def read_words():
+    return read_ipadic("*.csv", lambda word: len(word) >= 2 and HIRAGANA.search(word))
 
 
 def read_keys(path, longest, only):
@@ -63,14 +68,7 @@ def read_keys(path, longest, only):
 
 
 def read_adjectives():
-    words = set()
-    for path in glob.glob(IPADIC + "Adj.csv"):
-        with open(path, encoding="euc-jp", errors="replace") as f:
-            for line in f:
-                word = line.split(",", 1)[0]
-                if len(word) >= 3 and word.endswith("ない"):
-                    words.add(word)
-    return sorted(words)
+    return read_ipadic("Adj.csv", lambda word: len(word) >= 3 and word.endswith("ない"))
 
 
 def convert_words(convert, dictionary, words):

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "convert/processor.h"
+
 namespace {
 
 // Beginnings from which the buckets no longer pay: so many let most
@@ -200,21 +202,10 @@ size_t PassQuietBlocksBaseline(const MatchIndex& index, const uint8_t* buf, size
 
 namespace {
 
-bool ProcessorRuns(BlockViewer viewer) {
-  if (viewer == BlockViewer::Baseline) return true;
-#if defined(__x86_64__)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
-#else
-  return false;
-#endif
-}
+bool ProcessorRuns(BlockViewer viewer) { return viewer == BlockViewer::Baseline || ProcessorHasAvx512Bytes(); }
 
 BlockViewer ViewerOfTheProcessor() {
-  const char* forced = std::getenv("KUDEL_SIMD");
-  if (forced && std::strcmp(forced, "baseline") == 0) return BlockViewer::Baseline;
-  return ProcessorRuns(BlockViewer::Avx512) ? BlockViewer::Avx512 : BlockViewer::Baseline;
+  return !BaselineForced() && ProcessorRuns(BlockViewer::Avx512) ? BlockViewer::Avx512 : BlockViewer::Baseline;
 }
 
 using QuietPass = size_t (*)(const MatchIndex&, const uint8_t*, size_t, size_t, uint8_t, BlockView&);

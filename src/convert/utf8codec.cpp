@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "convert/processor.h"
 #include "text/charset.h"
 #include "text/utf8rule.h"
 
@@ -19,22 +20,10 @@ constexpr Utf8Tables kTables{kUcsBlock, kUcsSjis[0], kRowUcs[0], kSingleRow};
 // the vector code tries again.
 constexpr size_t kSpanAfterVector = 64;
 
-bool ProcessorRuns(Utf8Coder coder) {
-  if (coder == Utf8Coder::Baseline) return true;
-#if defined(__x86_64__)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-#else
-  return false;
-#endif
-}
+bool ProcessorRuns(Utf8Coder coder) { return coder == Utf8Coder::Baseline || ProcessorHasAvx512BytesAndVbmi2(); }
 
 Utf8Coder CoderOfTheProcessor() {
-  const char* forced = std::getenv("KUDEL_SIMD");
-  if (forced && std::strcmp(forced, "baseline") == 0) return Utf8Coder::Baseline;
-  return ProcessorRuns(Utf8Coder::Avx512) ? Utf8Coder::Avx512 : Utf8Coder::Baseline;
+  return !BaselineForced() && ProcessorRuns(Utf8Coder::Avx512) ? Utf8Coder::Avx512 : Utf8Coder::Baseline;
 }
 
 // Chosen before main runs, so that the threads of a conversion only read it.
