@@ -822,6 +822,28 @@ void TakePiece(Pipeline& p, const Slot& s) {
   if (s.file->taken) s.file->taken(s.file->context, p.position);
 }
 
+// The most pieces written by one call.
+constexpr size_t kPiecesAWrite = 64;
+
+// The finished pieces from up to upTo (at most kPiecesAWrite), written in
+// order by one call where the sink takes several parts.
+void WritePieces(Pipeline& p, size_t from, size_t upTo) {
+  iovec parts[kPiecesAWrite];
+  int count = 0;
+  for (size_t n = from; n < upTo; ++n) {
+    Slot& s = SlotOf(p, n);
+    FinishSlot(p, s);
+    if (s.outSize) parts[count++] = {const_cast<char*>(OutputOf(s)), s.outSize};
+  }
+  if (count && p.writeParts) {
+    p.writeParts(p.sink->context, parts, count);
+  } else {
+    for (int k = 0; k < count; ++k)
+      p.sink->write(p.sink->context, static_cast<const char*>(parts[k].iov_base), parts[k].iov_len);
+  }
+  for (size_t n = from; n < upTo; ++n) TakePiece(p, SlotOf(p, n));
+}
+
 // Writes the pieces that are done, in order, at least the oldest. Stopped:
 // ESC stopped the conversion (its closing lines written); Unfinished: the
 // oldest piece is left to the calling thread.
@@ -839,22 +861,14 @@ Written WriteDone(Pipeline& p) {
     return Written::Pieces;
   }
   // Every piece done by now, at once.
-  iovec parts[64];
-  int count = 0;
   size_t upTo = p.head + 1;
   {
     std::lock_guard<std::mutex> held(p.crew->lock);
-    while (upTo < p.tail && upTo - p.head < std::size(parts) && SlotOf(p, upTo).done && !SlotOf(p, upTo).unfinished) {
+    while (upTo < p.tail && upTo - p.head < kPiecesAWrite && SlotOf(p, upTo).done && !SlotOf(p, upTo).unfinished) {
       ++upTo;
     }
   }
-  for (size_t n = p.head; n < upTo; ++n) {
-    Slot& s = SlotOf(p, n);
-    FinishSlot(p, s);
-    if (s.outSize) parts[count++] = {const_cast<char*>(OutputOf(s)), s.outSize};
-  }
-  if (count) p.writeParts(p.sink->context, parts, count);
-  for (size_t n = p.head; n < upTo; ++n) TakePiece(p, SlotOf(p, n));
+  WritePieces(p, p.head, upTo);
   p.head = upTo;
   return Written::Pieces;
 }
@@ -876,23 +890,10 @@ void WriteInOrder(Pipeline& p, std::unique_lock<std::mutex>& held) {
   for (;;) {
     size_t from = p.head;
     size_t upTo = from;
-    while (upTo < p.tail && upTo - from < 64 && SlotOf(p, upTo).done && !SlotOf(p, upTo).unfinished) ++upTo;
+    while (upTo < p.tail && upTo - from < kPiecesAWrite && SlotOf(p, upTo).done && !SlotOf(p, upTo).unfinished) ++upTo;
     if (upTo == from) break;
     held.unlock();
-    iovec parts[64];
-    int count = 0;
-    for (size_t n = from; n < upTo; ++n) {
-      Slot& s = SlotOf(p, n);
-      FinishSlot(p, s);
-      if (s.outSize) parts[count++] = {const_cast<char*>(OutputOf(s)), s.outSize};
-    }
-    if (count && p.writeParts) {
-      p.writeParts(p.sink->context, parts, count);
-    } else {
-      for (int k = 0; k < count; ++k)
-        p.sink->write(p.sink->context, static_cast<const char*>(parts[k].iov_base), parts[k].iov_len);
-    }
-    for (size_t n = from; n < upTo; ++n) TakePiece(p, SlotOf(p, n));
+    WritePieces(p, from, upTo);
     held.lock();
     p.head = upTo;
     p.crew->done.notify_all();
